@@ -1,0 +1,35 @@
+// What each console backend provides: the keyboard, the clock and the ways the program ends.
+// The terminal backend (console/terminal*.cpp) and the in-memory backend used by the tests
+// (console/memory.cpp) both define every procedure here; the build links exactly one of them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Blocking read of one key code (console/keys.h). The terminal backend first sends the screen
+// to the terminal. A break request (Ctrl+C) does not return: it discards pending keys, writes
+// "^C" and a line break and ends the program with status 255.
+int ReadKey();
+
+struct Date {
+  std::uint16_t year = 0;
+  std::uint16_t month = 0;  // 1-12
+  std::uint16_t day = 0;    // 1-31
+};
+
+struct TimeOfDay {
+  std::uint16_t hour = 0;    // 0-23
+  std::uint16_t minute = 0;  // 0-59
+};
+
+// Local date and time of day.
+Date Today();
+TimeOfDay Now();
+
+// The normal end, after the console has been given back: ends with the status.
+[[noreturn]] void EndProgram(int status);
+
+// The fatal error report: the console is left as it is (the terminal backend gives the terminal
+// back first), the one line "Runtime error NNN at PLACE." is written and the program ends with
+// the code as its status.
+[[noreturn]] void FatalError(int code, std::string_view place);

@@ -1,0 +1,9 @@
+// The track file name from the command line. main() (or a test) stores it once; the name prompt
+// reads it on the first pass.
+#pragma once
+
+#include <string_view>
+
+void SetCommandLine(int argument_count, std::string_view first_argument);
+int ArgumentCount();
+std::string_view FirstArgument();

@@ -1,0 +1,196 @@
+#include "console/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// A NUL-terminated copy of a name, for the system calls.
+struct PathBuffer {
+  char chars[4096] = {};
+};
+
+bool CopyPath(std::string_view name, PathBuffer& path) {
+  if (name.empty() || name.size() >= sizeof(path.chars)) return false;
+  if (name.find('\0') != std::string_view::npos) return false;
+  std::memcpy(path.chars, name.data(), name.size());
+  path.chars[name.size()] = '\0';
+  return true;
+}
+
+// The directory part of a name, without its last "/" ("" for the current directory).
+std::string_view DirectoryOf(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  return slash == 0 ? name.substr(0, 1) : name.substr(0, slash);
+}
+
+std::string_view LeafOf(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+bool DirectoryExists(std::string_view directory) {
+  if (directory.empty()) return true;
+  PathBuffer path;
+  struct stat status;
+  return CopyPath(directory, path) && stat(path.chars, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The name of the entry to use: the name itself when it exists; otherwise the first entry in
+// byte order of the same directory whose name differs only in letter case; otherwise the name.
+void ResolveLetterCase(std::string_view name, PathBuffer& path) {
+  CopyPath(name, path);
+  struct stat status;
+  if (lstat(path.chars, &status) == 0 || errno != ENOENT) return;
+  const std::string_view directory = DirectoryOf(name);
+  const std::string_view leaf = LeafOf(name);
+  DirectorySearch search;
+  if (!StartDirectorySearch(search, directory)) return;
+  char best[256] = {};
+  std::string_view entry;
+  while (NextDirectoryEntry(search, entry)) {
+    if (SameIgnoringCase(entry, leaf) && (best[0] == '\0' || std::strcmp(search.name, best) < 0))
+      std::strcpy(best, search.name);
+  }
+  EndDirectorySearch(search);
+  if (best[0] == '\0') return;
+  const std::size_t prefix = name.size() - leaf.size();
+  if (prefix + std::strlen(best) >= sizeof(path.chars)) return;
+  std::memcpy(path.chars, name.data(), prefix);
+  std::strcpy(path.chars + prefix, best);
+}
+
+int OpenErrorCode(int error, std::string_view name) {
+  switch (error) {
+    case ENOENT: return DirectoryExists(DirectoryOf(name)) ? kFileNotFound : kPathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    default: return kAccessDenied;  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY and the rest
+  }
+}
+
+// Opens without blocking (a FIFO must not hang us) and refuses anything but a plain file.
+int OpenPlainFile(std::string_view name, int flags, FileHandle& file) {
+  PathBuffer path;
+  if (!CopyPath(name, path)) return name.empty() ? kFileNotFound : kPathNotFound;
+  ResolveLetterCase(name, path);
+  const int descriptor = open(path.chars, flags | O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (descriptor < 0) return OpenErrorCode(errno, name);
+  struct stat status;
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    return kAccessDenied;
+  }
+  const int status_flags = fcntl(descriptor, F_GETFL);
+  if (status_flags != -1) fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK);
+  file.descriptor = descriptor;
+  return kFileOk;
+}
+
+}  // namespace
+
+int OpenExistingFile(std::string_view name, FileHandle& file) {
+  return OpenPlainFile(name, 0, file);
+}
+
+int CreateFile(std::string_view name, FileHandle& file) {
+  // Truncation waits until the entry is known to be a plain file.
+  const int code = OpenPlainFile(name, O_CREAT, file);
+  if (code != kFileOk) return code;
+  if (ftruncate(file.descriptor, 0) != 0) {
+    const int error = errno;
+    close(file.descriptor);
+    file.descriptor = -1;
+    return error == EFBIG || error == EIO ? kWriteFault : kAccessDenied;
+  }
+  return kFileOk;
+}
+
+int ReadFileStart(FileHandle file, void* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t count =
+        pread(file.descriptor, static_cast<char*>(buffer) + done, size - done, done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return kReadFault;
+    done += static_cast<std::size_t>(count);
+  }
+  return kFileOk;
+}
+
+int WriteFileStart(FileHandle file, const void* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t count =
+        pwrite(file.descriptor, static_cast<const char*>(buffer) + done, size - done, done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return count < 0 && (errno == EBADF) ? kAccessDenied : kWriteFault;
+    done += static_cast<std::size_t>(count);
+  }
+  return kFileOk;
+}
+
+int CloseFile(FileHandle& file) {
+  const int result = close(file.descriptor);
+  file.descriptor = -1;
+  if (result == 0 || errno == EINTR) return kFileOk;
+  return errno == EBADF ? kAccessDenied : kWriteFault;  // a delayed write error shows here
+}
+
+bool StartDirectorySearch(DirectorySearch& search, std::string_view directory) {
+  PathBuffer path;
+  if (directory.empty()) {
+    path.chars[0] = '.';
+  } else if (!CopyPath(directory, path)) {
+    return false;
+  }
+  search.directory = opendir(path.chars);
+  return search.directory != nullptr;
+}
+
+bool NextDirectoryEntry(DirectorySearch& search, std::string_view& name) {
+  DIR* directory = static_cast<DIR*>(search.directory);
+  while (const dirent* entry = readdir(directory)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    const std::size_t length = std::strlen(entry->d_name);
+    if (length >= sizeof(search.name)) continue;  // longer than any name we can open
+    std::memcpy(search.name, entry->d_name, length + 1);
+    name = std::string_view(search.name, length);
+    return true;
+  }
+  return false;
+}
+
+bool CurrentEntryDate(DirectorySearch& search, Date& date) {
+  struct stat status;
+  if (fstatat(dirfd(static_cast<DIR*>(search.directory)), search.name, &status, 0) != 0 &&
+      fstatat(dirfd(static_cast<DIR*>(search.directory)), search.name, &status,
+              AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  struct tm local;
+  if (localtime_r(&status.st_mtime, &local) == nullptr) return false;
+  date.year = static_cast<std::uint16_t>(local.tm_year + 1900);
+  date.month = static_cast<std::uint16_t>(local.tm_mon + 1);
+  date.day = static_cast<std::uint16_t>(local.tm_mday);
+  return true;
+}
+
+void EndDirectorySearch(DirectorySearch& search) {
+  if (search.directory != nullptr) closedir(static_cast<DIR*>(search.directory));
+  search.directory = nullptr;
+}

@@ -1,0 +1,65 @@
+// The in-memory console backend used by the tests.
+#include "console/memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::vector<int> script;
+std::size_t next_key = 0;
+Date clock_date;
+TimeOfDay clock_time;
+std::function<void(int)> before_key;
+
+[[noreturn]] void EndRun(int status, std::string message, bool exhausted = false) {
+  throw ProgramEnded{status, std::move(message), exhausted};
+}
+
+}  // namespace
+
+void StartMemoryConsole(const MemoryConsoleSetup& setup) {
+  ResetScreen(setup.text_mode, setup.video_mode);
+  script.clear();
+  next_key = 0;
+  clock_date = setup.date;
+  clock_time = setup.time;
+  before_key = nullptr;
+}
+
+void QueueKeys(const std::vector<int>& keys) { script.insert(script.end(), keys.begin(), keys.end()); }
+int KeysRead() { return static_cast<int>(next_key); }
+int KeysPending() { return static_cast<int>(script.size() - next_key); }
+
+void SetClock(Date date, TimeOfDay time) {
+  clock_date = date;
+  clock_time = time;
+}
+
+void SetBeforeKeyHook(std::function<void(int keys_read)> hook) { before_key = std::move(hook); }
+
+int ReadKey() {
+  if (before_key) before_key(static_cast<int>(next_key));
+  if (next_key >= script.size()) EndRun(-1, "key script exhausted", true);
+  const int key = script[next_key++];
+  if (key == kScriptBreak) {
+    next_key = script.size();  // pending keys are discarded
+    WriteText("^C\r\n");
+    EndRun(255, "^C");
+  }
+  return key;
+}
+
+Date Today() { return clock_date; }
+TimeOfDay Now() { return clock_time; }
+
+void EndProgram(int status) { EndRun(status, ""); }
+
+void FatalError(int code, std::string_view place) {
+  char line[512];
+  std::snprintf(line, sizeof line, "Runtime error %03d at %.*s.", code,
+                static_cast<int>(place.size()), place.data());
+  WriteText(line);
+  WriteText("\r\n");
+  EndRun(code, line);
+}

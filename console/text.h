@@ -1,0 +1,47 @@
+// Length-counted byte texts of a fixed capacity, and the conversions between texts and numbers
+// that every layer shares. Bytes are code page 437 characters; nothing here allocates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// A text of at most Max characters. Storing a longer text keeps its first Max characters.
+template <std::size_t Max>
+struct Text {
+  static_assert(Max >= 1 && Max <= 255);
+  std::uint8_t length = 0;
+  unsigned char chars[Max] = {};
+};
+
+template <std::size_t Max>
+std::string_view TextView(const Text<Max>& text) {
+  return std::string_view(reinterpret_cast<const char*>(text.chars), text.length);
+}
+
+template <std::size_t Max>
+void SetText(Text<Max>& text, std::string_view source) {
+  const std::size_t kept = source.size() < Max ? source.size() : Max;
+  for (std::size_t i = 0; i < kept; ++i) text.chars[i] = static_cast<unsigned char>(source[i]);
+  text.length = static_cast<std::uint8_t>(kept);
+}
+
+// Appends one character; a full text keeps what it has.
+template <std::size_t Max>
+void AppendChar(Text<Max>& text, unsigned char c) {
+  if (text.length < Max) text.chars[text.length++] = c;
+}
+
+template <std::size_t Max>
+void AppendText(Text<Max>& text, std::string_view source) {
+  for (char c : source) AppendChar(text, static_cast<unsigned char>(c));
+}
+
+// The decimal text of a number: digits only, no sign, leading zeros or blanks; 0 gives "0".
+Text<10> DecimalText(std::uint32_t value);
+
+// Converts a text to a number. Leading blanks are skipped; an optional "+" or "-" may follow;
+// then decimal digits, or "$" and hexadecimal digits of either case, up to the end of the text.
+// Any other text gives 0. The value wraps modulo 2^32, so the caller stores it in the width of
+// its destination: "-1" stored in 16 bits is 65535.
+std::uint32_t NumberFromText(std::string_view text);

@@ -1,0 +1,101 @@
+#include "edit/grid.h"
+
+#include <cstring>
+
+#include "app/driver.h"
+#include "console/backend.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "edit/cell_editor.h"
+#include "edit/line_input.h"
+#include "edit/select.h"
+#include "screen/cursor.h"
+#include "screen/frame.h"
+#include "screen/header.h"
+#include "track/names.h"
+#include "track/storage.h"
+
+CellPosition CurrentCell;
+
+namespace {
+
+constexpr int kLinkColumn = 71;
+constexpr int kLinkRow = 2;
+
+void EditCurrentCell() {
+  SetCursorShape(CursorShapes.standard);
+  SelectCell(CurrentCell.column, CurrentCell.row, true);
+  GotoXY(CellScreenColumn(CurrentCell.column), CellScreenRow(CurrentCell.row));
+  EditCellField(static_cast<std::uint16_t>(CellWidth(CurrentCell.column)));
+  SetCursorShape(CursorShapes.hidden);
+  SelectCell(CurrentCell.column, CurrentCell.row, false);
+}
+
+// Reads a link number in the header and opens that link of the family, loading or creating it.
+// Unsaved changes of the current table are dropped.
+void SwitchLink() {
+  SetForeground(kGreen);
+  SetBackground(kBlack);
+  GotoXY(kLinkColumn, kLinkRow);
+  SetCursorShape(CursorShapes.standard);
+  const Text<255> entered = LineInput(TextView(DecimalText(LinkNumber)), 2);
+  LinkNumber = static_cast<std::uint16_t>(NumberFromText(TextView(entered)));
+  SetCursorShape(CursorShapes.hidden);
+  GotoXY(kLinkColumn, kLinkRow);
+  WriteText("  ");
+  TrackFileName = LinkFileName(LinkNumber);
+  FillEmptyCells();
+  OpenTrackFile();
+  LinkCount = CountLinks();
+  ShowFileInfo();
+}
+
+void MoveOrCommand(int scan) {
+  switch (scan) {
+    case kScanUp: CurrentCell.row = CurrentCell.row == 1 ? 16 : CurrentCell.row - 1; break;
+    case kScanDown: CurrentCell.row = CurrentCell.row == 16 ? 1 : CurrentCell.row + 1; break;
+    case kScanLeft:
+      CurrentCell.column = CurrentCell.column == 1 ? 3 : CurrentCell.column - 1;
+      break;
+    case kScanRight:
+      CurrentCell.column = CurrentCell.column == 3 ? 1 : CurrentCell.column + 1;
+      break;
+    case kScanF9: PassResult = kPassOpenAnother; break;
+    case kScanF10:
+      SaveTrackFile();
+      PassResult = kPassQuit;
+      break;
+    default: break;
+  }
+}
+
+void ActOnKey() {
+  switch (PassResult) {
+    case kKeyExtended:
+      PassResult = static_cast<std::uint8_t>(ReadKey());
+      MoveOrCommand(PassResult);
+      break;
+    case kKeyEsc: PassResult = kPassQuit; break;
+    case kKeyEnter: EditCurrentCell(); break;
+    case 'S':
+    case 's': SaveTrackFile(); break;
+    case 'L':
+    case 'l': SwitchLink(); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void RunGridEditor() {
+  std::memset(SavedBuffer, 0, sizeof SavedBuffer);
+  std::memset(EditBuffer, 0, sizeof EditBuffer);
+  CurrentCell = CellPosition{};
+  do {
+    RefreshClock();
+    SelectCell(CurrentCell.column, CurrentCell.row, true);
+    PassResult = static_cast<std::uint8_t>(ReadKey());
+    SelectCell(CurrentCell.column, CurrentCell.row, false);
+    ActOnKey();
+  } while (PassResult != kPassOpenAnother && PassResult != kPassQuit);
+}

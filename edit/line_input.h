@@ -1,0 +1,16 @@
+// The one-line input of the name and link number prompts.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/text.h"
+
+// The insert/overwrite flag shared by the line input and the cell editor (true: insert).
+// Each editor sets its own start mode; Ins toggles it.
+extern bool InsertMode;
+
+// Edits a text of at most width characters at the cursor, showing the free positions shaded.
+// Returns the edited text on Enter and the default, unchanged, on Esc. Starts in insert mode;
+// writes only inside the field and changes neither colours nor the cursor shape.
+Text<255> LineInput(std::string_view default_text, std::uint16_t width);

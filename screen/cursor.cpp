@@ -1,0 +1,32 @@
+#include "screen/cursor.h"
+
+#include "console/screen.h"
+#include "edit/line_input.h"
+
+bool ColourDisplay = true;
+CursorShapeSet CursorShapes;
+
+void InitCursorShapes() {
+  ColourDisplay = CurrentVideoMode() != kMonochromeVideoMode;
+  CursorShapes.hidden = 0x2000;
+  CursorShapes.standard = ExchangeCursorShape(CursorShapes.hidden);
+  if (ColourDisplay) {
+    CursorShapes.overwrite = 0x0607;
+    CursorShapes.insert = 0x0004;
+  } else {
+    CursorShapes.overwrite = 0x0B0C;
+    CursorShapes.insert = 0x090C;
+  }
+}
+
+void SetCursorShape(std::uint16_t shape) { SetConsoleCursorShape(shape); }
+
+std::uint16_t GetCursorShape() { return ReadConsoleCursorShape(); }
+
+std::uint16_t ExchangeCursorShape(std::uint16_t shape) {
+  const std::uint16_t previous = GetCursorShape();
+  SetCursorShape(shape);
+  return previous;
+}
+
+void ApplyEditCursor() { SetCursorShape(InsertMode ? CursorShapes.insert : CursorShapes.overwrite); }

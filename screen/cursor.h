@@ -1,0 +1,30 @@
+// The cursor shapes: hidden while the user moves over the grid, the console's own shape in the
+// prompts, and a shape that tells insert from overwrite in the cell editor. A shape is a 16-bit
+// word, start scan line in the high byte and end scan line in the low byte; bit 5 of the start
+// byte hides the cursor.
+#pragma once
+
+#include <cstdint>
+
+struct CursorShapeSet {
+  std::uint16_t hidden = 0x2000;
+  std::uint16_t standard = 0;  // the console's shape for the text mode, read at start-up
+  std::uint16_t overwrite = 0;
+  std::uint16_t insert = 0;
+};
+
+// Both written once by InitCursorShapes.
+extern bool ColourDisplay;  // false on the monochrome video mode 7
+extern CursorShapeSet CursorShapes;
+
+// Reads the video mode, fills CursorShapes and hides the cursor. Called once at start-up, after
+// the switch to 80 x 25 colour text.
+void InitCursorShapes();
+
+void SetCursorShape(std::uint16_t shape);
+std::uint16_t GetCursorShape();
+// Sets the shape and returns the one it replaced.
+std::uint16_t ExchangeCursorShape(std::uint16_t shape);
+
+// The insert shape when InsertMode is set, the overwrite shape otherwise.
+void ApplyEditCursor();

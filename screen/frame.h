@@ -1,0 +1,18 @@
+// The fixed 80 x 25 screen: header box (rows 1-4), table box (rows 5-24), status line (row 25),
+// and where each cell of the 3 x 16 grid lies.
+#pragma once
+
+// Clears the screen and draws the whole frame with all cells shaded. Leaves white on black and
+// the whole screen as the output window.
+void DrawFrame();
+
+// Shades all 48 cells with character 176 in white on black, whatever they showed.
+void FillEmptyCells();
+
+// Cell geometry: grid column 1 (Track String), 2 (Reply String), 3 (MH); grid row 1-16.
+int CellScreenColumn(int column);  // 11, 32, 73
+int CellWidth(int column);         // 20, 40, 2
+inline int CellScreenRow(int row) { return row + 7; }
+
+// The 78 characters of the status line.
+extern const char kBanner[];

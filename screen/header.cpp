@@ -1,0 +1,86 @@
+#include "screen/header.h"
+
+#include "console/backend.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "screen/cursor.h"
+#include "track/names.h"
+
+ClockStateRecord ClockState;
+
+const char MonthNames[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+namespace {
+
+constexpr int kDateWidth = 12;   // columns 37-48
+constexpr int kClockWidth = 8;   // columns 39-46
+
+void WriteNumber(std::uint32_t value) { WriteText(TextView(DecimalText(value))); }
+
+// Blanks from the cursor up to the end of a field that began at first_column.
+void BlankToEnd(int first_column, int width) {
+  while (WhereX() < first_column + width) WriteChar(' ');
+}
+
+}  // namespace
+
+void ShowFileInfo() {
+  SetBackground(kBlack);
+  SetForeground(kGreen);
+  GotoXY(21, 2);
+  WriteText(TextView(BaseName));
+  GotoXY(71, 2);
+  WriteNumber(LinkNumber);
+  GotoXY(21, 3);
+  WriteNumber(FileDate.month);
+  WriteChar('-');
+  WriteNumber(FileDate.day);
+  WriteChar('-');
+  WriteNumber(FileDate.year);
+  WriteText("    ");
+  GotoXY(71, 3);
+  WriteNumber(LinkCount);
+}
+
+void ArmClock() {
+  const TimeOfDay now = Now();
+  ClockState.PmShown = now.hour < 12;  // the opposite half, so that the date is drawn too
+  ClockState.LastMinute = 61;
+}
+
+void RefreshClock() {
+  const bool pm_before = ClockState.PmShown;
+  const TimeOfDay now = Now();
+  if (now.minute == ClockState.LastMinute) return;
+  const std::uint16_t shape = ExchangeCursorShape(CursorShapes.hidden);
+  SetBackground(kBlack);
+  SetForeground(kYellow);
+  const int column = WhereX();
+  const int row = WhereY();
+  ClockState.LastMinute = now.minute;
+  ClockState.PmShown = now.hour >= 12;
+  std::uint16_t hour = ClockState.PmShown ? now.hour - 12 : now.hour;
+  if (hour == 0) hour = 12;
+  if (ClockState.PmShown != pm_before) ShowDate();
+  GotoXY(39, 3);
+  WriteNumber(hour);
+  WriteChar(':');
+  if (now.minute < 10) WriteChar('0');
+  WriteNumber(now.minute);
+  WriteText(ClockState.PmShown ? " pm" : " am");
+  BlankToEnd(39, kClockWidth);
+  GotoXY(column, row);
+  SetCursorShape(shape);
+}
+
+void ShowDate() {
+  const Date today = Today();
+  GotoXY(37, 2);
+  WriteText(today.month >= 1 && today.month <= 12 ? MonthNames[today.month - 1] : "???");
+  WriteChar(' ');
+  WriteNumber(today.day);
+  WriteText(", ");
+  WriteNumber(today.year);
+  BlankToEnd(37, kDateWidth);
+}

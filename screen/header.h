@@ -1,0 +1,29 @@
+// The header values: the open file's base name, link number, date and family size, and today's
+// date and a clock, which are redrawn only when the minute has changed since they were drawn.
+#pragma once
+
+#include <cstdint>
+
+struct ClockStateRecord {
+  std::uint16_t LastMinute = 61;  // the minute shown; 61 when armed and not yet drawn
+  bool PmShown = false;           // the half of the day last drawn was pm
+};
+
+// Written only by screen/header.cpp.
+extern ClockStateRecord ClockState;
+
+extern const char MonthNames[12][4];
+
+// Writes BaseName, LinkNumber, FileDate and LinkCount into the header, green on black.
+void ShowFileInfo();
+
+// Makes the next RefreshClock draw both the clock and today's date.
+void ArmClock();
+
+// Redraws the clock when the minute has changed (and today's date when the half of the day has
+// changed), leaving the cursor and its shape as they were. Within the same minute it touches
+// nothing.
+void RefreshClock();
+
+// Writes today's date at column 37 of row 2 in the current colours.
+void ShowDate();

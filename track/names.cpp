@@ -1,0 +1,134 @@
+#include "track/names.h"
+
+#include <strings.h>
+
+#include "app/driver.h"
+#include "console/command_line.h"
+#include "console/files.h"
+#include "console/screen.h"
+#include "edit/line_input.h"
+#include "screen/cursor.h"
+
+Text<12> TrackFileName;
+Text<8> BaseName;
+std::uint16_t LinkNumber = 0;
+std::uint16_t LinkCount = 1;
+Date FileDate;
+
+namespace {
+
+constexpr int kNameColumn = 21;
+constexpr int kNameRow = 2;
+constexpr std::uint16_t kNameWidth = 12;
+constexpr std::size_t kBaseWidth = 8;
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// A name longer than a base of 8 characters keeps its extension only when ".!" begins within
+// its first 9 characters; otherwise only the first 8 characters remain.
+std::string_view CutLongName(std::string_view name) {
+  if (name.size() > kNameWidth) name = name.substr(0, kNameWidth);
+  if (name.size() <= kBaseWidth) return name;
+  const std::size_t link_mark = name.find(".!");
+  if (link_mark != std::string_view::npos && link_mark <= kBaseWidth) return name;
+  return name.substr(0, kBaseWidth);
+}
+
+std::string_view LeafOf(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+std::string_view DirectoryOf(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  return slash == 0 ? name.substr(0, 1) : name.substr(0, slash);
+}
+
+// An entry belongs to the family when its name is the base name or begins with the base name
+// and a dot. Wildcard characters in the base name match only themselves.
+bool InFamily(std::string_view entry, std::string_view base) {
+  if (entry.size() < base.size() || !SameIgnoringCase(entry.substr(0, base.size()), base))
+    return false;
+  return entry.size() == base.size() || entry[base.size()] == '.';
+}
+
+}  // namespace
+
+Text<4> LinkExtension(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  Text<4> extension;
+  SetText(extension, dot == std::string_view::npos ? name : name.substr(dot));
+  return extension;
+}
+
+Text<12> LinkFileName(std::uint16_t n) {
+  Text<12> name;
+  SetText(name, TextView(BaseName));
+  AppendText(name, ".!");
+  if (n < 10) AppendChar(name, '0');
+  AppendText(name, TextView(DecimalText(n)));
+  return name;
+}
+
+void SetTrackFileName(std::string_view given) {
+  const std::string_view name = CutLongName(given);
+  if (name.empty()) {
+    TrackFileName.length = 0;
+    return;
+  }
+  const std::size_t dot = name.find('.');
+  if (dot != std::string_view::npos && dot > 0) {
+    SetText(BaseName, name.substr(0, dot));
+    if (name.substr(dot).starts_with(".!")) {
+      LinkNumber = static_cast<std::uint16_t>(NumberFromText(name.substr(dot + 2, 2)));
+      SetText(TrackFileName, name);
+      return;
+    }
+  } else {
+    SetText(BaseName, name);
+  }
+  TrackFileName = LinkFileName(1);
+  LinkNumber = 1;
+}
+
+std::uint16_t CountLinks() {
+  const Text<4> own_extension = LinkExtension(LeafOf(TextView(TrackFileName)));
+  const std::string_view base = TextView(BaseName);
+  const std::string_view family = LeafOf(base);
+  std::uint32_t count = 0;
+  bool dated = false;
+  DirectorySearch search;
+  if (!family.empty() && StartDirectorySearch(search, DirectoryOf(base))) {
+    std::string_view entry;
+    while (NextDirectoryEntry(search, entry)) {
+      if (!InFamily(entry, family)) continue;
+      ++count;
+      if (SameIgnoringCase(TextView(LinkExtension(entry)), TextView(own_extension)) &&
+          CurrentEntryDate(search, FileDate))
+        dated = true;
+    }
+    EndDirectorySearch(search);
+  }
+  if (!dated) FileDate = Today();
+  return count == 0 ? 1 : static_cast<std::uint16_t>(count);
+}
+
+void PromptTrackFileName() {
+  SetBackground(kBlack);
+  SetForeground(kGreen);
+  GotoXY(kNameColumn, kNameRow);
+  SetCursorShape(CursorShapes.standard);
+  Text<255> given;
+  if (ArgumentCount() >= 1 && FirstPass)
+    SetText(given, FirstArgument());
+  else
+    given = LineInput("", kNameWidth);
+  GotoXY(kNameColumn, kNameRow);
+  WriteText("            ");
+  SetTrackFileName(TextView(given));
+  if (TrackFileName.length > 0) LinkCount = CountLinks();
+  SetCursorShape(CursorShapes.hidden);
+}

@@ -1,0 +1,41 @@
+// Track file names and links: families of files BASE.!01, BASE.!02, ... that share a base name.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/backend.h"
+#include "console/text.h"
+
+// The name of every file operation; empty when the user ended the program at the prompt.
+extern Text<12> TrackFileName;
+// The name before its first dot: the family's common name, as typed.
+extern Text<8> BaseName;
+// The current link's number, as read from its name (1 for a name given the default extension).
+extern std::uint16_t LinkNumber;
+// How many directory entries belong to the family (at least 1).
+extern std::uint16_t LinkCount;
+// The current link's modification date, or today's date when it was not found.
+extern Date FileDate;
+// All of the above are written by track/names.cpp, and LinkNumber and TrackFileName also by the
+// link switch of the grid editor.
+
+// Obtains the name at the start of a pass (the command line on the first pass, otherwise the
+// prompt at column 21 of row 2), brings it to the BASE.!NN form and sets the values above.
+void PromptTrackFileName();
+
+// Sets the values above from a name as given by the user (no input, no drawing); the name
+// prompt uses it after reading the name.
+void SetTrackFileName(std::string_view given);
+
+// Counts the directory entries of the family of BaseName and sets FileDate from the entry with
+// the extension of TrackFileName; returns the count.
+std::uint16_t CountLinks();
+
+// The name of link n of the current family: BaseName, ".!", n with at least two digits, cut to
+// 12 characters.
+Text<12> LinkFileName(std::uint16_t n);
+
+// The characters from the name's first dot, at most four; a name without a dot gives its first
+// four characters.
+Text<4> LinkExtension(std::string_view name);
