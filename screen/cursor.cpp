@@ -19,9 +19,13 @@ void InitCursorShapes() {
   }
 }
 
-void SetCursorShape(std::uint16_t shape) { SetConsoleCursorShape(shape); }
+void SetCursorShape(std::uint16_t shape) {
+  SetConsoleCursorShape(shape);
+}
 
-std::uint16_t GetCursorShape() { return ReadConsoleCursorShape(); }
+std::uint16_t GetCursorShape() {
+  return ReadConsoleCursorShape();
+}
 
 std::uint16_t ExchangeCursorShape(std::uint16_t shape) {
   const std::uint16_t previous = GetCursorShape();
@@ -29,4 +33,6 @@ std::uint16_t ExchangeCursorShape(std::uint16_t shape) {
   return previous;
 }
 
-void ApplyEditCursor() { SetCursorShape(InsertMode ? CursorShapes.insert : CursorShapes.overwrite); }
+void ApplyEditCursor() {
+  SetCursorShape(InsertMode ? CursorShapes.insert : CursorShapes.overwrite);
+}

@@ -150,7 +150,10 @@ int CellWidth(int column) {
 }
 
 void DrawFrame() {
+  // The foreground of the blanks is set too, so that every pass draws the same screen whatever
+  // colours the previous pass left.
   SetBackground(kBlack);
+  SetForeground(kLightGrey);
   SetWindowRows(1, kScreenRows);
   ClearWindow();
   DrawHeaderBox();

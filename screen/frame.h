@@ -12,7 +12,9 @@ void FillEmptyCells();
 // Cell geometry: grid column 1 (Track String), 2 (Reply String), 3 (MH); grid row 1-16.
 int CellScreenColumn(int column);  // 11, 32, 73
 int CellWidth(int column);         // 20, 40, 2
-inline int CellScreenRow(int row) { return row + 7; }
+inline int CellScreenRow(int row) {
+  return row + 7;
+}
 
 // The 78 characters of the status line.
 extern const char kBanner[];

@@ -13,10 +13,12 @@ const char MonthNames[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 namespace {
 
-constexpr int kDateWidth = 12;   // columns 37-48
-constexpr int kClockWidth = 8;   // columns 39-46
+constexpr int kDateWidth = 12;  // columns 37-48
+constexpr int kClockWidth = 8;  // columns 39-46
 
-void WriteNumber(std::uint32_t value) { WriteText(TextView(DecimalText(value))); }
+void WriteNumber(std::uint32_t value) {
+  WriteText(TextView(DecimalText(value)));
+}
 
 // Blanks from the cursor up to the end of a field that began at first_column.
 void BlankToEnd(int first_column, int width) {
@@ -41,6 +43,8 @@ void ShowFileInfo() {
   WriteText("    ");
   GotoXY(71, 3);
   WriteNumber(LinkCount);
+  // A link switch can find fewer entries than before: blank what a longer count left behind.
+  BlankToEnd(71, 3);
 }
 
 void ArmClock() {

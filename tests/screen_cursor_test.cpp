@@ -1,0 +1,132 @@
+#include <map>
+#include <string>
+
+#include "console/keys.h"
+#include "edit/line_input.h"
+#include "screen/cursor.h"
+#include "tests/harness.h"
+#include "tests/screen_fixture.h"
+
+namespace {
+
+constexpr int kColourText = 3;
+constexpr int kMonochrome = 7;
+
+void StartConsole(int video_mode) {
+  MemoryConsoleSetup setup;
+  setup.video_mode = video_mode;
+  StartMemoryConsole(setup);
+}
+
+struct DisplayCase {
+  int video_mode;
+  std::uint16_t shape_before;  // what the console shows when the shapes are worked out
+  bool colour;
+  std::uint16_t overwrite, insert;
+};
+
+const DisplayCase kDisplays[] = {
+    {kColourText, kConsoleStandardCursor, true, 0x0607, 0x0004},
+    {kMonochrome, kConsoleStandardCursor, false, 0x0B0C, 0x090C},
+    // Any mode but 7 is a colour display; the standard shape is whatever the console showed.
+    {2, 0x0E0F, true, 0x0607, 0x0004},
+    {kMonochrome, 0x0B0C, false, 0x0B0C, 0x090C},
+};
+
+TEST(CursorShapesTest, InitCursorShapesChoosesShapesByDisplayAndHidesTheCursor) {
+  for (const DisplayCase& c : kDisplays) {
+    SCOPED_TRACE("video mode " + std::to_string(c.video_mode));
+    StartConsole(c.video_mode);
+    SetConsoleCursorShape(c.shape_before);
+    InitCursorShapes();
+    EXPECT_EQ(ColourDisplay, c.colour);
+    EXPECT_EQ(CursorShapes.hidden, 0x2000);
+    EXPECT_EQ(CursorShapes.standard, c.shape_before);
+    EXPECT_EQ(CursorShapes.overwrite, c.overwrite);
+    EXPECT_EQ(CursorShapes.insert, c.insert);
+    EXPECT_EQ(GetCursorShape(), 0x2000);
+    EXPECT_EQ(Screen.cursor_shape, 0x2000);
+  }
+}
+
+TEST(CursorShapesTest, ApplyEditCursorShowsTheInsertFlag) {
+  const bool saved_mode = InsertMode;
+  for (const DisplayCase& c : kDisplays) {
+    SCOPED_TRACE("video mode " + std::to_string(c.video_mode));
+    StartConsole(c.video_mode);
+    InitCursorShapes();
+    for (const bool insert : {true, false, false, true, true}) {
+      InsertMode = insert;
+      ApplyEditCursor();
+      EXPECT_EQ(GetCursorShape(), insert ? c.insert : c.overwrite) << "InsertMode " << insert;
+    }
+  }
+  InsertMode = saved_mode;
+}
+
+TEST(CursorShapesTest, ExchangeReturnsTheShapeItReplaces) {
+  StartConsole(kColourText);
+  std::uint16_t previous = GetCursorShape();
+  for (const std::uint16_t shape : {0x2000, 0x0607, 0x0607, 0x0004, 0x0D0E, 0x2607}) {
+    EXPECT_EQ(ExchangeCursorShape(shape), previous) << std::hex << shape;
+    EXPECT_EQ(GetCursorShape(), shape) << std::hex << shape;
+    EXPECT_EQ(Screen.cursor_shape, shape) << std::hex << shape;
+    previous = shape;
+  }
+}
+
+class CursorSessionTest : public ScratchDirTest {};
+
+// The shape in force at each key read of a whole session, on both kinds of display: hidden in
+// the grid, the console's own shape at the name prompt and on entering the cell editor, the
+// editor's shapes after Ins, hidden again after the editor.
+TEST_F(CursorSessionTest, ShapeAtEveryKeyOnColourAndMonochrome) {
+  for (const int video_mode : {kColourText, kMonochrome}) {
+    SCOPED_TRACE("video mode " + std::to_string(video_mode));
+    const std::uint16_t overwrite = video_mode == kMonochrome ? 0x0B0C : 0x0607;
+    const std::uint16_t insert = video_mode == kMonochrome ? 0x090C : 0x0004;
+    const std::uint16_t standard = kConsoleStandardCursor;
+    // Key index -> the shape expected before that key is read.
+    const std::map<int, std::uint16_t> expected = {
+        {0, standard},   // 'F' at the name prompt
+        {4, 0x2000},     // Enter in the grid
+        {5, standard},   // the cell editor starts with the console's own shape
+        {7, insert},     // after the first Ins
+        {9, overwrite},  // after the second Ins
+        {11, 0x2000},    // Esc in the grid, after F10 left the cell editor
+    };
+    const std::vector<int> keys = Script({Typed("FOO"),
+                                          {kKeyEnter},
+                                          {kKeyEnter},
+                                          Ext(kScanIns),
+                                          Ext(kScanIns),
+                                          Ext(kScanF10),
+                                          {kKeyEsc}});
+    std::map<int, std::uint16_t> seen;
+    MemoryConsoleSetup setup;
+    setup.video_mode = video_mode;
+    const ProgramEnded ended = RunWatchedSession(
+        "", keys, [&](int keys_read) { seen[keys_read] = Screen.cursor_shape; }, setup);
+    EXPECT_EQ(ended.status, 0);
+    for (const auto& [key, shape] : expected)
+      EXPECT_EQ(seen[key], shape) << "before key " << key << std::hex << ": expected 0x" << shape
+                                  << ", found 0x" << seen[key];
+  }
+}
+
+// With the name on the command line the first key is read in the grid: the cursor has been
+// hidden since start-up.
+TEST_F(CursorSessionTest, HiddenFromStartUpWhenTheNameIsGiven) {
+  for (const int video_mode : {kColourText, kMonochrome}) {
+    SCOPED_TRACE("video mode " + std::to_string(video_mode));
+    MemoryConsoleSetup setup;
+    setup.video_mode = video_mode;
+    std::uint16_t first_shape = 0;
+    const ProgramEnded ended = RunWatchedSession(
+        "FOO", {kKeyEsc}, [&](int) { first_shape = Screen.cursor_shape; }, setup);
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(first_shape, 0x2000);
+  }
+}
+
+}  // namespace
