@@ -2,11 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -25,27 +25,11 @@ bool CopyPath(std::string_view name, PathBuffer& path) {
   return true;
 }
 
-// The directory part of a name, without its last "/" ("" for the current directory).
-std::string_view DirectoryOf(std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  if (slash == std::string_view::npos) return {};
-  return slash == 0 ? name.substr(0, 1) : name.substr(0, slash);
-}
-
-std::string_view LeafOf(std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string_view::npos ? name : name.substr(slash + 1);
-}
-
 bool DirectoryExists(std::string_view directory) {
   if (directory.empty()) return true;
   PathBuffer path;
   struct stat status;
   return CopyPath(directory, path) && stat(path.chars, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // The name of the entry to use: the name itself when it exists; otherwise the first entry in
@@ -54,14 +38,15 @@ void ResolveLetterCase(std::string_view name, PathBuffer& path) {
   CopyPath(name, path);
   struct stat status;
   if (lstat(path.chars, &status) == 0 || errno != ENOENT) return;
-  const std::string_view directory = DirectoryOf(name);
-  const std::string_view leaf = LeafOf(name);
+  const std::string_view directory = DirectoryOfPath(name);
+  const std::string_view leaf = LeafOfPath(name);
   DirectorySearch search;
   if (!StartDirectorySearch(search, directory)) return;
   char best[256] = {};
   std::string_view entry;
   while (NextDirectoryEntry(search, entry)) {
-    if (SameIgnoringCase(entry, leaf) && (best[0] == '\0' || std::strcmp(search.name, best) < 0))
+    if (SameNameIgnoringCase(entry, leaf) &&
+        (best[0] == '\0' || std::strcmp(search.name, best) < 0))
       std::strcpy(best, search.name);
   }
   EndDirectorySearch(search);
@@ -74,7 +59,7 @@ void ResolveLetterCase(std::string_view name, PathBuffer& path) {
 
 int OpenErrorCode(int error, std::string_view name) {
   switch (error) {
-    case ENOENT: return DirectoryExists(DirectoryOf(name)) ? kFileNotFound : kPathNotFound;
+    case ENOENT: return DirectoryExists(DirectoryOfPath(name)) ? kFileNotFound : kPathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP: return kPathNotFound;
@@ -102,7 +87,37 @@ int OpenPlainFile(std::string_view name, int flags, FileHandle& file) {
   return kFileOk;
 }
 
+// A write beyond the file size limit must come back as a short write (code kWriteFault), not
+// end the program through the signal the system sends by default. Set before every write, as
+// writes are rare and nothing else may have put the default back since.
+void IgnoreFileSizeSignal() {
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 }  // namespace
+
+std::string_view DirectoryOfPath(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  return slash == 0 ? name.substr(0, 1) : name.substr(0, slash);
+}
+
+std::string_view LeafOfPath(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
 
 int OpenExistingFile(std::string_view name, FileHandle& file) {
   return OpenPlainFile(name, 0, file);
@@ -134,6 +149,7 @@ int ReadFileStart(FileHandle file, void* buffer, std::size_t size) {
 }
 
 int WriteFileStart(FileHandle file, const void* buffer, std::size_t size) {
+  IgnoreFileSizeSignal();
   std::size_t done = 0;
   while (done < size) {
     const ssize_t count =

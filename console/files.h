@@ -37,6 +37,12 @@ int WriteFileStart(FileHandle file, const void* buffer, std::size_t size);
 
 int CloseFile(FileHandle& file);
 
+// Names. "/" separates directories; the letter case of ASCII letters is ignored when comparing,
+// whatever the locale, and every other byte must be equal.
+std::string_view DirectoryOfPath(std::string_view name);  // without its last "/"; "" for none
+std::string_view LeafOfPath(std::string_view name);       // after the last "/"
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
 // A directory search: every entry of one directory, "." and ".." left out, in the order the
 // directory delivers them.
 struct DirectorySearch {

@@ -44,8 +44,10 @@ void ScratchDirTest::TearDown() {
 }
 
 ProgramEnded RunSession(const std::string& argument, const std::vector<int>& keys,
-                        const MemoryConsoleSetup& setup) {
+                        const MemoryConsoleSetup& setup,
+                        std::function<void(int keys_read)> before_key) {
   StartMemoryConsole(setup);
+  if (before_key) SetBeforeKeyHook(std::move(before_key));
   QueueKeys(keys);
   SetCommandLine(argument.empty() ? 0 : 1, argument);
   try {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -26,10 +27,12 @@ class ScratchDirTest : public ::testing::Test {
   std::string old_cwd_;
 };
 
-// Runs the whole program: the command-line name (none when empty), then the keys.
+// Runs the whole program: the command-line name (none when empty), then the keys; before_key,
+// when given, runs before each key is read (see SetBeforeKeyHook).
 // Returns how it ended; a run that reads past its script reports a test failure.
 ProgramEnded RunSession(const std::string& argument, const std::vector<int>& keys,
-                        const MemoryConsoleSetup& setup = {});
+                        const MemoryConsoleSetup& setup = {},
+                        std::function<void(int keys_read)> before_key = {});
 
 // Files.
 std::string ReadFileBytes(const std::string& path);

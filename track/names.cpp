@@ -1,7 +1,5 @@
 #include "track/names.h"
 
-#include <strings.h>
-
 #include "app/driver.h"
 #include "console/command_line.h"
 #include "console/files.h"
@@ -22,10 +20,6 @@ constexpr int kNameRow = 2;
 constexpr std::uint16_t kNameWidth = 12;
 constexpr std::size_t kBaseWidth = 8;
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 // A name longer than a base of 8 characters keeps its extension only when ".!" begins within
 // its first 9 characters; otherwise only the first 8 characters remain.
 std::string_view CutLongName(std::string_view name) {
@@ -36,21 +30,10 @@ std::string_view CutLongName(std::string_view name) {
   return name.substr(0, kBaseWidth);
 }
 
-std::string_view LeafOf(std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string_view::npos ? name : name.substr(slash + 1);
-}
-
-std::string_view DirectoryOf(std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  if (slash == std::string_view::npos) return {};
-  return slash == 0 ? name.substr(0, 1) : name.substr(0, slash);
-}
-
 // An entry belongs to the family when its name is the base name or begins with the base name
 // and a dot. Wildcard characters in the base name match only themselves.
 bool InFamily(std::string_view entry, std::string_view base) {
-  if (entry.size() < base.size() || !SameIgnoringCase(entry.substr(0, base.size()), base))
+  if (entry.size() < base.size() || !SameNameIgnoringCase(entry.substr(0, base.size()), base))
     return false;
   return entry.size() == base.size() || entry[base.size()] == '.';
 }
@@ -79,8 +62,11 @@ void SetTrackFileName(std::string_view given) {
     TrackFileName.length = 0;
     return;
   }
-  const std::size_t dot = name.find('.');
-  if (dot != std::string_view::npos && dot > 0) {
+  // The dot that ends the base name is looked for after the directory prefix, so that "./FOO.!03"
+  // or "../FOO" keep their link number and base name.
+  const std::size_t leaf_start = name.size() - LeafOfPath(name).size();
+  const std::size_t dot = name.find('.', leaf_start);
+  if (dot != std::string_view::npos && dot > leaf_start) {
     SetText(BaseName, name.substr(0, dot));
     if (name.substr(dot).starts_with(".!")) {
       LinkNumber = static_cast<std::uint16_t>(NumberFromText(name.substr(dot + 2, 2)));
@@ -95,25 +81,26 @@ void SetTrackFileName(std::string_view given) {
 }
 
 std::uint16_t CountLinks() {
-  const Text<4> own_extension = LinkExtension(LeafOf(TextView(TrackFileName)));
+  const Text<4> own_extension = LinkExtension(LeafOfPath(TextView(TrackFileName)));
   const std::string_view base = TextView(BaseName);
-  const std::string_view family = LeafOf(base);
+  const std::string_view family = LeafOfPath(base);
   std::uint32_t count = 0;
   bool dated = false;
   DirectorySearch search;
-  if (!family.empty() && StartDirectorySearch(search, DirectoryOf(base))) {
+  if (!family.empty() && StartDirectorySearch(search, DirectoryOfPath(base))) {
     std::string_view entry;
     while (NextDirectoryEntry(search, entry)) {
       if (!InFamily(entry, family)) continue;
       ++count;
-      if (SameIgnoringCase(TextView(LinkExtension(entry)), TextView(own_extension)) &&
+      if (SameNameIgnoringCase(TextView(LinkExtension(entry)), TextView(own_extension)) &&
           CurrentEntryDate(search, FileDate))
         dated = true;
     }
     EndDirectorySearch(search);
   }
   if (!dated) FileDate = Today();
-  return count == 0 ? 1 : static_cast<std::uint16_t>(count);
+  if (count == 0) return 1;
+  return count > 65535 ? 65535 : static_cast<std::uint16_t>(count);
 }
 
 void PromptTrackFileName() {

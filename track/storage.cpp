@@ -58,7 +58,8 @@ void DrawReplyString(std::string_view text) {
 
 MHDisplay MHDisplayText(unsigned char mh) {
   if (mh >= 100) return MHDisplay{{'#', '#'}, 2};
-  if (mh >= 10) return MHDisplay{{static_cast<char>('0' + mh / 10), static_cast<char>('0' + mh % 10)}, 2};
+  if (mh >= 10)
+    return MHDisplay{{static_cast<char>('0' + mh / 10), static_cast<char>('0' + mh % 10)}, 2};
   return MHDisplay{{static_cast<char>('0' + mh), 0}, 1};
 }
 
