@@ -47,8 +47,13 @@ void SetMHTextFromByte(std::uint8_t mh) {
   mh_overflow_shown = mh >= 100;
 }
 
-int DigitValue(unsigned char c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
+// A character of an MH text counts as its digit value, anything but a digit as 0.
+int DigitValue(unsigned char c) {
+  const char text[1] = {static_cast<char>(c)};
+  return static_cast<int>(NumberFromText(std::string_view(text, 1)));
+}
 
+// The MH byte of the text shown: first x 10 + second for two characters, so always 0-99.
 std::uint8_t MHFromText() {
   if (MHText.length == 0) return 0;
   if (MHText.length == 1) return static_cast<std::uint8_t>(DigitValue(MHText.chars[0]));

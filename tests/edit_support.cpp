@@ -1,0 +1,111 @@
+#include "tests/edit_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+
+#include "app/driver.h"
+#include "console/command_line.h"
+#include "console/memory.h"
+#include "console/screen.h"
+#include "edit/select.h"
+#include "screen/frame.h"
+#include "track/table.h"
+
+std::string Glyphs(const std::string& pattern) {
+  std::string glyphs = pattern;
+  for (char& c : glyphs)
+    if (c == '_') c = static_cast<char>(176);
+  return glyphs;
+}
+
+std::string ZeroPadded(const std::string& text, std::size_t size) {
+  std::string bytes = text;
+  bytes.resize(size, '\0');
+  return bytes;
+}
+
+std::string EditBufferBytes() {
+  return std::string(reinterpret_cast<const char*>(EditBuffer), kEditBufferSize);
+}
+
+std::string SavedBufferBytes() {
+  return std::string(reinterpret_cast<const char*>(SavedBuffer), kEditBufferSize);
+}
+
+std::string TableBytes() {
+  return std::string(reinterpret_cast<const char*>(&TrackTable), sizeof TrackTable);
+}
+
+void SetTableBytes(const std::string& image) {
+  ASSERT_EQ(image.size(), sizeof TrackTable);
+  std::memcpy(&TrackTable, image.data(), sizeof TrackTable);
+}
+
+std::string CellGlyphs(int column, int row) {
+  std::string glyphs;
+  for (int i = 0; i < CellWidth(column); ++i)
+    glyphs.push_back(
+        static_cast<char>(Screen.cells[row + 6][CellScreenColumn(column) + i - 1].glyph));
+  return glyphs;
+}
+
+std::ostream& operator<<(std::ostream& out, const GridCell& cell) {
+  return out << "(column " << cell.column << ", row " << cell.row << ")";
+}
+
+GridCell HighlightedCell(const ConsoleScreen& screen) {
+  GridCell found;
+  int count = 0;
+  for (int row = 1; row <= 16; ++row) {
+    for (int column = 1; column <= 3; ++column) {
+      const ScreenCell& first = screen.cells[row + 6][CellScreenColumn(column) - 1];
+      if (first.foreground == kWhite && first.background == kRed) {
+        found = GridCell{column, row};
+        ++count;
+      }
+    }
+  }
+  return count == 1 ? found : GridCell{};
+}
+
+void RunWithKeys(const std::vector<int>& keys, const std::function<void()>& run) {
+  QueueKeys(keys);
+  try {
+    run();
+  } catch (const ProgramEnded& ended) {
+    ADD_FAILURE() << "the run ended: " << ended.message;
+  }
+  EXPECT_EQ(KeysPending(), 0) << "keys left unread";
+}
+
+std::string ScreenRowBytes(const ConsoleScreen& screen, int row, int first, int last) {
+  std::string bytes;
+  for (int column = first; column <= last; ++column)
+    bytes.push_back(static_cast<char>(screen.cells[row - 1][column - 1].glyph));
+  return bytes;
+}
+
+RecordedSession RecordSession(const std::string& argument, const std::vector<int>& keys,
+                              const std::function<void(int keys_read)>& also_before_key,
+                              const MemoryConsoleSetup& setup) {
+  RecordedSession session;
+  StartMemoryConsole(setup);
+  SetBeforeKeyHook([&](int keys_read) {
+    if (keys_read < static_cast<int>(keys.size())) session.before_key.push_back(Screen);
+    if (also_before_key) also_before_key(keys_read);
+  });
+  QueueKeys(keys);
+  SetCommandLine(argument.empty() ? 0 : 1, argument);
+  try {
+    RunProgram();
+    ADD_FAILURE() << "RunProgram returned";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_FALSE(ended.script_exhausted) << "the program read more keys than the script holds";
+    session.ended = ended;
+  }
+  session.keys_left = KeysPending();
+  SetBeforeKeyHook(nullptr);
+  return session;
+}
