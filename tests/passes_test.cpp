@@ -14,17 +14,7 @@ namespace {
 ProgramEnded RunHooked(const std::string& argument, const std::vector<int>& keys,
                        std::function<void(int keys_read)> hook,
                        const MemoryConsoleSetup& setup = {}) {
-  StartMemoryConsole(setup);
-  SetBeforeKeyHook(std::move(hook));
-  QueueKeys(keys);
-  SetCommandLine(argument.empty() ? 0 : 1, argument);
-  try {
-    RunProgram();
-  } catch (const ProgramEnded& ended) {
-    EXPECT_FALSE(ended.script_exhausted) << "the program read more keys than the script holds";
-    return ended;
-  }
-  return {};
+  return RunSession(argument, keys, setup, std::move(hook));
 }
 
 std::string Glyphs(const ConsoleScreen& screen, int row, int first, int last) {

@@ -293,16 +293,5 @@ std::string ScreenAsFixture(const ScreenRegion& region) {
 ProgramEnded RunWatchedSession(const std::string& argument, const std::vector<int>& keys,
                                std::function<void(int keys_read)> before_key,
                                const MemoryConsoleSetup& setup) {
-  StartMemoryConsole(setup);
-  SetBeforeKeyHook(std::move(before_key));
-  QueueKeys(keys);
-  SetCommandLine(argument.empty() ? 0 : 1, argument);
-  try {
-    RunProgram();
-  } catch (const ProgramEnded& ended) {
-    EXPECT_FALSE(ended.script_exhausted) << "the program read more keys than the script holds";
-    return ended;
-  }
-  ADD_FAILURE() << "RunProgram returned";
-  return {};
+  return RunSession(argument, keys, setup, std::move(before_key));
 }

@@ -25,16 +25,7 @@ constexpr int kNobody = 65534;
 ProgramEnded RunHooked(const std::string& argument, const std::vector<int>& keys,
                        std::function<void(int keys_read)> hook = {},
                        const MemoryConsoleSetup& setup = {}) {
-  StartMemoryConsole(setup);
-  SetBeforeKeyHook(std::move(hook));
-  QueueKeys(keys);
-  SetCommandLine(argument.empty() ? 0 : 1, argument);
-  try {
-    RunProgram();
-  } catch (const ProgramEnded& ended) {
-    return ended;
-  }
-  return {};
+  return RunSession(argument, keys, setup, std::move(hook));
 }
 
 // A hook that keeps a copy of the screen as it is when the first key is read.
