@@ -21,8 +21,11 @@ std::string_view TextView(const Text<Max>& text) {
 
 template <std::size_t Max>
 void SetText(Text<Max>& text, std::string_view source) {
-  const std::size_t kept = source.size() < Max ? source.size() : Max;
-  for (std::size_t i = 0; i < kept; ++i) text.chars[i] = static_cast<unsigned char>(source[i]);
+  std::size_t kept = 0;
+  for (char c : source) {
+    if (kept == Max) break;
+    text.chars[kept++] = static_cast<unsigned char>(c);
+  }
   text.length = static_cast<std::uint8_t>(kept);
 }
 
