@@ -25,5 +25,11 @@ test-sanitize:
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE e2e
 
+# Measures bytes per key, start-up, the family search and memory (see README); builds in Release.
+bench:
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-release -j $(JOBS)
+	python3 bench/run.py build-release
+
 clean:
 	rm -rf build build-sanitize build-release
