@@ -25,6 +25,11 @@ test-sanitize:
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE e2e
 
+# A longer key storm than the one in make test: QUORVAX_STORM_SEEDS seeds of random keys.
+SEEDS ?= 500
+storm: build
+	cd build && QUORVAX_STORM_SEEDS=$(SEEDS) ./tests/robust_storm_test
+
 # Measures bytes per key, start-up, the family search and memory (see README); builds in Release.
 bench:
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release

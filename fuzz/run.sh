@@ -1,0 +1,47 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer) and
+# runs them from the corpus in fuzz/corpus/.
+#
+#   fuzz/run.sh [TARGET] [SECONDS]
+#
+# TARGET is image, keys or all (the default); SECONDS is how long each target runs (default 60).
+# New inputs the fuzzer finds go to build-fuzz/corpus/TARGET, never into the repository's
+# corpus; copy a small interesting one into fuzz/corpus/TARGET by hand, and the normal test run
+# replays it (tests/robust_corpus_test.cpp). A crash leaves its input in build-fuzz/.
+#
+# Environment: CXX (default clang++), BUILD (default build-fuzz under the source tree).
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+target=${1:-all}
+seconds=${2:-60}
+cxx=${CXX:-clang++}
+build=${BUILD:-$root/build-fuzz}
+
+case $target in
+  image|keys) targets=$target ;;
+  all) targets="image keys" ;;
+  *) echo "usage: $0 [image|keys|all] [SECONDS]" >&2; exit 2 ;;
+esac
+
+# The editor's core and the in-memory console: what the tests link, without GoogleTest.
+core="console/text.cpp console/screen.cpp console/files.cpp console/command_line.cpp
+  console/memory.cpp app/driver.cpp"
+for dir in track screen edit; do
+  for source in "$root"/$dir/*.cpp; do core="$core $dir/$(basename "$source")"; done
+done
+
+mkdir -p "$build"
+for name in $targets; do
+  echo "building fuzz_$name"
+  (cd "$root" && $cxx -std=c++20 -g -O1 -fno-omit-frame-pointer \
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I "$root" $core "fuzz/fuzz_$name.cpp" -o "$build/fuzz_$name")
+done
+
+for name in $targets; do
+  mkdir -p "$build/corpus/$name"
+  echo "running fuzz_$name for $seconds s"
+  (cd "$build" && ./"fuzz_$name" -max_total_time="$seconds" -timeout=10 -max_len=4096 \
+    "corpus/$name" "$root/fuzz/corpus/$name")
+done

@@ -1,0 +1,527 @@
+// Whole sessions of the program on the in-memory console, watched between every two keys: the
+// key storm test, the file-image test and the fuzz targets drive the program through it.
+//
+// A WatchedSession feeds the program one key at a time from a KeySource, which is told what the
+// program is waiting in (the grid, a cell, the link prompt or the name prompt), and checks after
+// each key that:
+//   - the frame (boxes, labels, headings, row numbers, status line) is exactly as drawn;
+//   - what changed on screen lies in the cell, field or prompt the key belonged to (plus the
+//     clock in the grid, and the whole table and header values when a table is loaded);
+//   - in the grid the current cell is the only highlighted one and every cell shows its field;
+//   - in a cell or prompt the cursor stays inside it, within the text or just after it, and the
+//     field shows its text followed only by shading;
+//   - EditBuffer and SavedBuffer hold only zeros after their text;
+//   - the table changes only in the field of the cell that was left, every text field it
+//     changed holds only zeros after its text, and every MH it changed is 0-99;
+//   - a loaded table equals the file's first 976 bytes, and after S the file's first 976 bytes
+//     equal the table and its length is what it was.
+// The first broken invariant ends the session and is kept in problem().
+//
+// Test code: it uses the standard library freely. Header-only, so the fuzz targets built by
+// fuzz/run.sh and the tests built by CMake share it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "console/command_line.h"
+#include "console/keys.h"
+#include "console/memory.h"
+#include "console/screen.h"
+#include "edit/grid.h"
+#include "edit/select.h"
+#include "screen/frame.h"
+#include "track/names.h"
+#include "track/storage.h"
+#include "track/table.h"
+
+namespace watch {
+
+enum class Mode { kNone, kGrid, kCell, kLinkPrompt, kNamePrompt, kUnknown };
+
+inline const char* ModeName(Mode mode) {
+  switch (mode) {
+    case Mode::kNone: return "start";
+    case Mode::kGrid: return "grid";
+    case Mode::kCell: return "cell editor";
+    case Mode::kLinkPrompt: return "link prompt";
+    case Mode::kNamePrompt: return "name prompt";
+    default: return "unknown";
+  }
+}
+
+constexpr unsigned char kShade = 176;
+constexpr int kLinkColumn = 71;
+constexpr int kNameColumn = 21;
+constexpr int kPromptRow = 2;
+
+// Screen positions, 0-based, as a mask.
+struct Mask {
+  bool at[kScreenRows][kScreenColumns] = {};
+  void Add(int first_column, int row, int last_column) {  // 1-based, inclusive
+    for (int column = first_column; column <= last_column && column <= kScreenColumns; ++column)
+      at[row - 1][column - 1] = true;
+  }
+  void AddCell(int column, int row) {
+    Add(CellScreenColumn(column), CellScreenRow(row),
+        CellScreenColumn(column) + CellWidth(column) - 1);
+  }
+  void AddAllCells() {
+    for (int row = 1; row <= 16; ++row)
+      for (int column = 1; column <= 3; ++column) AddCell(column, row);
+  }
+  void AddAll() { std::memset(at, 1, sizeof at); }
+};
+
+inline bool SameCell(const ScreenCell& a, const ScreenCell& b) {
+  return a.glyph == b.glyph && a.foreground == b.foreground && a.background == b.background;
+}
+
+inline std::string Describe(const ScreenCell& cell) {
+  std::ostringstream out;
+  out << "byte " << static_cast<int>(cell.glyph) << " fg " << static_cast<int>(cell.foreground)
+      << " bg " << static_cast<int>(cell.background);
+  return out.str();
+}
+
+inline int Digits(unsigned value) {
+  int digits = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+// The glyphs a grid cell shows for its field, shading included. An MH of 100 or more has no
+// two-digit form; what it shows is the program's choice, taken from the program.
+inline std::string FieldGlyphs(const TrackEntry& entry, int column) {
+  std::string glyphs;
+  if (column == 1) {
+    for (int i = 0; i < kTrackStringWidth && entry.track_string[i] != 0; ++i)
+      glyphs.push_back(static_cast<char>(entry.track_string[i]));
+  } else if (column == 2) {
+    for (int i = 0; i < kReplyStringWidth && entry.reply_string[i] != 0; ++i)
+      glyphs.push_back(
+          static_cast<char>(entry.reply_string[i] == 13 ? 174 : entry.reply_string[i]));
+  } else if (entry.mh < 10) {
+    glyphs.push_back(static_cast<char>('0' + entry.mh));
+  } else if (entry.mh < 100) {
+    glyphs.push_back(static_cast<char>('0' + entry.mh / 10));
+    glyphs.push_back(static_cast<char>('0' + entry.mh % 10));
+  } else {
+    const MHDisplay shown = MHDisplayText(entry.mh);
+    glyphs.assign(shown.chars, static_cast<std::size_t>(shown.length));
+  }
+  glyphs.resize(static_cast<std::size_t>(CellWidth(column)), static_cast<char>(kShade));
+  return glyphs;
+}
+
+// The MH value of a text typed into an MH cell: each character its digit, anything else 0.
+inline int TypedMHValue(const std::string& text) {
+  auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : 0; };
+  if (text.empty()) return 0;
+  if (text.size() == 1) return digit(text[0]);
+  return digit(text[0]) * 10 + digit(text[1]);
+}
+
+inline std::string ScreenGlyphs(int first_column, int row, int width) {
+  std::string glyphs;
+  for (int i = 0; i < width; ++i)
+    glyphs.push_back(static_cast<char>(Screen.cells[row - 1][first_column + i - 1].glyph));
+  return glyphs;
+}
+
+inline std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+inline std::string TableImage() {
+  return std::string(reinterpret_cast<const char*>(&TrackTable), sizeof TrackTable);
+}
+
+// The program's state between two keys, as far as the checks need it.
+struct Snapshot {
+  Mode mode = Mode::kNone;
+  ConsoleScreen screen;
+  TrackTableImage table;
+  CellPosition cell;
+  unsigned char edit[kEditBufferSize];
+  unsigned char saved[kEditBufferSize];
+};
+
+// Gives the next key (one code, or 0 and a scan code) for the mode the program waits in; an
+// empty result asks the session to end.
+using KeySource = std::function<std::vector<int>(Mode mode)>;
+
+class WatchedSession {
+ public:
+  WatchedSession() {
+    // The frame as DrawFrame leaves it, and where its own characters are: everything but the
+    // cells and the header's value space.
+    StartMemoryConsole();
+    DrawFrame();
+    frame_ = Screen;
+    frame_mask_.AddAll();
+    Mask values;
+    values.AddAllCells();
+    for (int row = 2; row <= 3; ++row) {
+      values.Add(20, row, 56);
+      values.Add(70, row, 73);
+    }
+    for (int row = 0; row < kScreenRows; ++row)
+      for (int column = 0; column < kScreenColumns; ++column)
+        if (values.at[row][column]) frame_mask_.at[row][column] = false;
+  }
+
+  // Runs the program once: the argument (none when empty) and keys from the source until it
+  // ends. Returns its exit status; problem() tells the first broken invariant.
+  int Run(const std::string& argument, const KeySource& source,
+          const MemoryConsoleSetup& setup = {}) {
+    StartMemoryConsole(setup);
+    previous_ = Snapshot{};
+    last_key_.clear();
+    widest_link_ = 2;
+    draining_ = false;
+    SetBeforeKeyHook([this, &source](int) {
+      if (KeysPending() > 0) return;  // the second code of an extended key
+      const Mode mode = CurrentMode();
+      if (problem_.empty()) CheckAfterKey(mode);
+      // The state before the key; the source cannot change it (it may move the clock).
+      previous_ = Snapshot{mode, Screen, TrackTable, CurrentCell, {}, {}};
+      std::memcpy(previous_.edit, EditBuffer, sizeof EditBuffer);
+      std::memcpy(previous_.saved, SavedBuffer, sizeof SavedBuffer);
+      std::vector<int> key;
+      if (problem_.empty() && !draining_) key = source(mode);
+      if (key.empty()) {
+        draining_ = true;
+        key = EndingKey(mode);
+      }
+      last_key_ = key;
+      QueueKeys(key);
+    });
+    SetCommandLine(argument.empty() ? 0 : 1, argument);
+    int status = -1;
+    try {
+      RunProgram();
+    } catch (const ProgramEnded& ended) {
+      status = ended.status;
+      if (ended.script_exhausted) Fail("the program read a key after the session ended");
+    }
+    SetBeforeKeyHook(nullptr);
+    if (problem_.empty() && status == 0 && previous_.mode == Mode::kGrid && IsF10(last_key_))
+      CheckFileHoldsTable("after F10");
+    return status;
+  }
+
+  const std::string& problem() const { return problem_; }
+  int keys_checked() const { return keys_checked_; }
+
+  // What the program waits in, from the cursor: hidden in the grid, visible in a cell or prompt.
+  static Mode CurrentMode() {
+    const bool visible = (Screen.cursor_shape & 0x2000) == 0;
+    const int x = Screen.cursor_column;
+    const int y = Screen.cursor_row;
+    if (!visible) return Mode::kGrid;
+    if (y >= 8 && y <= 23) return Mode::kCell;
+    if (y == kPromptRow && x >= kLinkColumn && x < kLinkColumn + 2) return Mode::kLinkPrompt;
+    if (y == kPromptRow && x >= kNameColumn && x < kNameColumn + 12) return Mode::kNamePrompt;
+    return Mode::kUnknown;
+  }
+
+ private:
+  static bool IsF10(const std::vector<int>& key) {
+    return key.size() == 2 && key[0] == kKeyExtended && key[1] == kScanF10;
+  }
+
+  // A key that leads out of each mode towards the end of the program.
+  static std::vector<int> EndingKey(Mode mode) {
+    switch (mode) {
+      case Mode::kCell: return {kKeyExtended, kScanF9};
+      default: return {kKeyEsc};  // the grid quits; a prompt takes its default
+    }
+  }
+
+  void Fail(const std::string& what) {
+    if (!problem_.empty()) return;
+    std::ostringstream out;
+    out << what << " (after key " << keys_checked_ << ":";
+    for (int code : last_key_) out << " " << code;
+    out << ", from " << ModeName(previous_.mode) << " to " << ModeName(CurrentMode()) << ")";
+    problem_ = out.str();
+  }
+
+  std::string FileName() const { return std::string(TextView(TrackFileName)); }
+
+  void CheckFileHoldsTable(const char* when) {
+    const std::string bytes = FileBytes(FileName());
+    if (bytes.size() < kTrackFileSize || bytes.compare(0, kTrackFileSize, TableImage()) != 0)
+      Fail(std::string("the file's first 976 bytes are not the table ") + when);
+    if (bytes.size() != loaded_size_) Fail(std::string("the file changed its length ") + when);
+  }
+
+  void CheckAfterKey(Mode mode) {
+    ++keys_checked_;
+    if (mode == Mode::kUnknown) return Fail("the cursor is visible outside every cell and prompt");
+    if (mode == Mode::kNamePrompt) widest_link_ = 2;  // a new pass drew the frame afresh
+    if (mode == Mode::kGrid) widest_link_ = std::max(widest_link_, Digits(LinkNumber));
+    const bool loaded =
+        mode == Mode::kGrid && previous_.mode != Mode::kGrid && previous_.mode != Mode::kCell;
+    CheckFrame();
+    CheckChangedScreen(mode);
+    CheckBuffers();
+    CheckTable(loaded, mode);
+    if (loaded) {
+      baseline_ = TrackTable;
+      const std::string bytes = FileBytes(FileName());
+      loaded_size_ = bytes.size();
+      if (bytes.size() < kTrackFileSize || bytes.compare(0, kTrackFileSize, TableImage()) != 0)
+        Fail("the loaded table is not the file's first 976 bytes");
+    }
+    if (previous_.mode == Mode::kGrid && mode == Mode::kGrid && last_key_.size() == 1 &&
+        (last_key_[0] == 'S' || last_key_[0] == 's'))
+      CheckFileHoldsTable("after S");
+    switch (mode) {
+      case Mode::kGrid: CheckGrid(); break;
+      case Mode::kCell: CheckCellEditor(); break;
+      case Mode::kLinkPrompt: CheckPrompt(kLinkColumn, 2); break;
+      case Mode::kNamePrompt: CheckPrompt(kNameColumn, 12); break;
+      default: break;
+    }
+  }
+
+  void CheckFrame() {
+    for (int row = 0; row < kScreenRows; ++row)
+      for (int column = 0; column < kScreenColumns; ++column) {
+        // A link number of more than three digits is written in full over the ornaments.
+        if (row == kPromptRow - 1 && column + 1 >= 74 && column + 1 <= 70 + widest_link_) continue;
+        if (frame_mask_.at[row][column] &&
+            !SameCell(Screen.cells[row][column], frame_.cells[row][column])) {
+          std::ostringstream out;
+          out << "the frame changed at column " << column + 1 << ", row " << row + 1 << ": "
+              << Describe(Screen.cells[row][column]) << " instead of "
+              << Describe(frame_.cells[row][column]);
+          return Fail(out.str());
+        }
+      }
+  }
+
+  // Where the last key may have changed the screen, from the mode before it and the mode now.
+  Mask AllowedChanges(Mode mode) const {
+    Mask allowed;
+    const Mode before = previous_.mode;
+    if (before == Mode::kNone || (mode == Mode::kNamePrompt && before != Mode::kNamePrompt)) {
+      allowed.AddAll();  // the start, or a new pass: the screen is drawn afresh
+      return allowed;
+    }
+    if (mode == Mode::kGrid) {  // the clock and today's date
+      allowed.Add(37, 2, 48);
+      allowed.Add(39, 3, 46);
+    }
+    if (before == Mode::kGrid || before == Mode::kCell)
+      allowed.AddCell(previous_.cell.column, previous_.cell.row);
+    if (mode == Mode::kGrid || mode == Mode::kCell)
+      allowed.AddCell(CurrentCell.column, CurrentCell.row);
+    if (before == Mode::kLinkPrompt || mode == Mode::kLinkPrompt)
+      allowed.Add(kLinkColumn, 2, kLinkColumn + 1);
+    if (before == Mode::kNamePrompt) allowed.Add(kNameColumn, 2, kNameColumn + 11);
+    if ((before == Mode::kLinkPrompt || before == Mode::kNamePrompt) && mode == Mode::kGrid) {
+      allowed.AddAllCells();  // the table is drawn, then the header values
+      allowed.Add(21, 2, 28);
+      allowed.Add(kLinkColumn, 2, 70 + widest_link_);
+      allowed.Add(21, 3, 36);
+      allowed.Add(kLinkColumn, 3, 75);
+    }
+    return allowed;
+  }
+
+  void CheckChangedScreen(Mode mode) {
+    const Mask allowed = AllowedChanges(mode);
+    for (int row = 0; row < kScreenRows; ++row)
+      for (int column = 0; column < kScreenColumns; ++column)
+        if (!allowed.at[row][column] &&
+            !SameCell(Screen.cells[row][column], previous_.screen.cells[row][column])) {
+          std::ostringstream out;
+          out << "a key wrote outside its cell or field, at column " << column + 1 << ", row "
+              << row + 1 << ": " << Describe(previous_.screen.cells[row][column]) << " became "
+              << Describe(Screen.cells[row][column]);
+          return Fail(out.str());
+        }
+  }
+
+  void CheckZeroAfterText(const unsigned char* bytes, int width, const char* what) {
+    int i = 0;
+    while (i < width && bytes[i] != 0) ++i;
+    for (; i < width; ++i)
+      if (bytes[i] != 0) return Fail(std::string(what) + " holds a non-zero byte after its text");
+  }
+
+  void CheckBuffers() {
+    CheckZeroAfterText(EditBuffer, kEditBufferSize, "EditBuffer");
+    CheckZeroAfterText(SavedBuffer, kEditBufferSize, "SavedBuffer");
+  }
+
+  static bool IsKey(const std::vector<int>& key, int code) {
+    return key.size() == 1 && key[0] == code;
+  }
+  static bool IsExtended(const std::vector<int>& key, int scan) {
+    return key.size() == 2 && key[0] == kKeyExtended && key[1] == scan;
+  }
+
+  // The table changes only where a cell editor's accepted edit is committed, and then to exactly
+  // what the editor held.
+  void CheckCommit(Mode mode) {
+    const bool same_table = std::memcmp(&TrackTable, &previous_.table, sizeof TrackTable) == 0;
+    const bool left_editor = previous_.mode == Mode::kCell && mode == Mode::kGrid;
+    const bool accepted =
+        left_editor && (IsExtended(last_key_, kScanF10) || IsKey(last_key_, kKeyCtrlA));
+    const bool changed_text = std::memcmp(previous_.edit, previous_.saved, kEditBufferSize) != 0;
+    if (!accepted || !changed_text) {
+      if (!same_table) {
+        Fail(left_editor ? "a cancelled or unchanged edit changed the table"
+                         : "the table changed without an edit");
+      }
+      return;
+    }
+    TrackTableImage expected = previous_.table;
+    TrackEntry& entry = expected.entries[previous_.cell.row - 1];
+    int n = 0;
+    while (n < kEditBufferSize && previous_.edit[n] != 0) ++n;
+    const std::string text(reinterpret_cast<const char*>(previous_.edit),
+                           static_cast<std::size_t>(n));
+    switch (previous_.cell.column) {
+      case 1: StoreFieldText(entry.track_string, kTrackStringWidth, text); break;
+      case 2: StoreFieldText(entry.reply_string, kReplyStringWidth, text); break;
+      default: entry.mh = static_cast<std::uint8_t>(TypedMHValue(text.substr(0, 2))); break;
+    }
+    if (std::memcmp(&TrackTable, &expected, sizeof TrackTable) != 0)
+      Fail("the committed edit is not what the cell editor held");
+  }
+
+  void CheckTable(bool loaded, Mode mode) {
+    if (loaded || previous_.mode == Mode::kNone) return;
+    if (mode == Mode::kNamePrompt && previous_.mode != Mode::kNamePrompt) return;  // a new pass
+    CheckCommit(mode);
+    for (int row = 1; row <= 16; ++row) {
+      const TrackEntry& now = TrackTable.entries[row - 1];
+      const TrackEntry& before = previous_.table.entries[row - 1];
+      const TrackEntry& base = baseline_.entries[row - 1];
+      const bool left_here = row == previous_.cell.row;
+      const bool track_changed =
+          std::memcmp(now.track_string, before.track_string, kTrackStringWidth) != 0;
+      const bool reply_changed =
+          std::memcmp(now.reply_string, before.reply_string, kReplyStringWidth) != 0;
+      const bool mh_changed = now.mh != before.mh;
+      if ((track_changed && !(left_here && previous_.cell.column == 1)) ||
+          (reply_changed && !(left_here && previous_.cell.column == 2)) ||
+          (mh_changed && !(left_here && previous_.cell.column == 3)))
+        return Fail("the table changed outside the cell that was left, in row " +
+                    std::to_string(row));
+      if (std::memcmp(now.track_string, base.track_string, kTrackStringWidth) != 0)
+        CheckZeroAfterText(now.track_string, kTrackStringWidth, "a committed Track String");
+      if (std::memcmp(now.reply_string, base.reply_string, kReplyStringWidth) != 0)
+        CheckZeroAfterText(now.reply_string, kReplyStringWidth, "a committed Reply String");
+      if (now.mh != base.mh && now.mh > 99)
+        return Fail("the editor stored MH " + std::to_string(now.mh) + " in row " +
+                    std::to_string(row));
+    }
+  }
+
+  void CheckGrid() {
+    if (CurrentCell.column < 1 || CurrentCell.column > 3 || CurrentCell.row < 1 ||
+        CurrentCell.row > 16)
+      return Fail("CurrentCell is outside the grid");
+    for (int row = 1; row <= 16; ++row)
+      for (int column = 1; column <= 3; ++column) {
+        const bool current = column == CurrentCell.column && row == CurrentCell.row;
+        const int x0 = CellScreenColumn(column);
+        const int width = CellWidth(column);
+        for (int i = 0; i < width; ++i) {
+          const ScreenCell& cell = Screen.cells[CellScreenRow(row) - 1][x0 + i - 1];
+          if (cell.foreground != kWhite || cell.background != (current ? kRed : kBlack))
+            return Fail("cell (" + std::to_string(column) + ", " + std::to_string(row) +
+                        ") has the wrong colours" + (current ? " for the current cell" : ""));
+        }
+        const std::string shown = ScreenGlyphs(x0, CellScreenRow(row), width);
+        const std::string expected = FieldGlyphs(TrackTable.entries[row - 1], column);
+        if (shown == expected) continue;
+        // An MH cell shows what was typed into it until it is next selected.
+        if (column == 3 && !current) {
+          const std::string typed = shown.substr(0, shown.find(static_cast<char>(kShade)));
+          const bool shaded_after =
+              shown.find_first_not_of(static_cast<char>(kShade), typed.size()) == std::string::npos;
+          if (shaded_after && TypedMHValue(typed) == TrackTable.entries[row - 1].mh) continue;
+        }
+        return Fail("cell (" + std::to_string(column) + ", " + std::to_string(row) +
+                    ") does not show its field");
+      }
+  }
+
+  void CheckCellEditor() {
+    const int column = CurrentCell.column;
+    const int width = CellWidth(column);
+    const int x0 = CellScreenColumn(column);
+    if (Screen.cursor_row != CellScreenRow(CurrentCell.row) || Screen.cursor_column < x0 ||
+        Screen.cursor_column >= x0 + width)
+      return Fail("the cell editor's cursor left the current cell");
+    int n = 0;
+    while (n < kEditBufferSize && EditBuffer[n] != 0) ++n;
+    const int p = Screen.cursor_column - x0 + 1;
+    if (n > width) return Fail("the cell's text is longer than the cell");
+    if (p > std::min(n + 1, width))
+      return Fail("the cursor stands beyond the position after the text");
+    for (int i = width; i < kEditBufferSize; ++i)
+      if (EditBuffer[i] != 0) return Fail("EditBuffer holds bytes beyond the cell's width");
+    std::string expected;
+    for (int i = 0; i < n; ++i)
+      expected.push_back(
+          static_cast<char>(column == 2 && EditBuffer[i] == 13 ? 174 : EditBuffer[i]));
+    expected.resize(static_cast<std::size_t>(width), static_cast<char>(kShade));
+    if (ScreenGlyphs(x0, CellScreenRow(CurrentCell.row), width) != expected)
+      return Fail("the cell does not show EditBuffer followed by shading");
+    for (int i = 0; i < width; ++i) {
+      const ScreenCell& cell = Screen.cells[CellScreenRow(CurrentCell.row) - 1][x0 + i - 1];
+      if (cell.foreground != kWhite || cell.background != kRed)
+        return Fail("the cell being edited is not white on red");
+    }
+  }
+
+  void CheckPrompt(int x0, int width) {
+    const std::string shown = ScreenGlyphs(x0, kPromptRow, width);
+    const std::size_t first_shade = shown.find(static_cast<char>(kShade));
+    const int n = first_shade == std::string::npos ? width : static_cast<int>(first_shade);
+    if (shown.find_first_not_of(static_cast<char>(kShade), static_cast<std::size_t>(n)) !=
+        std::string::npos)
+      return Fail("the prompt shows text after its shading");
+    for (int i = 0; i < n; ++i)
+      if (static_cast<unsigned char>(shown[i]) < 32 || static_cast<unsigned char>(shown[i]) > 126)
+        return Fail("the prompt shows a character that cannot be typed into it");
+    const int p = Screen.cursor_column - x0 + 1;
+    if (p < 1 || p > std::min(n + 1, width)) return Fail("the prompt's cursor is beyond its text");
+  }
+
+  ConsoleScreen frame_;
+  Mask frame_mask_;
+  Snapshot previous_;
+  TrackTableImage baseline_{};
+  std::size_t loaded_size_ = 0;
+  std::vector<int> last_key_;
+  int widest_link_ = 2;
+  bool draining_ = false;
+  int keys_checked_ = 0;
+  std::string problem_;
+};
+
+}  // namespace watch

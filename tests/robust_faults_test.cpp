@@ -1,0 +1,543 @@
+// The fault matrix: every way a file step can fail, one row each, with the exit status and the
+// bytes left on disk. Each row runs the whole program against the in-memory console in a forked
+// child, so a row can change user or resource limits, and a hang fails the row instead of
+// blocking the suite. The checks run as root (as CI does); rows that need an ordinary user drop
+// to nobody in the child.
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#if __has_include(<pty.h>)
+#include <pty.h>
+#endif
+
+#include "app/driver.h"
+#include "console/command_line.h"
+#include "console/keys.h"
+#include "tests/harness.h"
+
+namespace {
+
+constexpr int kNobody = 65534;
+// Long enough for a slow sanitizer build; a run that needs longer has hung.
+constexpr double kRowTimeoutSeconds = 10.0;
+// What "promptly" means for a name that is refused without any transfer.
+constexpr double kPromptSeconds = 2.0;
+
+// A file as a row expects to find it afterwards: absent, or these bytes.
+struct ExpectedFile {
+  std::string path;
+  std::optional<std::string> bytes;
+};
+
+// State a row's preparation leaves for its own checks.
+struct RowState {
+  int fifo = -1;  // the parent's end of a FIFO, holding the bytes put into it
+};
+
+struct FaultRow {
+  const char* fault = "";
+  std::function<void(RowState&)> prepare = {};  // in the parent, as root, in the scratch dir
+  std::string argument = {};
+  std::vector<int> keys = {};
+  // Done in the child just before key number act_at is read (0 is the first key).
+  int act_at = -1;
+  std::function<void()> act = {};
+  bool as_nobody = false;
+  rlim_t file_size_limit = RLIM_INFINITY;
+  bool no_free_descriptors = false;  // RLIMIT_NOFILE at the lowest free descriptor, at start
+  double max_seconds = kRowTimeoutSeconds;
+  int status = 0;
+  std::vector<ExpectedFile> files = {};
+  // Further checks after the run; returns what is wrong, or an empty text.
+  std::function<std::string(RowState&)> check = {};
+};
+
+struct ChildEnd {
+  bool exited = false;
+  int status = -1;  // the exit status, or the signal that ended the child
+  bool timed_out = false;
+  double seconds = 0;
+  std::string message;  // what the program reported as its end
+};
+
+// The lowest descriptor number not in use: with RLIMIT_NOFILE there, every open fails.
+int LowestFreeDescriptor() {
+  const int probe = dup(0);
+  close(probe);
+  return probe;
+}
+
+void SetLimit(int resource, rlim_t value) {
+  const rlimit limit{value, value};
+  setrlimit(resource, &limit);
+}
+
+void BecomeNobody() {
+  if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+      setresuid(kNobody, kNobody, kNobody) != 0)
+    _exit(240);
+}
+
+// The child: the program with the row's faults, ending with the program's status. The message
+// of its end goes back through the pipe.
+[[noreturn]] void RunRowInChild(const FaultRow& row, int report) {
+  if (row.as_nobody) BecomeNobody();
+  if (row.file_size_limit != RLIM_INFINITY) SetLimit(RLIMIT_FSIZE, row.file_size_limit);
+  StartMemoryConsole();
+  if (row.act) {
+    SetBeforeKeyHook([&row](int keys_read) {
+      if (keys_read == row.act_at) row.act();
+    });
+  }
+  QueueKeys(row.keys);
+  SetCommandLine(row.argument.empty() ? 0 : 1, row.argument);
+  if (row.no_free_descriptors) SetLimit(RLIMIT_NOFILE, LowestFreeDescriptor());
+  ProgramEnded ended{250, "RunProgram returned", false};
+  try {
+    RunProgram();
+  } catch (const ProgramEnded& end) {
+    ended = end;
+  }
+  if (ended.script_exhausted) ended = ProgramEnded{251, "read more keys than the row holds"};
+  const ssize_t ignored = write(report, ended.message.data(), ended.message.size());
+  (void)ignored;
+  _exit(ended.status & 255);
+}
+
+ChildEnd RunRow(const FaultRow& row) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {};
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    RunRowInChild(row, pipe_ends[1]);
+  }
+  close(pipe_ends[1]);
+  ChildEnd end;
+  auto elapsed = [&start] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  // Read the report until the child closes the pipe, then reap it; past the timeout it is
+  // killed (only this child, by its id).
+  char chunk[512];
+  for (;;) {
+    const double left = kRowTimeoutSeconds - elapsed();
+    if (left <= 0) {
+      end.timed_out = true;
+      break;
+    }
+    pollfd ready{pipe_ends[0], POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
+    const ssize_t count = read(pipe_ends[0], chunk, sizeof chunk);
+    if (count <= 0) break;
+    end.message.append(chunk, static_cast<std::size_t>(count));
+  }
+  close(pipe_ends[0]);
+  int wait_status = 0;
+  while (!end.timed_out && waitpid(child, &wait_status, WNOHANG) == 0) {
+    if (elapsed() > kRowTimeoutSeconds) end.timed_out = true;
+    usleep(1000);
+  }
+  if (end.timed_out) {
+    kill(child, SIGKILL);
+    waitpid(child, &wait_status, 0);
+  }
+  end.seconds = elapsed();
+  end.exited = WIFEXITED(wait_status);
+  end.status = end.exited ? WEXITSTATUS(wait_status) : WTERMSIG(wait_status);
+  return end;
+}
+
+// A table with text in some fields and bytes after the first zero of others, which a load and
+// save must carry through.
+std::string SampleImage() {
+  std::string image = NewTrackImage();
+  PutField(image, 2, 1, std::string("AB\0CD", 5));
+  PutField(image, 3, 2, "Reply\rwith a line break");
+  PutMH(image, 4, 42);
+  PutMH(image, 5, 255);
+  return image;
+}
+
+// The sample after Enter, "Hi", F10 on cell 1 of row 1.
+std::string SampleEdited() {
+  std::string image = SampleImage();
+  PutField(image, 1, 1, "Hi");
+  return image;
+}
+
+std::string Tail(std::size_t size) {
+  std::string tail(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) tail[i] = static_cast<char>((i * 131 + 7) % 256);
+  return tail;
+}
+
+const std::vector<int> kEditHi = Script({{kKeyEnter}, Typed("Hi"), Ext(kScanF10)});
+
+void WriteOwnedByNobody(const std::string& path, const std::string& bytes, mode_t mode) {
+  WriteFileBytes(path, bytes);
+  chmod(path.c_str(), mode);
+  if (chown(path.c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "chown " << path;
+}
+
+bool IsEmptyDirectory(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  return rmdir(path.c_str()) == 0 && mkdir(path.c_str(), 0755) == 0;  // only an empty one goes
+}
+
+std::string ExpectEmptyDirectory(RowState&) {
+  return IsEmptyDirectory("FOO.!01") ? "" : "FOO.!01 is no longer an empty directory";
+}
+
+// True when every byte of after is the byte of before or of written at the same place.
+bool MixOf(const std::string& after, const std::string& before, const std::string& written) {
+  if (after.size() != before.size() || written.size() != before.size()) return false;
+  for (std::size_t i = 0; i < after.size(); ++i)
+    if (after[i] != before[i] && after[i] != written[i]) return false;
+  return true;
+}
+
+std::vector<FaultRow> FaultRows() {
+  const std::string sample = SampleImage();
+  const std::string long_file = SampleImage() + Tail(100000 - 976);
+  const std::string fifo_bytes = "pending";
+  return {
+      {.fault = "a name in a missing directory",
+       .argument = "nodir/FOO",
+       .status = 3,
+       .files = {{"nodir", std::nullopt}}},
+      {.fault = "a name below a plain file",
+       .prepare = [](RowState&) { WriteFileBytes("plain", "x"); },
+       .argument = "plain/FOO",
+       .status = 3,
+       .files = {{"plain", "x"}}},
+      {.fault = "a read-only file, as an ordinary user",
+       .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0444); },
+       .argument = "FOO",
+       .as_nobody = true,
+       .status = 5,
+       .files = {{"FOO.!01", sample}}},
+      {.fault = "a directory as the name",
+       .prepare = [](RowState&) { mkdir("FOO.!01", 0755); },
+       .argument = "FOO",
+       .max_seconds = kPromptSeconds,
+       .status = 5,
+       .check = ExpectEmptyDirectory},
+      {.fault = "a FIFO as the name",
+       .prepare =
+           [fifo_bytes](RowState& state) {
+             mkfifo("FOO.!01", 0666);
+             // Held open with bytes in it: a read by the program would take them, a write would
+             // add to them.
+             state.fifo = open("FOO.!01", O_RDWR | O_NONBLOCK);
+             const ssize_t ignored = write(state.fifo, fifo_bytes.data(), fifo_bytes.size());
+             (void)ignored;
+           },
+       .argument = "FOO",
+       .max_seconds = kPromptSeconds,
+       .status = 5,
+       .check = [fifo_bytes](RowState& state) -> std::string {
+         char held[64];
+         const ssize_t count = read(state.fifo, held, sizeof held);
+         close(state.fifo);
+         const std::string found(held, count > 0 ? static_cast<std::size_t>(count) : 0);
+         return found == fifo_bytes ? "" : "the FIFO holds \"" + found + "\"";
+       }},
+      {.fault = "a character device (/dev/null) as the name",
+       .prepare = [](RowState&) { symlink("/dev/null", "FOO.!01"); },
+       .argument = "FOO",
+       .max_seconds = kPromptSeconds,
+       .status = 5},
+      {.fault = "a file of 0 bytes",
+       .prepare = [](RowState&) { WriteFileBytes("FOO.!01", ""); },
+       .argument = "FOO",
+       .status = 100,
+       .files = {{"FOO.!01", ""}}},
+      {.fault = "a file of 1 byte",
+       .prepare = [](RowState&) { WriteFileBytes("FOO.!01", "\x01"); },
+       .argument = "FOO",
+       .status = 100,
+       .files = {{"FOO.!01", "\x01"}}},
+      {.fault = "a file of 975 bytes",
+       .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample.substr(0, 975)); },
+       .argument = "FOO",
+       .status = 100,
+       .files = {{"FOO.!01", sample.substr(0, 975)}}},
+      {.fault = "a file of 976 bytes, edited and saved",
+       .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, Ext(kScanF10)}),
+       .status = 0,
+       .files = {{"FOO.!01", SampleEdited()}}},
+      {.fault = "a file of 100,000 bytes, edited and saved",
+       .prepare = [long_file](RowState&) { WriteFileBytes("FOO.!01", long_file); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, Ext(kScanF10)}),
+       .status = 0,
+       .files = {{"FOO.!01", SampleEdited() + long_file.substr(976)}}},
+      {.fault = "the file deleted before S",
+       .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
+       .argument = "FOO",
+       .keys = {'S'},
+       .act_at = 0,
+       .act = [] { unlink("FOO.!01"); },
+       .status = 2,
+       .files = {{"FOO.!01", std::nullopt}}},
+      {.fault = "the file replaced by a directory before S",
+       .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
+       .argument = "FOO",
+       .keys = {'S'},
+       .act_at = 0,
+       .act =
+           [] {
+             unlink("FOO.!01");
+             mkdir("FOO.!01", 0755);
+           },
+       .status = 5,
+       .check = ExpectEmptyDirectory},
+      {.fault = "the file replaced by a FIFO before S",
+       .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
+       .argument = "FOO",
+       .keys = {'S'},
+       .act_at = 0,
+       .act =
+           [] {
+             unlink("FOO.!01");
+             mkfifo("FOO.!01", 0666);
+           },
+       .max_seconds = kPromptSeconds,
+       .status = 5},
+      {.fault = "the file cut short before a reload (L, Esc)",
+       .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
+       .argument = "FOO",
+       .keys = {'L', kKeyEsc},
+       .act_at = 1,
+       .act = [] { truncate("FOO.!01", 100); },
+       .status = 100,
+       .files = {{"FOO.!01", sample.substr(0, 100)}}},
+      {.fault = "the file made read-only before S, as an ordinary user",
+       .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0644); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = 5,  // the S, after the five codes of the edit
+       .act = [] { chmod("FOO.!01", 0444); },
+       .as_nobody = true,
+       .status = 5,
+       .files = {{"FOO.!01", sample}}},
+      {.fault = "a short write while creating",
+       .argument = "FOO",
+       .file_size_limit = 500,
+       .status = 101,
+       .check = [](RowState&) -> std::string {
+         const std::string left = ReadFileBytes("FOO.!01");
+         if (left.size() >= 976 || NewTrackImage().compare(0, left.size(), left) != 0)
+           return "FOO.!01 is not a short start of a new table (" + std::to_string(left.size()) +
+                  " bytes)";
+         return "";
+       }},
+      {.fault = "a short write while saving",
+       .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .file_size_limit = 500,
+       .status = 101,
+       .check = [sample](RowState&) -> std::string {
+         return MixOf(ReadFileBytes("FOO.!01"), sample, SampleEdited())
+                    ? ""
+                    : "FOO.!01 holds bytes that are neither the old nor the saved ones";
+       }},
+      {.fault = "too many open files, creating",
+       .argument = "FOO",
+       .no_free_descriptors = true,
+       .status = 4,
+       .files = {{"FOO.!01", std::nullopt}}},
+      {.fault = "too many open files, loading",
+       .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
+       .argument = "FOO",
+       .no_free_descriptors = true,
+       .status = 4,
+       .files = {{"FOO.!01", sample}}},
+      {.fault = "too many open files before S",
+       .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = 5,
+       .act = [] { SetLimit(RLIMIT_NOFILE, LowestFreeDescriptor()); },
+       .status = 4,
+       .files = {{"FOO.!01", sample}}},
+  };
+}
+
+// The code of the one report line "Runtime error NNN at PLACE.", or -1 when the text is not
+// exactly such a line.
+int ReportedCode(const std::string& line) {
+  const std::string lead = "Runtime error ";
+  const std::size_t place = lead.size() + 7;  // after "NNN at "
+  if (line.size() < place + 2 || line.compare(0, lead.size(), lead) != 0 ||
+      line.compare(lead.size() + 3, 4, " at ") != 0 || line.back() != '.' ||
+      line.find_first_of("\r\n") != std::string::npos)
+    return -1;
+  int code = 0;
+  for (std::size_t i = lead.size(); i < lead.size() + 3; ++i) {
+    if (line[i] < '0' || line[i] > '9') return -1;
+    code = code * 10 + (line[i] - '0');
+  }
+  return code;
+}
+
+class FaultMatrixTest : public ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    chmod(dir_.c_str(), 0777);  // the rows that run as nobody create files here
+  }
+
+  // Empties the scratch directory between rows.
+  void ClearDirectory() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      std::filesystem::remove_all(entry.path(), ignored);
+  }
+};
+
+TEST_F(FaultMatrixTest, EachFaultEndsWithItsStatusAndLeavesTheFilesAsExpected) {
+  ASSERT_EQ(geteuid(), 0u) << "the rows that change user need root, as in CI";
+  for (const FaultRow& row : FaultRows()) {
+    SCOPED_TRACE(row.fault);
+    ClearDirectory();
+    RowState state;
+    if (row.prepare) row.prepare(state);
+    const ChildEnd end = RunRow(row);
+    ASSERT_FALSE(end.timed_out) << "hung; killed after " << kRowTimeoutSeconds << " s";
+    ASSERT_TRUE(end.exited) << "ended by signal " << end.status;
+    EXPECT_EQ(end.status, row.status) << "message: " << end.message;
+    EXPECT_LE(end.seconds, row.max_seconds);
+    if (row.status == 0) {
+      EXPECT_EQ(end.message, "");
+    } else {
+      EXPECT_EQ(ReportedCode(end.message), row.status) << "report: " << end.message;
+    }
+    for (const ExpectedFile& file : row.files) {
+      if (!file.bytes) {
+        EXPECT_FALSE(FileExists(file.path)) << file.path << " should not exist";
+      } else {
+        const std::string found = ReadFileBytes(file.path);
+        EXPECT_EQ(found.size(), file.bytes->size()) << file.path;
+        EXPECT_TRUE(found == *file.bytes) << file.path << " does not hold the expected bytes";
+      }
+    }
+    if (row.check) {
+      const std::string problem = row.check(state);
+      EXPECT_EQ(problem, "");
+    }
+  }
+}
+
+#if defined(QUORVAX_BINARY) && __has_include(<pty.h>)
+
+// What the real program leaves behind on its terminal: its output and the terminal's modes.
+struct TerminalEnd {
+  int status = -1;
+  std::string output;
+  termios modes{};
+  bool modes_read = false;
+};
+
+// Runs the real binary on a pseudo-terminal of 80 x 25 with the argument and no keys. The
+// slave side stays open here, so its modes can be read after the program has ended.
+TerminalEnd RunBinaryOnTerminal(const std::string& argument) {
+  TerminalEnd end;
+  int master = -1;
+  int slave = -1;
+  winsize size{25, 80, 0, 0};
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return end;
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(master);
+    close(slave);
+    setenv("TERM", "xterm-256color", 1);
+    execl(QUORVAX_BINARY, QUORVAX_BINARY, argument.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  int wait_status = 0;
+  bool reaped = false;
+  char chunk[4096];
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 20) > 0) {
+      const ssize_t count = read(master, chunk, sizeof chunk);
+      if (count > 0) end.output.append(chunk, static_cast<std::size_t>(count));
+      continue;  // drain everything before looking at the child again
+    }
+    if (waitpid(child, &wait_status, WNOHANG) == child) {
+      reaped = true;
+      break;
+    }
+  }
+  if (!reaped) {
+    kill(child, SIGKILL);
+    waitpid(child, &wait_status, 0);
+  }
+  end.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  end.modes_read = tcgetattr(slave, &end.modes) == 0;
+  close(slave);
+  close(master);
+  return end;
+}
+
+TEST_F(FaultMatrixTest, FatalErrorOfTheRealProgramLeavesTheTerminalUsable) {
+  struct Case {
+    const char* fault;
+    std::function<void()> prepare;
+    std::string argument;
+    int status;
+  };
+  const Case cases[] = {
+      {"a missing directory", [] {}, "nodir/FOO", 3},
+      {"a short file", [] { WriteFileBytes("FOO.!01", "short"); }, "FOO", 100},
+      {"a directory as the name", [] { mkdir("FOO.!01", 0755); }, "FOO", 5},
+  };
+  if (access(QUORVAX_BINARY, X_OK) != 0) GTEST_SKIP() << QUORVAX_BINARY << " is not built";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ClearDirectory();
+    c.prepare();
+    const TerminalEnd end = RunBinaryOnTerminal(c.argument);
+    EXPECT_EQ(end.status, c.status) << end.output;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Runtime error %03d at ", c.status);
+    EXPECT_NE(end.output.find(expected), std::string::npos) << end.output;
+    ASSERT_TRUE(end.modes_read);
+    EXPECT_TRUE(end.modes.c_lflag & ICANON) << "left in raw mode";
+    EXPECT_TRUE(end.modes.c_lflag & ECHO) << "left without echo";
+    EXPECT_TRUE(end.modes.c_oflag & OPOST) << "left without output processing";
+  }
+}
+
+#endif
+
+}  // namespace
