@@ -1,0 +1,193 @@
+"""Whatever ends the program, the terminal comes back as it was and the status tells how.
+
+After each way out the pane must be back on the normal screen with a visible cursor, the
+terminal modes must equal those from before the start (raw mode and no-echo undone), and the
+program's last words, if any, must be readable there.
+"""
+
+import os
+import re
+import signal
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import tmuxdrive as t  # noqa: E402
+
+
+def start_with_unsaved_edit(s):
+    """Waits for the grid, then types "unsaved" into the first cell without saving."""
+    t.wait_grid(s)
+    s.keys("Enter")
+    t.wait_cursor(s, 11, 8)
+    s.text("unsaved")
+    s.keys("F10")
+    t.wait_cell(s, 1, 1, "unsaved")
+    s.wait_for(lambda: not s.cursor()[2], "the cursor hidden after the edit")
+
+
+def check_screen_back(s, what):
+    s.wait_for(lambda: s.display("#{alternate_on}") == "0", "the normal screen after " + what)
+    s.wait_for(lambda: s.cursor()[2], "a visible cursor after " + what)
+
+
+def check_terminal_back(s, what):
+    check_screen_back(s, what)
+    t.expect(s.terminal_modes_restored(), "the terminal modes differ after " + what)
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def check_normal_ends(binary):
+    """Esc and F10 end with 0; only F10 saves."""
+    for key, saves in [("Escape", False), ("F10", True)]:
+        with t.Scratch() as cwd, t.Session(binary, ["ENDS"], cwd=cwd) as s:
+            path = os.path.join(cwd, "ENDS.!01")
+            start_with_unsaved_edit(s)
+            before = read_file(path)
+            s.keys(key)
+            status = s.exit_status()
+            t.expect(status == 0, "exit status %d after %s" % (status, key))
+            check_terminal_back(s, key)
+            data = read_file(path)
+            t.expect(len(data) == 976, "%s left %d bytes" % (key, len(data)))
+            t.expect((data[:7] == b"unsaved") == saves,
+                     "%s %s the edit" % (key, "did not save" if saves else "saved"))
+            if not saves:
+                t.expect(data == before, "Esc changed the file")
+
+
+def check_fatal_error(binary):
+    """A file of 975 bytes: the one Runtime error line on the normal screen, status 100."""
+    with t.Scratch() as cwd:
+        path = os.path.join(cwd, "SHORT.!01")
+        with open(path, "wb") as f:
+            f.write(b"\x01" * 975)
+        with t.Session(binary, ["SHORT"], cwd=cwd) as s:
+            status = s.exit_status()
+            t.expect(status == 100, "exit status %d for a short file" % status)
+            check_terminal_back(s, "a fatal error")
+            lines = [line.rstrip() for line in s.lines()]
+            errors = [line for line in lines if "Runtime error" in line]
+            t.expect(len(errors) == 1 and re.fullmatch(r"Runtime error 100 at .+\.", errors[0]),
+                     "expected one Runtime error line, screen:\n" + s.dump())
+        t.expect(read_file(path) == b"\x01" * 975, "the short file was changed")
+
+
+def check_break_request(binary):
+    """Ctrl+C (and SIGINT from outside): "^C" and a line break, status 255, nothing saved."""
+    for how in ["Ctrl+C", "SIGINT"]:
+        with t.Scratch() as cwd, t.Session(binary, ["BREAK"], cwd=cwd) as s:
+            path = os.path.join(cwd, "BREAK.!01")
+            start_with_unsaved_edit(s)
+            if how == "Ctrl+C":
+                s.keys("C-c")
+            else:
+                os.kill(s.program_pid(), signal.SIGINT)
+            status = s.exit_status()
+            t.expect(status == 255, "exit status %d after %s" % (status, how))
+            check_terminal_back(s, how)
+            lines = [line.rstrip() for line in s.lines()]
+            t.expect("^C" in lines, "no ^C line after %s:\n%s" % (how, s.dump()))
+            x, y, _ = s.cursor()
+            t.expect(x == 1 and lines[y - 2] == "^C", "the cursor is not on the line after ^C")
+            t.expect(b"unsaved" not in read_file(path), "%s saved the edit" % how)
+
+
+def check_end_signals(binary):
+    """SIGTERM, SIGHUP and SIGQUIT: terminal back, status 128 + N, nothing saved."""
+    for number in [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT]:
+        with t.Scratch() as cwd, t.Session(binary, ["SIGNAL"], cwd=cwd) as s:
+            path = os.path.join(cwd, "SIGNAL.!01")
+            start_with_unsaved_edit(s)
+            os.kill(s.program_pid(), number)
+            status = s.exit_status()
+            t.expect(status == 128 + number,
+                     "exit status %d after %s" % (status, signal.Signals(number).name))
+            check_terminal_back(s, signal.Signals(number).name)
+            t.expect(b"unsaved" not in read_file(path), "the edit was saved")
+
+
+def check_crash_signals(binary):
+    """SIGSEGV and SIGABRT: terminal back, then the signal's default action."""
+    for number in [signal.SIGSEGV, signal.SIGABRT]:
+        with t.Scratch() as cwd, t.Session(binary, ["CRASH"], cwd=cwd) as s:
+            t.wait_grid(s)
+            os.kill(s.program_pid(), number)
+            status = s.exit_status()
+            t.expect(status == 128 + number,
+                     "status %d after %s" % (status, signal.Signals(number).name))
+            check_terminal_back(s, signal.Signals(number).name)
+
+
+def process_state(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def check_stop_and_continue(binary):
+    """SIGTSTP, and SIGSTOP then SIGCONT: the program goes on with its screen repainted whole."""
+    with t.Scratch() as cwd, t.Session(binary, ["STOP"], cwd=cwd) as s:
+        t.wait_grid(s)
+        s.wait_stable()
+        whole = s.lines()
+        pid = s.program_pid()
+
+        os.kill(pid, signal.SIGTSTP)
+        s.wait_for(lambda: s.lines() == whole, "the screen back after SIGTSTP")
+
+        os.kill(pid, signal.SIGSTOP)
+        s.wait_for(lambda: process_state(pid) == "T", "the program stopped")
+        s.keys("-R")  # the pane's terminal is reset and cleared while the program is stopped
+        s.wait_for(lambda: s.lines() != whole, "the pane cleared")
+        os.kill(pid, signal.SIGCONT)
+        s.wait_for(lambda: s.lines() == whole, "the screen repainted whole after SIGCONT")
+        t.expect(s.display("#{alternate_on}") == "1", "not on the alternate screen after SIGCONT")
+
+        s.keys("Down")
+        t.wait_highlight(s, 1, 2)
+        s.keys("Escape")
+        t.expect(s.exit_status() == 0, "Esc after a stop did not end with 0")
+        check_terminal_back(s, "Esc after a stop")
+
+
+def check_stop_under_job_control(binary):
+    """Under an interactive shell SIGTSTP really stops: the shell's screen and prompt come
+    back, and fg brings the program back with its screen."""
+    with t.Scratch() as cwd, t.Session("/bin/bash", ["--norc", "--noprofile", "-i"], cwd=cwd,
+                                       env={"PS1": "PROMPT$ ", "HISTFILE": "/dev/null"}) as s:
+        s.wait_text(1, 1, "PROMPT$")
+        s.text("echo BEFORE; %s JOB; echo STATUS $?" % binary)
+        s.keys("Enter")
+        t.wait_grid(s)
+        s.wait_stable()
+        whole = s.lines()
+        shell = s.program_pid()
+        with open("/proc/%d/task/%d/children" % (shell, shell)) as f:
+            pid = int(f.read().split()[0])
+        os.kill(pid, signal.SIGTSTP)
+        s.wait_for(lambda: process_state(pid) == "T", "the program stopped")
+        s.wait_for(lambda: any("Stopped" in line for line in s.lines()), "the shell's report")
+        check_screen_back(s, "SIGTSTP")
+        t.expect(s.lines()[1].rstrip() == "BEFORE", "the shell's screen is not back")
+        s.text("fg")
+        s.keys("Enter")
+        s.wait_for(lambda: s.lines() == whole, "the screen repainted after fg")
+        t.expect(s.display("#{alternate_on}") == "1", "not on the alternate screen after fg")
+        # Keypad mode is back too: the arrows arrive in application mode and work.
+        s.keys("Down")
+        t.wait_highlight(s, 1, 2)
+        s.keys("Escape")
+        s.wait_for(lambda: not os.path.exists("/proc/%d" % pid), "the program ended after Esc")
+        s.text("echo CODE $?")  # after fg, $? is the status of the continued job
+        s.keys("Enter")
+        s.wait_for(lambda: any(line.rstrip() == "CODE 0" for line in s.lines()),
+                   "exit status 0 after fg and Esc")
+        check_screen_back(s, "Esc after fg")
+
+
+if __name__ == "__main__":
+    t.run_checks([check_normal_ends, check_fatal_error, check_break_request, check_end_signals,
+                  check_crash_signals, check_stop_and_continue, check_stop_under_job_control])

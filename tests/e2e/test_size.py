@@ -1,0 +1,112 @@
+"""Window sizes: too small at start, one row short, larger, and resizes while running."""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import tmuxdrive as t  # noqa: E402
+
+
+def styled(s):
+    """The pane as rows of (glyph, foreground, background) for a comparison of looks."""
+    return [[(c.glyph, t.foreground(c), c.bg) for c in row] for row in s.cells()]
+
+
+def check_too_small_at_start(binary):
+    with t.Scratch() as cwd, t.Session(binary, ["SMALL"], width=60, height=20, cwd=cwd) as s:
+        status = s.exit_status()
+        t.expect(status == 1, "exit status %d in 60 x 20" % status)
+        text = "\n".join(s.lines())
+        t.expect("60 x 20" in text and "80 x 24" in text,
+                 "the message does not name both sizes:\n" + s.dump())
+        t.expect(os.listdir(cwd) == [], "files were created: %s" % os.listdir(cwd))
+
+
+def check_one_row_short(binary):
+    """80 x 24: rows 1-24 exactly as on 80 x 25, no status line until the 25th row comes."""
+    for attempt in range(3):  # the clock may turn a minute between the two screens
+        with t.Scratch() as cwd, t.Session(binary, ["SHORT"], cwd=cwd) as full, \
+                t.Session(binary, ["SHORT"], height=24, cwd=cwd) as short:
+            t.wait_grid(full)
+            t.wait_grid(short)
+            full.wait_stable()
+            short.wait_stable()
+            expected = styled(full)[:24]
+            got = styled(short)
+            if got != expected and attempt < 2:
+                continue
+            for row in range(24):
+                for column in range(80):
+                    t.expect(got[row][column] == expected[row][column],
+                             "80 x 24 differs at row %d column %d: %r instead of %r" %
+                             (row + 1, column + 1, got[row][column], expected[row][column]))
+            t.expect(not any("Quorvax" in line for line in short.lines()),
+                     "a status line on 24 rows:\n" + short.dump())
+            short.resize(80, 25)
+            short.wait_text(25, 2, "Quorvax v1.1")
+            short.wait_stable()
+            t.expect(styled(short) == styled(full), "80 x 25 after the grow differs")
+            return
+
+
+def check_larger_window(binary):
+    """100 x 30: the screen at the top left, the rest blank."""
+    with t.Scratch() as cwd, t.Session(binary, ["LARGE"], width=100, height=30, cwd=cwd) as s:
+        t.wait_grid(s)
+        s.wait_text(25, 2, "Quorvax v1.1")
+        s.wait_stable()
+        lines = s.lines()
+        t.expect(lines[0].startswith("\u2554") and lines[0][79] == "\u2557",
+                 "the frame is not at the top left:\n" + s.dump())
+        t.expect(all(line[80:].strip() == "" for line in lines) and
+                 all(line.strip() == "" for line in lines[25:]),
+                 "something outside 80 x 25:\n" + s.dump())
+
+
+def check_shrink_and_grow(binary):
+    """A shrink shows a notice and holds keys back; a grow brings the screen back whole."""
+    with t.Scratch() as cwd, t.Session(binary, ["RESIZE"], cwd=cwd) as s:
+        path = os.path.join(cwd, "RESIZE.!01")
+        t.wait_grid(s)
+        s.keys("Enter")
+        t.wait_cursor(s, 11, 8)
+        s.text("kept")
+        s.keys("F10")
+        t.wait_cell(s, 1, 1, "kept")
+        s.wait_stable()
+        whole = styled(s)
+        saved = os.stat(path).st_mtime_ns
+
+        s.resize(60, 20)
+        s.wait_for(lambda: "80 x 24" in "\n".join(s.lines()), "the size notice")
+        # S (save) and Down while too small: neither acts yet.
+        s.text("S")
+        s.keys("Down")
+        s.wait_stable()
+        t.expect("80 x 24" in "\n".join(s.lines()), "the notice went away:\n" + s.dump())
+        t.expect(os.stat(path).st_mtime_ns == saved, "S was acted on while too small")
+        t.expect(not s.ended(), "the program ended while too small")
+
+        s.resize(70, 30)  # wide enough in rows only: still too small
+        s.wait_stable()
+        t.expect("80 x 24" in "\n".join(s.lines()), "no notice at 70 x 30:\n" + s.dump())
+
+        s.resize(80, 25)
+        # The held keys now act: the file is saved, the highlight moves to row 2.
+        t.wait_highlight(s, 1, 2)
+        s.wait_for(lambda: os.stat(path).st_mtime_ns != saved, "the held-back save")
+        s.wait_stable()
+        now = styled(s)
+        for row in range(25):
+            if row in (1, 2, 7, 8):  # the clock and the two highlighted rows
+                continue
+            t.expect(now[row] == whole[row], "row %d differs after the grow:\n%s" %
+                     (row + 1, s.dump()))
+        t.wait_cell(s, 1, 1, "kept")
+        s.keys("Escape")
+        t.expect(s.exit_status() == 0, "Esc after the resizes did not end with 0")
+
+
+if __name__ == "__main__":
+    t.run_checks([check_too_small_at_start, check_one_row_short, check_larger_window,
+                  check_shrink_and_grow])

@@ -1,0 +1,391 @@
+"""Drives the real quorvax binary inside a private tmux server, for the end-to-end tests.
+
+Every Session has its own socket and an empty configuration, turns the prefix key off (so
+Ctrl+B reaches the program) and sets escape-time 0 (so a lone Esc is not held back by tmux);
+it kills only its own server.
+
+Screens are read with capture-pane -e and parsed into cells of (glyph, foreground, background,
+bold, reverse), the colours in the console's own numbers (0 black, 1 blue, 4 red, 14 yellow),
+so the tests can state what the program means to show rather than how tmux encodes it.
+"""
+
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+_session_counter = 0
+
+# The console numbers colours with bit 0 blue and bit 2 red; ANSI the other way round.
+def _ansi_to_console(colour):
+    return (colour & 0b1010) | ((colour & 1) << 2) | ((colour & 4) >> 2)
+
+
+class Cell:
+    """One cell; line_drawing marks a letter of the terminal's line-drawing set."""
+    __slots__ = ("glyph", "fg", "bg", "bold", "reverse", "line_drawing", "padded")
+
+    def __init__(self, glyph, fg, bg, bold, reverse, line_drawing=False):
+        self.glyph, self.fg, self.bg, self.bold, self.reverse = glyph, fg, bg, bold, reverse
+        self.line_drawing = line_drawing
+        self.padded = False  # not in the capture: after the line's last written cell
+
+    def __repr__(self):
+        return "%r fg=%s bg=%s%s%s%s" % (self.glyph, self.fg, self.bg,
+                                          " bold" if self.bold else "",
+                                          " reverse" if self.reverse else "",
+                                          " line-drawing" if self.line_drawing else "")
+
+
+_SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+
+
+def parse_capture(text, width):
+    """capture-pane -p -e output as rows of Cells. Default colours show as None."""
+    rows = []
+    fg = bg = None
+    bold = reverse = line_drawing = False
+    for line in text.split("\n"):
+        row = []
+        pos = 0
+        while pos < len(line):
+            match = _SGR.match(line, pos)
+            if match:
+                params = [int(p) if p else 0 for p in re.split("[;:]", match.group(1))]
+                i = 0
+                while i < len(params):
+                    p = params[i]
+                    if p == 0:
+                        fg = bg = None
+                        bold = reverse = False
+                    elif p == 1:
+                        bold = True
+                    elif p == 22:
+                        bold = False
+                    elif p == 7:
+                        reverse = True
+                    elif p == 27:
+                        reverse = False
+                    elif 30 <= p <= 37:
+                        fg = _ansi_to_console(p - 30)
+                    elif 90 <= p <= 97:
+                        fg = _ansi_to_console(p - 90 + 8)
+                    elif p == 39:
+                        fg = None
+                    elif 40 <= p <= 47:
+                        bg = _ansi_to_console(p - 40)
+                    elif 100 <= p <= 107:
+                        bg = _ansi_to_console(p - 100 + 8)
+                    elif p == 49:
+                        bg = None
+                    elif p in (38, 48) and i + 2 < len(params) and params[i + 1] == 5:
+                        value = params[i + 2]
+                        value = _ansi_to_console(value) if value < 16 else value
+                        if p == 38:
+                            fg = value
+                        else:
+                            bg = value
+                        i += 2
+                    i += 1
+                pos = match.end()
+                continue
+            if line[pos] in "\x0e\x0f":  # tmux marks line-drawing cells with SO and SI
+                line_drawing = line[pos] == "\x0e"
+                pos += 1
+                continue
+            if line[pos] == "\x1b":  # some other sequence: skip it
+                end = pos + 1
+                while end < len(line) and not line[end].isalpha():
+                    end += 1
+                pos = end + 1
+                continue
+            row.append(Cell(line[pos], fg, bg, bold, reverse, line_drawing))
+            pos += 1
+        while len(row) < width:
+            # tmux leaves out the cells after a line's last write, even those an erase coloured
+            padding = Cell(" ", None, None, False, False)
+            padding.padded = True
+            row.append(padding)
+        rows.append(row)
+    return rows
+
+
+class Failure(Exception):
+    pass
+
+
+class Session:
+    """One tmux server with one pane running the program.
+
+    The program runs under a small sh wrapper that records the terminal modes before and
+    after it and its exit status in files of a private directory, then stays so the pane keeps
+    the normal screen the program left behind. (tmux's own pane_dead_status turned out to be
+    unreliable: now and then the server never reaps the child.)
+    """
+
+    def __init__(self, binary, args=(), width=80, height=25, term="tmux-256color", env=None,
+                 cwd=None):
+        global _session_counter
+        _session_counter += 1
+        self.socket = "quorvax-e2e-%d-%d" % (os.getpid(), _session_counter)
+        self.width, self.height = width, height
+        self.cwd = cwd or os.getcwd()
+        self.state = tempfile.mkdtemp(prefix="quorvax-e2e-state-")
+        self.socket_path = None
+        environment = {"LANG": "C.UTF-8", "LC_ALL": "", "TERM": term}
+        environment.update(env or {})
+        assignments = ["%s=%s" % (k, v) for k, v in environment.items() if v is not None]
+        unset = ["-u" + k for k, v in environment.items() if v is None]
+        wrapper = ('stty -g > "$0/tty-before"; "$@"; echo $? > "$0/status.new"; '
+                   'stty -g > "$0/tty-after"; mv "$0/status.new" "$0/status"; '
+                   'exec sleep 100000')
+        command = " ".join(shlex.quote(part) for part in
+                           ["sh", "-c", wrapper, self.state, "env"] + unset + assignments +
+                           [binary] + list(args))
+        try:
+            self.tmux("start-server", ";", "set", "-g", "exit-empty", "off", ";",
+                      "set", "-g", "escape-time", "0", ";",
+                      "set", "-g", "prefix", "None", ";", "unbind", "C-b", ";",
+                      "set", "-g", "default-terminal", "tmux-256color", ";",
+                      "set", "-g", "history-limit", "0", ";",
+                      "new-session", "-d", "-x", str(width), "-y", str(height), "-c", self.cwd,
+                      command)
+            self.socket_path = self.display("#{socket_path}")
+        except Failure:
+            self.kill()
+            raise
+
+    # -- plumbing -------------------------------------------------------------------------
+    def tmux(self, *args, check=True):
+        env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env.pop("TMUX", None)
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
+                                capture_output=True, text=True, env=env)
+        if check and result.returncode != 0:
+            raise Failure("tmux %s: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def kill(self):
+        self.tmux("kill-server", check=False)
+        shutil.rmtree(self.state, ignore_errors=True)
+        if self.socket_path:  # tmux leaves its socket file behind
+            try:
+                os.unlink(self.socket_path)
+            except OSError:
+                pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+        return False
+
+    # -- input ----------------------------------------------------------------------------
+    def keys(self, *names):
+        """Keys by tmux name: Enter, Escape, F9, IC, DC, Home, End, BSpace, C-a, Up."""
+        self.tmux("send-keys", "-t", "0", *names)
+
+    def text(self, text):
+        """Literal text, character by character."""
+        self.tmux("send-keys", "-t", "0", "-l", text)
+
+    def raw(self, data):
+        """Raw bytes as the terminal would send them, in one write."""
+        if isinstance(data, str):
+            data = data.encode()
+        self.tmux("send-keys", "-t", "0", "-H", *["%02x" % b for b in data])
+
+    def resize(self, width, height):
+        self.tmux("resize-window", "-t", "0", "-x", str(width), "-y", str(height))
+        self.width, self.height = width, height
+
+    # -- output ---------------------------------------------------------------------------
+    def display(self, fmt):
+        return self.tmux("display", "-p", "-t", "0", fmt).rstrip("\n")
+
+    def lines(self):
+        """The pane as plain text lines, padded to the width."""
+        text = self.tmux("capture-pane", "-p", "-N", "-t", "0")
+        rows = text.split("\n")[: self.height]
+        rows += [""] * (self.height - len(rows))
+        return [row.ljust(self.width) for row in rows]
+
+    def cells(self):
+        text = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "0")
+        return parse_capture(text, self.width)[: self.height]
+
+    def cursor(self):
+        """(column, row, visible), 1-based like the program's own coordinates."""
+        x, y, flag = self.display("#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+        return int(x) + 1, int(y) + 1, flag == "1"
+
+    def program_pid(self):
+        """The program's process id (the child of the wrapper shell), or None once it ended."""
+        shell = self.display("#{pane_pid}")
+        try:
+            with open("/proc/%s/task/%s/children" % (shell, shell)) as f:
+                children = f.read().split()
+        except OSError:
+            return None
+        return int(children[0]) if children else None
+
+    def ended(self):
+        return os.path.exists(os.path.join(self.state, "status"))
+
+    def exit_status(self, timeout=10.0):
+        """Waits for the program to end and returns its exit status (128 + N after signal N)."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.ended():
+                with open(os.path.join(self.state, "status")) as f:
+                    return int(f.read())
+            time.sleep(0.02)
+        raise Failure("the program did not end within %.1f s\n%s" % (timeout, self.dump()))
+
+    def terminal_modes_restored(self):
+        """True when the terminal modes after the program equal those before it."""
+        with open(os.path.join(self.state, "tty-before")) as f:
+            before = f.read()
+        with open(os.path.join(self.state, "tty-after")) as f:
+            after = f.read()
+        return before == after
+
+    def wait_for(self, predicate, what, timeout=10.0):
+        """Polls until predicate() is true; fails with the screen when it never is."""
+        deadline = time.time() + timeout
+        while True:
+            try:
+                if predicate():
+                    return
+            except (IndexError, ValueError):
+                pass
+            if time.time() > deadline:
+                raise Failure("timed out waiting for %s\n%s" % (what, self.dump()))
+            time.sleep(0.02)
+
+    def wait_text(self, row, column, text, timeout=10.0):
+        """Waits until the text stands at the 1-based row and column."""
+        self.wait_for(lambda: self.lines()[row - 1][column - 1:column - 1 + len(text)] == text,
+                      "%r at row %d column %d" % (text, row, column), timeout)
+
+    def wait_stable(self, quiet=0.3, timeout=10.0):
+        """Waits until screen and cursor have not changed for `quiet` seconds."""
+        deadline = time.time() + timeout
+        last = None
+        since = time.time()
+        while time.time() < deadline:
+            now = (self.tmux("capture-pane", "-p", "-e", "-N", "-t", "0"), self.cursor())
+            if now != last:
+                last, since = now, time.time()
+            elif time.time() - since >= quiet:
+                return
+            time.sleep(0.03)
+        raise Failure("the screen never settled\n" + self.dump())
+
+    def dump(self):
+        try:
+            lines = self.lines()
+            cursor = self.cursor()
+        except Failure as error:
+            return "(no screen: %s)" % error
+        numbered = ["%2d|%s|" % (i + 1, line) for i, line in enumerate(lines)]
+        return "\n".join(numbered) + "\ncursor %s" % (cursor,)
+
+
+# -- the program's screen ---------------------------------------------------------------------
+
+GRID_COLUMNS = ((11, 20), (32, 40), (73, 2))  # first screen column and width of each cell column
+
+
+def cell_text(lines, column, row):
+    """The text of grid cell (column 1-3, row 1-16) on the screen, shading included."""
+    first, width = GRID_COLUMNS[column - 1]
+    return lines[row + 6][first - 1:first - 1 + width]
+
+
+def foreground(cell):
+    """The cell's foreground, with bold on an 8-colour terminal read as the bright colour."""
+    if cell.fg is not None and cell.fg < 8 and cell.bold:
+        return cell.fg + 8
+    return cell.fg
+
+
+def highlighted_cell(session):
+    """The grid cell drawn white on red, as (column, row), or None."""
+    cells = session.cells()
+    for row in range(1, 17):
+        for column, (first, _) in enumerate(GRID_COLUMNS, start=1):
+            cell = cells[row + 6][first - 1]
+            if cell.bg == 4 and foreground(cell) == 15:
+                return column, row
+    return None
+
+
+def wait_highlight(session, column, row, timeout=10.0):
+    session.wait_for(lambda: highlighted_cell(session) == (column, row),
+                     "the highlight on cell %d,%d" % (column, row), timeout)
+
+
+def wait_cursor(session, column, row, visible=True, timeout=10.0):
+    session.wait_for(lambda: session.cursor() == (column, row, visible),
+                     "the cursor at %d,%d%s" % (column, row, "" if visible else " hidden"),
+                     timeout)
+
+
+def wait_cell(session, column, row, text, timeout=10.0):
+    """Waits until grid cell (column, row) shows text followed by shading."""
+    width = GRID_COLUMNS[column - 1][1]
+    expected = text + "\u2591" * (width - len(text))
+    session.wait_for(lambda: cell_text(session.lines(), column, row) == expected,
+                     "cell %d,%d showing %r" % (column, row, expected), timeout)
+
+
+def wait_grid(session, timeout=10.0):
+    """Waits for the grid editor of a freshly opened file: the frame and a highlighted cell."""
+    session.wait_text(6, 7, "Num", timeout)
+    session.wait_for(lambda: highlighted_cell(session) is not None, "the highlighted cell", timeout)
+
+
+class Scratch:
+    """A temporary working directory, removed afterwards."""
+
+    def __enter__(self):
+        self.path = tempfile.mkdtemp(prefix="quorvax-e2e-")
+        return self.path
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.path, ignore_errors=True)
+        return False
+
+
+def run_checks(checks):
+    """Runs each check(binary) in turn, reports each, and exits 1 when any failed."""
+    if len(sys.argv) != 2:
+        print("usage: %s QUORVAX_BINARY" % sys.argv[0], file=sys.stderr)
+        sys.exit(2)
+    binary = os.path.abspath(sys.argv[1])
+    if shutil.which("tmux") is None:
+        print("tmux is not installed", file=sys.stderr)
+        sys.exit(1)
+    failed = 0
+    for check in checks:
+        try:
+            check(binary)
+            print("ok   %s" % check.__name__)
+        except (Failure, AssertionError) as error:
+            failed += 1
+            print("FAIL %s: %s" % (check.__name__, error))
+        except Exception as error:  # a broken test must not hide the checks after it
+            failed += 1
+            print("FAIL %s: %s: %s" % (check.__name__, type(error).__name__, error))
+    sys.exit(1 if failed else 0)
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
