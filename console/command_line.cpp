@@ -14,5 +14,9 @@ void SetCommandLine(int count, std::string_view first) {
   SetText(first_argument, first);
 }
 
-int ArgumentCount() { return argument_count; }
-std::string_view FirstArgument() { return TextView(first_argument); }
+int ArgumentCount() {
+  return argument_count;
+}
+std::string_view FirstArgument() {
+  return TextView(first_argument);
+}

@@ -27,16 +27,24 @@ void StartMemoryConsole(const MemoryConsoleSetup& setup) {
   before_key = nullptr;
 }
 
-void QueueKeys(const std::vector<int>& keys) { script.insert(script.end(), keys.begin(), keys.end()); }
-int KeysRead() { return static_cast<int>(next_key); }
-int KeysPending() { return static_cast<int>(script.size() - next_key); }
+void QueueKeys(const std::vector<int>& keys) {
+  script.insert(script.end(), keys.begin(), keys.end());
+}
+int KeysRead() {
+  return static_cast<int>(next_key);
+}
+int KeysPending() {
+  return static_cast<int>(script.size() - next_key);
+}
 
 void SetClock(Date date, TimeOfDay time) {
   clock_date = date;
   clock_time = time;
 }
 
-void SetBeforeKeyHook(std::function<void(int keys_read)> hook) { before_key = std::move(hook); }
+void SetBeforeKeyHook(std::function<void(int keys_read)> hook) {
+  before_key = std::move(hook);
+}
 
 int ReadKey() {
   if (before_key) before_key(static_cast<int>(next_key));
@@ -50,10 +58,16 @@ int ReadKey() {
   return key;
 }
 
-Date Today() { return clock_date; }
-TimeOfDay Now() { return clock_time; }
+Date Today() {
+  return clock_date;
+}
+TimeOfDay Now() {
+  return clock_time;
+}
 
-void EndProgram(int status) { EndRun(status, ""); }
+void EndProgram(int status) {
+  EndRun(status, "");
+}
 
 void FatalError(int code, std::string_view place) {
   char line[512];

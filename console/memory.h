@@ -16,7 +16,7 @@ constexpr int kScriptBreak = -1;
 // test can run the program in its own process.
 struct ProgramEnded {
   int status = 0;
-  std::string message;  // the fatal error line, or "^C" for a break
+  std::string message;            // the fatal error line, or "^C" for a break
   bool script_exhausted = false;  // a key was read after the last scripted key
 };
 

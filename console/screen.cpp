@@ -4,7 +4,9 @@ ConsoleScreen Screen;
 
 namespace {
 
-int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+int Clamp(int value, int low, int high) {
+  return value < low ? low : value > high ? high : value;
+}
 
 void ScrollWindowUp() {
   for (int row = Screen.window_top; row < Screen.window_bottom; ++row)
@@ -55,13 +57,23 @@ void GotoXY(int column, int row) {
   Screen.cursor_row = Clamp(row, Screen.window_top, Screen.window_bottom);
 }
 
-int WhereX() { return Screen.cursor_column; }
-int WhereY() { return Screen.cursor_row; }
+int WhereX() {
+  return Screen.cursor_column;
+}
+int WhereY() {
+  return Screen.cursor_row;
+}
 
-void SetForeground(std::uint8_t colour) { Screen.foreground = colour & 15; }
-void SetBackground(std::uint8_t colour) { Screen.background = colour & 7; }
+void SetForeground(std::uint8_t colour) {
+  Screen.foreground = colour & 15;
+}
+void SetBackground(std::uint8_t colour) {
+  Screen.background = colour & 7;
+}
 
-void SoundBell() { ++Screen.bells; }
+void SoundBell() {
+  ++Screen.bells;
+}
 
 void WriteChar(unsigned char c) {
   switch (c) {
@@ -79,16 +91,24 @@ void WriteText(std::string_view text) {
   for (char c : text) WriteChar(static_cast<unsigned char>(c));
 }
 
-void WriteGlyph(unsigned char c) { PutGlyph(c); }
+void WriteGlyph(unsigned char c) {
+  PutGlyph(c);
+}
 
 void WriteGlyphs(std::string_view text) {
   for (char c : text) PutGlyph(static_cast<unsigned char>(c));
 }
 
-std::uint16_t ReadConsoleCursorShape() { return Screen.cursor_shape; }
-void SetConsoleCursorShape(std::uint16_t shape) { Screen.cursor_shape = shape; }
+std::uint16_t ReadConsoleCursorShape() {
+  return Screen.cursor_shape;
+}
+void SetConsoleCursorShape(std::uint16_t shape) {
+  Screen.cursor_shape = shape;
+}
 
-TextMode CurrentTextMode() { return Screen.text_mode; }
+TextMode CurrentTextMode() {
+  return Screen.text_mode;
+}
 
 void SwitchTextMode(TextMode mode) {
   Screen.text_mode = mode;
@@ -99,7 +119,9 @@ void SwitchTextMode(TextMode mode) {
   Screen.cursor_shape = kConsoleStandardCursor;
 }
 
-int CurrentVideoMode() { return Screen.video_mode; }
+int CurrentVideoMode() {
+  return Screen.video_mode;
+}
 
 void ResetScreen(TextMode mode, int video_mode) {
   Screen = ConsoleScreen{};

@@ -25,7 +25,9 @@ struct CellField {
   int y0 = 1;
 };
 
-unsigned char& Byte(int position) { return EditBuffer[position - 1]; }
+unsigned char& Byte(int position) {
+  return EditBuffer[position - 1];
+}
 
 // Shows a byte of the text: as its glyph, so that a control byte loaded from a file never moves
 // the cursor off the cell, and a Reply String's 13 as «.
@@ -37,7 +39,9 @@ void ShowRange(const CellField& field, int from, int to) {
   for (int i = from; i <= to; ++i) Show(field, Byte(i));
 }
 
-void StepLeft() { GotoXY(WhereX() - 1, WhereY()); }
+void StepLeft() {
+  GotoXY(WhereX() - 1, WhereY());
+}
 
 void TypeCharacter(CellField& field, unsigned char c) {
   const int w = field.width;

@@ -20,7 +20,9 @@ struct LineField {
   int y0 = 1;
 };
 
-int Count(const LineField& field) { return field.text.length; }
+int Count(const LineField& field) {
+  return field.text.length;
+}
 
 // Writes positions from..to (1-based) of the working text at the console cursor.
 void WriteRange(const LineField& field, int from, int to) {
