@@ -38,8 +38,10 @@ constexpr char32_t kUnicode[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-// Line-drawing letters (blank: none): double and single lines both become the terminal's lines,
-// the shades its checker board and block.
+// Line-drawing letters (blank: none): double and single lines both become the terminal's lines;
+// the light shade, the empty-cell mark, becomes its checker board and the full block its block.
+// The medium and dark shades have no glyph of their own there and take the ASCII stand-ins,
+// so that the four shades stay distinct.
 constexpr char kLineDrawing[257] =
     "       ~        "   // 00
     "                "   // 10
@@ -52,7 +54,7 @@ constexpr char kLineDrawing[257] =
     "                "   // 80
     "            }   "   // 90
     "                "   // A0
-    "aa0xuuukkuxkjjjk"   // B0
+    "a  xuuukkuxkjjjk"   // B0
     "mvwtqnttmlvwtqnv"   // C0
     "vwwmmllnnjl0    "   // D0
     "   {            "   // E0
