@@ -35,16 +35,21 @@ void LoadTrackFile() {
   Check(CloseFile(file), "close");
 }
 
-void CreateTrackFile() {
-  ClearTrackTable();
-  FileHandle file;
-  Check(CreateFile(TextView(TrackFileName), file), "create");
+// Writes the whole table at the start of the open file and closes it.
+void WriteTableAndClose(FileHandle& file) {
   const int written = WriteFileStart(file, &TrackTable, kTrackFileSize);
   if (written != kFileOk) {
     CloseFile(file);
     FailFileStep(written, "write");
   }
   Check(CloseFile(file), "close");
+}
+
+void CreateTrackFile() {
+  ClearTrackTable();
+  FileHandle file;
+  Check(CreateFile(TextView(TrackFileName), file), "create");
+  WriteTableAndClose(file);
 }
 
 void DrawReplyString(std::string_view text) {
@@ -81,12 +86,7 @@ void OpenTrackFile() {
 void SaveTrackFile() {
   FileHandle file;
   Check(OpenExistingFile(TextView(TrackFileName), file), "open");
-  const int written = WriteFileStart(file, &TrackTable, kTrackFileSize);
-  if (written != kFileOk) {
-    CloseFile(file);
-    FailFileStep(written, "write");
-  }
-  Check(CloseFile(file), "close");
+  WriteTableAndClose(file);
 }
 
 void DrawTrackTable() {
