@@ -53,4 +53,7 @@ const ScreenCell& CellAt(int column, int row);
 std::string RowBytes(int row, int first = 1, int last = kScreenColumns);
 // The same in UTF-8, for messages a person can read.
 std::string RowText(int row, int first = 1, int last = kScreenColumns);
+// Code page 437 bytes as UTF-8 text.
 std::string Cp437ToUtf8(const std::string& bytes);
+// Appends one character (below U+10000) in UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
