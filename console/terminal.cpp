@@ -1,12 +1,16 @@
 // The terminal console backend. The core draws only into the screen model (console/screen.h);
-// each key read sends the cells that changed since the last one to the terminal through ncurses,
-// shows the cursor where the model has it and in the look its shape word asks for, rings the bell
-// the model counted, and then waits for the next key. Key decoding, resizes, signals and the ways
-// out of the program are all handled here, so the core sees nothing but key codes.
+// each key read sends the cells that changed since the last one to the terminal, shows the
+// cursor where the model has it and in the look its shape word asks for, rings the bell the
+// model counted, and then waits for the next key. On a UTF-8 terminal with 16 colours or more the
+// backend writes the changed cells itself (see "Direct output"); otherwise ncurses draws them.
+// Key decoding, resizes, signals and the ways out of the program are all handled here, so the
+// core sees nothing but key codes.
 #include "console/terminal.h"
 
 #include <curses.h>
+#include <errno.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -150,6 +154,20 @@ const char* Capability(const char* name) {
   return value == nullptr || value == reinterpret_cast<const char*>(-1) ? nullptr : value;
 }
 
+// Writes all of the bytes. The signal handlers have no SA_RESTART, so a write can be cut short or
+// interrupted; an error (a hung-up terminal) drops the rest.
+void WriteAll(const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(STDOUT_FILENO, data, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Colours and glyphs
 
@@ -209,6 +227,269 @@ void DrawCell(int row, int column, const ScreenCell& cell) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Direct output
+//
+// ncurses sends both colours at every change of colour pair, rewrites a cell between two
+// changed ones in its own colours instead of stepping over it, and ends every refresh by
+// putting the attributes back to normal (sgr0, op and both colours again). For a grid move,
+// which changes only a few dozen cells, that came to half the update again. So on a UTF-8
+// terminal with 16 colours or more the backend writes the changed cells itself, from its shadow
+// copy: a cursor move, one SGR with only the colours that change, the glyphs in UTF-8, and at the
+// end the cursor's place when it shows. stdscr stays blank and leaveok, so the refresh inside
+// get_wch sends nothing. ncurses still reads the keys, sets the cursor's visibility, rings the
+// bell, clears the screen for a full repaint, draws the too-small notice, the 8-colour,
+// monochrome and non-UTF-8 renderings, and gives the terminal back.
+//
+// Every sequence comes from the terminfo entry, and the direct path is taken only when the entry
+// has the ones it needs, without padding. The terminal's attributes are put back with sgr0
+// before ncurses writes anything that draws (it believes they are normal), and the buffer is
+// written out before the bell and any cursor sequence, so they come in the order they were made.
+
+constexpr std::size_t kSequenceSize = 32;
+constexpr std::size_t kDirectBufferSize = 16384;  // a full repaint of 80 x 25 is about 5300 bytes
+
+struct DirectOutput {
+  bool active = false;
+  const char* move_to = nullptr;       // cup
+  const char* to_column = nullptr;     // hpa, or null
+  const char* forward = nullptr;       // cuf, or null
+  const char* forward_one = nullptr;   // cuf1, or null
+  const char* back_one = nullptr;      // cub1, or null
+  const char* to_start = nullptr;      // cr, or null
+  const char* reset = nullptr;         // sgr0
+  char foreground[16][kSequenceSize];  // setaf of each curses colour
+  char background[8][kSequenceSize];   // setab of each curses colour
+  // Every colour sequence is "CSI parameters m", so a change of both colours goes out as one
+  // SGR with both parameter lists.
+  bool join_colours = false;
+  int row = -1;     // where the terminal's cursor is; -1 when not known (or a wrap is pending)
+  int column = -1;  // -1 when not known
+  int pen_foreground = -1;  // the curses colours the terminal writes with; -1: none of ours
+  int pen_background = -1;
+  bool attributes_reset = false;  // nothing set since the last sgr0
+  char buffer[kDirectBufferSize];
+  std::size_t length = 0;
+};
+
+DirectOutput Direct;
+
+// True when the string can be sent as it is: present, and without the padding only tputs knows.
+bool Sendable(const char* text) {
+  return text != nullptr && text != reinterpret_cast<const char*>(-1) &&
+         std::strstr(text, "$<") == nullptr;
+}
+
+const char* SendableCapability(const char* name) {
+  const char* value = Capability(name);
+  return Sendable(value) ? value : nullptr;
+}
+
+// True for "CSI parameters m" with only digits and semicolons between.
+bool IsPlainSgr(const char* text) {
+  if (text[0] != '\033' || text[1] != '[') return false;
+  const std::size_t length = std::strlen(text);
+  if (length < 4 || text[length - 1] != 'm') return false;
+  for (std::size_t i = 2; i + 1 < length; ++i)
+    if ((text[i] < '0' || text[i] > '9') && text[i] != ';') return false;
+  return true;
+}
+
+// Expands a colour capability for one colour into the table; false when it cannot be used.
+bool ExpandColour(const char* capability, int colour, char (&into)[kSequenceSize]) {
+  const char* text = tiparm(capability, colour);
+  if (!Sendable(text) || text[0] == '\0' || std::strlen(text) >= kSequenceSize) return false;
+  std::strcpy(into, text);
+  return true;
+}
+
+// Reads what the direct path needs from the terminfo entry; false when something is missing.
+bool PrepareDirectOutput() {
+  Direct.move_to = SendableCapability("cup");
+  Direct.reset = SendableCapability("sgr0");
+  const char* set_foreground = SendableCapability("setaf");
+  const char* set_background = SendableCapability("setab");
+  if (Direct.move_to == nullptr || Direct.reset == nullptr || set_foreground == nullptr ||
+      set_background == nullptr)
+    return false;
+  // Moving with colours set must be safe, and writing the bottom right cell must not scroll.
+  if (tigetflag("msgr") <= 0) return false;
+  if (tigetflag("am") > 0 && tigetflag("xenl") <= 0) return false;
+  Direct.join_colours = true;
+  for (int colour = 0; colour < 16; ++colour) {
+    if (!ExpandColour(set_foreground, colour, Direct.foreground[colour])) return false;
+    Direct.join_colours = Direct.join_colours && IsPlainSgr(Direct.foreground[colour]);
+  }
+  for (int colour = 0; colour < 8; ++colour) {
+    if (!ExpandColour(set_background, colour, Direct.background[colour])) return false;
+    Direct.join_colours = Direct.join_colours && IsPlainSgr(Direct.background[colour]);
+  }
+  Direct.to_column = SendableCapability("hpa");
+  Direct.forward = SendableCapability("cuf");
+  Direct.forward_one = SendableCapability("cuf1");
+  Direct.back_one = SendableCapability("cub1");
+  Direct.to_start = SendableCapability("cr");
+  return true;
+}
+
+// Writes out what the buffer holds.
+void SendDirect() {
+  WriteAll(Direct.buffer, Direct.length);
+  Direct.length = 0;
+}
+
+void EmitBytes(const char* text, std::size_t length) {
+  if (Direct.length + length > sizeof Direct.buffer) SendDirect();
+  if (length > sizeof Direct.buffer) return;
+  std::memcpy(Direct.buffer + Direct.length, text, length);
+  Direct.length += length;
+}
+
+void Emit(const char* text) {
+  if (text != nullptr) EmitBytes(text, std::strlen(text));
+}
+
+// Before ncurses writes anything that draws or gives the terminal back: the buffer goes out, the
+// attributes are put back to what ncurses believes they are (normal), and neither the colours
+// nor the cursor's place are taken as known any more.
+void HandTerminalToCurses() {
+  if (!Direct.active) return;
+  if (!Direct.attributes_reset) Emit(Direct.reset);
+  SendDirect();
+  Direct.attributes_reset = true;
+  Direct.pen_foreground = Direct.pen_background = -1;
+  Direct.row = Direct.column = -1;
+}
+
+// The UTF-8 bytes of the glyph (all of code page 437 lies in the Basic Multilingual Plane).
+std::size_t EncodeGlyph(unsigned char glyph, char (&text)[3]) {
+  const char32_t code = Cp437ToUnicode(glyph);
+  if (code < 0x80) {
+    text[0] = static_cast<char>(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    text[0] = static_cast<char>(0xC0 | (code >> 6));
+    text[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  text[0] = static_cast<char>(0xE0 | (code >> 12));
+  text[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  text[2] = static_cast<char>(0x80 | (code & 0x3F));
+  return 3;
+}
+
+bool PenShows(const ScreenCell& cell) {
+  return CursesColour(cell.foreground) == Direct.pen_foreground &&
+         CursesColour(cell.background & 7) == Direct.pen_background;
+}
+
+// The glyph goes out and the cursor steps on; after the last column a wrap is pending and the
+// place is not relied on.
+void EmitGlyph(unsigned char glyph) {
+  char text[3];
+  EmitBytes(text, EncodeGlyph(glyph, text));
+  if (Direct.column >= 0 && Direct.column + 1 < COLS) {
+    ++Direct.column;
+  } else {
+    Direct.row = Direct.column = -1;
+  }
+}
+
+// Keeps the candidate when it is shorter than the best so far.
+void ConsiderMove(const char* candidate, char (&best)[kSequenceSize], std::size_t& best_length) {
+  if (!Sendable(candidate)) return;
+  const std::size_t length = std::strlen(candidate);
+  if (length >= best_length || length >= kSequenceSize) return;
+  std::memcpy(best, candidate, length + 1);
+  best_length = length;
+}
+
+// Moves the terminal's cursor by the shortest of the entry's moves, or by writing the unchanged
+// cells in between again when they show in the current colours and that is shorter still.
+void EmitMove(int row, int column) {
+  if (row == Direct.row && column == Direct.column) return;
+  char best[kSequenceSize] = "";
+  std::size_t best_length = kSequenceSize;
+  ConsiderMove(tiparm(Direct.move_to, row, column), best, best_length);
+  if (row == Direct.row && Direct.column >= 0) {
+    const int distance = column - Direct.column;
+    if (column == 0) ConsiderMove(Direct.to_start, best, best_length);
+    if (Direct.to_column != nullptr)
+      ConsiderMove(tiparm(Direct.to_column, column), best, best_length);
+    if (distance == 1) ConsiderMove(Direct.forward_one, best, best_length);
+    if (distance == -1) ConsiderMove(Direct.back_one, best, best_length);
+    if (distance > 0 && Direct.forward != nullptr)
+      ConsiderMove(tiparm(Direct.forward, distance), best, best_length);
+    if (distance > 0) {
+      // The cells in between are unchanged, so the shadow holds what they show.
+      std::size_t rewrite = 0;
+      bool plain = true;
+      for (int gap = Direct.column; gap < column && plain && rewrite < best_length; ++gap) {
+        const ScreenCell& cell = Terminal.shadow[row][gap];
+        char text[3];
+        plain = PenShows(cell);
+        rewrite += EncodeGlyph(cell.glyph, text);
+      }
+      if (plain && rewrite < best_length) {
+        for (int gap = Direct.column; gap < column; ++gap)
+          EmitGlyph(Terminal.shadow[row][gap].glyph);
+        return;
+      }
+    }
+  }
+  EmitBytes(best, best_length);
+  Direct.row = row;
+  Direct.column = column;
+}
+
+// Sets the cell's colours, sending only the ones that change.
+void EmitColours(const ScreenCell& cell) {
+  const int foreground = CursesColour(cell.foreground);
+  const int background = CursesColour(cell.background & 7);
+  const bool new_foreground = foreground != Direct.pen_foreground;
+  const bool new_background = background != Direct.pen_background;
+  if (new_foreground && new_background && Direct.join_colours) {
+    // "CSI fg-parameters" from the one, ";", then "background-parameters m" from the other.
+    const char* set_foreground = Direct.foreground[foreground];
+    EmitBytes(set_foreground, std::strlen(set_foreground) - 1);
+    Emit(";");
+    Emit(Direct.background[background] + 2);
+  } else {
+    if (new_foreground) Emit(Direct.foreground[foreground]);
+    if (new_background) Emit(Direct.background[background]);
+  }
+  if (new_foreground || new_background) Direct.attributes_reset = false;
+  Direct.pen_foreground = foreground;
+  Direct.pen_background = background;
+}
+
+// Writes the cells that differ from the shadow (all of them when it is not valid) into the
+// buffer, then the cursor's place when it shows.
+void DrawChangedCellsDirect(bool cursor_shows) {
+  for (int row = 0; row < Terminal.shown_rows; ++row)
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const ScreenCell& cell = Screen.cells[row][column];
+      ScreenCell& shown = Terminal.shadow[row][column];
+      if (Terminal.shadow_valid && shown.glyph == cell.glyph &&
+          shown.foreground == cell.foreground && shown.background == cell.background)
+        continue;
+      EmitMove(row, column);
+      EmitColours(cell);
+      EmitGlyph(cell.glyph);
+      shown = cell;
+    }
+  Terminal.shadow_valid = true;
+  if (cursor_shows) EmitMove(Screen.cursor_row - 1, Screen.cursor_column - 1);
+}
+
+// True when typed keys wait to be read: the update is held back until they have been handled,
+// as ncurses does with its own.
+bool InputWaiting() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Cursor
 
 // The shape words the editor sets and how each one looks here: the overwrite shapes (colour and
@@ -233,8 +514,7 @@ CursorLook LookOfShape(std::uint16_t shape) {
 }
 
 void WriteToTerminal(const char* text) {
-  if (text == nullptr) return;
-  [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, text, std::strlen(text));
+  if (text != nullptr) WriteAll(text, std::strlen(text));
 }
 
 // Sends the style of a visible cursor. ncurses' own output has been flushed before, so the
@@ -272,7 +552,8 @@ void PrepareCrashRestore() {
 
 void ShowCursorLook(CursorLook look) {
   if (look == Terminal.cursor_look) return;
-  refresh();  // the cursor goes to its place before it shows, and ncurses' output is flushed
+  SendDirect();  // the cells and the cursor's place go out first
+  refresh();     // the cursor goes to its place before it shows, and ncurses' output is flushed
   if (look == kCursorHidden) {
     curs_set(0);
   } else {
@@ -286,6 +567,7 @@ void ShowCursorLook(CursorLook look) {
 
 // Undoes a cursor style of ours and shows the cursor, before the terminal is given back.
 void RestoreCursor() {
+  HandTerminalToCurses();
   refresh();
   // Sent explicitly: curs_set(1) sends nothing when curses thinks the cursor is visible already.
   if (style_changed) {
@@ -299,9 +581,28 @@ void RestoreCursor() {
 // ---------------------------------------------------------------------------------------------
 // Screen
 
-// Sends the cells that changed, the bell and the cursor. ncurses sends the update itself when
-// the key read refreshes the screen, in one batch (and holds it back while typed keys wait).
+void RingBell() {
+  if (Screen.bells > Terminal.bells_rung) beep();
+  Terminal.bells_rung = Screen.bells;
+}
+
+// Sends the cells that changed, the bell and the cursor. On the direct path they go out here in
+// one write, unless typed keys wait. Through ncurses, the key read's refresh sends the update in
+// one batch (and ncurses holds it back while typed keys wait).
 void FlushScreenModel() {
+  CursorLook look = LookOfShape(Screen.cursor_shape);
+  if (Screen.cursor_row > Terminal.shown_rows) look = kCursorHidden;
+  if (Direct.active) {
+    if (!InputWaiting()) {
+      if (look == kCursorHidden) ShowCursorLook(look);  // hidden before the cells are drawn
+      DrawChangedCellsDirect(look != kCursorHidden);
+      SendDirect();
+      ShowCursorLook(look);
+    }
+    RingBell();
+    return;
+  }
+
   for (int row = 0; row < Terminal.shown_rows; ++row)
     for (int column = 0; column < kScreenColumns; ++column) {
       const ScreenCell& cell = Screen.cells[row][column];
@@ -313,12 +614,7 @@ void FlushScreenModel() {
       shown = cell;
     }
   Terminal.shadow_valid = true;
-
-  if (Screen.bells > Terminal.bells_rung) beep();
-  Terminal.bells_rung = Screen.bells;
-
-  CursorLook look = LookOfShape(Screen.cursor_shape);
-  if (Screen.cursor_row > Terminal.shown_rows) look = kCursorHidden;
+  RingBell();
   move(Screen.cursor_row - 1, Screen.cursor_column - 1);
   ShowCursorLook(look);
 }
@@ -335,13 +631,17 @@ void ShowSizeNotice() {
 }
 
 // After a resize (ncurses has already resized stdscr): the whole screen is drawn anew from the
-// model at the next flush, or the notice is shown while the window is too small.
+// model at the next flush, or the notice is shown while the window is too small. On the direct
+// path ncurses clears the terminal now, with normal attributes, so that its blank stdscr is what
+// the terminal shows and every cell written afterwards lands on a clean screen.
 void TakeNewSize() {
   Terminal.fits = COLS >= kMinimumColumns && LINES >= kMinimumRows;
   Terminal.shown_rows = LINES >= kScreenRows ? kScreenRows : kMinimumRows;
   Terminal.shadow_valid = false;
+  HandTerminalToCurses();
   erase();
   clearok(curscr, TRUE);
+  if (Direct.active) refresh();
   if (!Terminal.fits) ShowSizeNotice();
 }
 
@@ -350,6 +650,7 @@ void TakeNewSize() {
 // outside (SIGSTOP) left ncurses' modes in place, but the shell may have changed the terminal
 // meanwhile, so it is given back first and taken again like after SIGTSTP.
 void RetakeTerminal() {
+  HandTerminalToCurses();
   if (!isendwin()) endwin();
   Terminal.cursor_look = kCursorUnknown;
   TakeNewSize();
@@ -556,6 +857,11 @@ void StartTerminal() {
     Terminal.sixteen_colours = COLORS >= 16 && COLOR_PAIRS >= 128;
     if (Terminal.colours) InitColourPairs();
   }
+
+  // The direct path needs the colours as 16 foregrounds and 8 backgrounds, and UTF-8.
+  Direct.active =
+      Terminal.utf8 && Terminal.colours && Terminal.sixteen_colours && PrepareDirectOutput();
+  if (Direct.active) leaveok(stdscr, TRUE);  // ncurses never moves the cursor itself
 
   Terminal.cursor_style = Capability("Ss");
   Terminal.linux_console = std::strncmp(termname(), "linux", 5) == 0;
