@@ -164,6 +164,21 @@ def check_bell(binary):
         t.expect(b"\x07" not in p.key(b"a") + p.key(b"\x7f"), "a bell for a Backspace that worked")
 
 
+def check_grid_move_is_light(binary):
+    """A grid move sends only the two changed cells: no attribute reset, no clear, a few bytes."""
+    with t.Scratch() as cwd, PtyRun(binary, cwd, "xterm-256color") as p:
+        p.read(quiet=0.5)
+        for name, key in [("Right", b"\x1bOC"), ("Down", b"\x1bOB"), ("Left", b"\x1bOD")]:
+            sent = p.key(key)
+            # Both cells are drawn again (the colours are sent only where they change).
+            t.expect(sent.count("\u2591".encode()) >= 40, "%s: the cells were not redrawn: %r"
+                     % (name, sent))
+            for reset in [b"\x1b[m", b"\x1b[0m", b"\x1b(B", b"\x1b[2J", b"\x1b[J"]:
+                t.expect(reset not in sent, "%s sent %r: %r" % (name, reset, sent))
+            # Two cells of at most 40 glyphs of 3 bytes, their colours and the moves between.
+            t.expect(len(sent) < 300, "%s sent %d bytes: %r" % (name, len(sent), sent))
+
+
 if __name__ == "__main__":
     t.run_checks([check_bell, check_decscusr, check_break_with_styled_cursor, check_exit_without_style, check_linux_console,
-                  check_without_style_sequence])
+                  check_without_style_sequence, check_grid_move_is_light])
