@@ -38,12 +38,18 @@ void SwitchLink() {
   SetBackground(kBlack);
   GotoXY(kLinkColumn, kLinkRow);
   SetCursorShape(CursorShapes.standard);
-  const Text<255> entered = LineInput(TextView(DecimalText(LinkNumber)), 2);
+  // A link of three or more digits gets a field as wide as its number, so that the default is
+  // shown whole and Enter on it keeps that link.
+  const Text<10> current = DecimalText(LinkNumber);
+  const std::uint16_t width = current.length > 2 ? current.length : 2;
+  const Text<255> entered = LineInput(TextView(current), width);
   LinkNumber = static_cast<std::uint16_t>(NumberFromText(TextView(entered)));
   SetCursorShape(CursorShapes.hidden);
   GotoXY(kLinkColumn, kLinkRow);
-  WriteText("  ");
-  TrackFileName = LinkFileName(LinkNumber);
+  for (int i = 0; i < width; ++i) WriteChar(' ');
+  // The default given back unchanged (Esc, or Enter on it) reopens the file that is open, also
+  // when its name is not in the two-digit form (FOO.!1 stays FOO.!1, not FOO.!01).
+  if (TextView(entered) != TextView(current)) TrackFileName = LinkFileName(LinkNumber);
   FillEmptyCells();
   OpenTrackFile();
   LinkCount = CountLinks();

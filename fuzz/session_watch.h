@@ -102,6 +102,9 @@ inline int Digits(unsigned value) {
   return digits;
 }
 
+// The width of the link number prompt: two columns, or as many as the current number has.
+inline int LinkPromptWidth() { return std::max(2, Digits(LinkNumber)); }
+
 // The glyphs a grid cell shows for its field, shading included. An MH of 100 or more has no
 // two-digit form; what it shows is the program's choice, taken from the program.
 inline std::string FieldGlyphs(const TrackEntry& entry, int column) {
@@ -160,6 +163,7 @@ struct Snapshot {
   CellPosition cell;
   unsigned char edit[kEditBufferSize];
   unsigned char saved[kEditBufferSize];
+  int link_width = 2;  // the width the link prompt had, or would have, before the key
 };
 
 // Gives the next key (one code, or 0 and a scan code) for the mode the program waits in; an
@@ -203,6 +207,7 @@ class WatchedSession {
       previous_ = Snapshot{mode, Screen, TrackTable, CurrentCell, {}, {}};
       std::memcpy(previous_.edit, EditBuffer, sizeof EditBuffer);
       std::memcpy(previous_.saved, SavedBuffer, sizeof SavedBuffer);
+      previous_.link_width = LinkPromptWidth();
       std::vector<int> key;
       if (problem_.empty() && !draining_) key = source(mode);
       if (key.empty()) {
@@ -236,7 +241,8 @@ class WatchedSession {
     const int y = Screen.cursor_row;
     if (!visible) return Mode::kGrid;
     if (y >= 8 && y <= 23) return Mode::kCell;
-    if (y == kPromptRow && x >= kLinkColumn && x < kLinkColumn + 2) return Mode::kLinkPrompt;
+    if (y == kPromptRow && x >= kLinkColumn && x < kLinkColumn + LinkPromptWidth())
+      return Mode::kLinkPrompt;
     if (y == kPromptRow && x >= kNameColumn && x < kNameColumn + 12) return Mode::kNamePrompt;
     return Mode::kUnknown;
   }
@@ -296,7 +302,7 @@ class WatchedSession {
     switch (mode) {
       case Mode::kGrid: CheckGrid(); break;
       case Mode::kCell: CheckCellEditor(); break;
-      case Mode::kLinkPrompt: CheckPrompt(kLinkColumn, 2); break;
+      case Mode::kLinkPrompt: CheckPrompt(kLinkColumn, LinkPromptWidth()); break;
       case Mode::kNamePrompt: CheckPrompt(kNameColumn, 12); break;
       default: break;
     }
@@ -335,7 +341,7 @@ class WatchedSession {
     if (mode == Mode::kGrid || mode == Mode::kCell)
       allowed.AddCell(CurrentCell.column, CurrentCell.row);
     if (before == Mode::kLinkPrompt || mode == Mode::kLinkPrompt)
-      allowed.Add(kLinkColumn, 2, kLinkColumn + 1);
+      allowed.Add(kLinkColumn, 2, kLinkColumn + previous_.link_width - 1);
     if (before == Mode::kNamePrompt) allowed.Add(kNameColumn, 2, kNameColumn + 11);
     if ((before == Mode::kLinkPrompt || before == Mode::kNamePrompt) && mode == Mode::kGrid) {
       allowed.AddAllCells();  // the table is drawn, then the header values

@@ -89,8 +89,7 @@ void DrawHeaderLabels() {
   for (int row = 2; row <= 3; ++row) {
     PutAt(6, row, kDarkShade);
     PutAt(7, row, kFullBlock);
-    PutAt(74, row, kFullBlock);
-    PutAt(75, row, kDarkShade);
+    DrawValueOrnament(row);
   }
   TextAt(8, 2, " Track File:");
   TextAt(57, 2, "Current Link:    ");
@@ -138,6 +137,12 @@ void DrawRowNumbers() {
 }
 
 }  // namespace
+
+void DrawValueOrnament(int row) {
+  SetForeground(kLightGreen);
+  PutAt(74, row, kFullBlock);
+  PutAt(75, row, kDarkShade);
+}
 
 int CellScreenColumn(int column) {
   static constexpr int kFirstColumn[] = {11, 32, 73};

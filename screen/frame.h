@@ -9,6 +9,10 @@ void DrawFrame();
 // Shades all 48 cells with character 176 in white on black, whatever they showed.
 void FillEmptyCells();
 
+// Redraws, in light green, the inner ornament right of a header row's value (columns 74-75),
+// which a number of four or more digits covers.
+void DrawValueOrnament(int row);
+
 // Cell geometry: grid column 1 (Track String), 2 (Reply String), 3 (MH); grid row 1-16.
 int CellScreenColumn(int column);  // 11, 32, 73
 int CellWidth(int column);         // 20, 40, 2

@@ -4,6 +4,7 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "screen/cursor.h"
+#include "screen/frame.h"
 #include "track/names.h"
 
 ClockStateRecord ClockState;
@@ -25,6 +26,20 @@ void BlankToEnd(int first_column, int width) {
   while (WhereX() < first_column + width) WriteChar(' ');
 }
 
+// Writes a link number or count from column 71 of the row. A number longer than its room runs
+// into the ornament; after a shorter one, the frame's blanks and ornament that a longer number
+// covered are drawn again.
+void ShowNumberAt(int row, std::uint32_t value) {
+  GotoXY(71, row);
+  WriteNumber(value);
+  if (WhereX() <= 74) {
+    SetForeground(kLightGreen);
+    BlankToEnd(71, 3);
+    DrawValueOrnament(row);
+    SetForeground(kGreen);
+  }
+}
+
 }  // namespace
 
 void ShowFileInfo() {
@@ -32,8 +47,7 @@ void ShowFileInfo() {
   SetForeground(kGreen);
   GotoXY(21, 2);
   WriteText(TextView(BaseName));
-  GotoXY(71, 2);
-  WriteNumber(LinkNumber);
+  ShowNumberAt(2, LinkNumber);
   GotoXY(21, 3);
   WriteNumber(FileDate.month);
   WriteChar('-');
@@ -41,10 +55,7 @@ void ShowFileInfo() {
   WriteChar('-');
   WriteNumber(FileDate.year);
   WriteText("    ");
-  GotoXY(71, 3);
-  WriteNumber(LinkCount);
-  // A link switch can find fewer entries than before: blank what a longer count left behind.
-  BlankToEnd(71, 3);
+  ShowNumberAt(3, LinkCount);
 }
 
 void ArmClock() {

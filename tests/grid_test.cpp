@@ -274,6 +274,40 @@ TEST_F(LinkSwitchTest, TheNumberTypedOpensOrCreatesThatLinkAndUpdatesTheHeader) 
   }
 }
 
+// Links of three or more digits: the prompt shows the whole number, Enter on it keeps the
+// link, and a shorter number afterwards gives the header its blanks and ornament back.
+TEST_F(LinkSwitchTest, ALongLinkNumberIsShownWholeAndKeptByEnter) {
+  WriteFileBytes("FOO.!01", FooImage());
+  const std::vector<int> to_65535 = {'L', kKeyBackspace, '-', '1', kKeyEnter};
+  const std::vector<int> keep = {'L', kKeyEnter};
+  const std::vector<int> to_7 = {'L',           kKeyBackspace, kKeyBackspace, kKeyBackspace,
+                                 kKeyBackspace, kKeyBackspace, '7',           kKeyEnter};
+  const std::vector<int> keys = Script({to_65535, keep, to_7, {kKeyEsc}});
+  const RecordedSession session = RecordSession("FOO", keys);
+
+  const ConsoleScreen& at_long_prompt = session.before_key[to_65535.size() + 1];
+  EXPECT_EQ(ScreenRowBytes(at_long_prompt, 2, 71, 75), "65535") << "the default is shown whole";
+  EXPECT_EQ(at_long_prompt.cursor_column, 75);
+  const ConsoleScreen& kept = session.before_key[to_65535.size() + keep.size()];
+  EXPECT_EQ(ScreenRowBytes(kept, 2, 71, 75), "65535");
+  EXPECT_TRUE(FileExists("FOO.!65535"));
+  EXPECT_FALSE(FileExists("FOO.!65")) << "Enter on the default opened another link";
+
+  const ConsoleScreen& after = session.before_key.back();
+  EXPECT_EQ(ScreenRowBytes(after, 2, 71, 75), "7  \xDB\xB2");
+  for (int column = 72; column <= 75; ++column)
+    EXPECT_EQ(+after.cells[1][column - 1].foreground, kLightGreen) << "column " << column;
+  EXPECT_TRUE(FileExists("FOO.!07"));
+}
+
+// A name kept as typed (FOO.!1 rather than FOO.!01): L, Esc reloads that very file.
+TEST_F(LinkSwitchTest, LThenEscKeepsANameNotInTheTwoDigitForm) {
+  WriteFileBytes("FOO.!1", FooImage());
+  const RecordedSession session = RecordSession("FOO.!1", Script({{'L', kKeyEsc}, {kKeyEsc}}));
+  EXPECT_FALSE(FileExists("FOO.!01")) << "the switch opened another link";
+  EXPECT_EQ(ScreenRowBytes(session.before_key.back(), 8, 11, 15), "alpha");
+}
+
 TEST_F(LinkSwitchTest, LThenEscReloadsTheLinkFromDiskDroppingUnsavedEdits) {
   const std::vector<int> keys =
       Script({kDown, kDown, kRight, EditKeys(Typed("unsaved")), {'L', kKeyEsc}, {'S', kKeyEsc}});
