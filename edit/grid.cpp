@@ -49,7 +49,13 @@ void SwitchLink() {
   for (int i = 0; i < width; ++i) WriteChar(' ');
   // The default given back unchanged (Esc, or Enter on it) reopens the file that is open, also
   // when its name is not in the two-digit form (FOO.!1 stays FOO.!1, not FOO.!01).
-  if (TextView(entered) != TextView(current)) TrackFileName = LinkFileName(LinkNumber);
+  if (TextView(entered) != TextView(current)) {
+    TrackFileName = LinkFileName(LinkNumber);
+    // A number too long for the 12 characters of a name loses its last digits with the name;
+    // the link opened is the one whose digits remain, and that is the number shown and kept.
+    LinkNumber = static_cast<std::uint16_t>(
+        NumberFromText(TextView(TrackFileName).substr(BaseName.length + 2)));
+  }
   FillEmptyCells();
   OpenTrackFile();
   LinkCount = CountLinks();

@@ -138,10 +138,10 @@ void DrawRowNumbers() {
 
 }  // namespace
 
-void DrawValueOrnament(int row) {
+void DrawValueOrnament(int row, int from_column) {
   SetForeground(kLightGreen);
-  PutAt(74, row, kFullBlock);
-  PutAt(75, row, kDarkShade);
+  if (from_column <= 74) PutAt(74, row, kFullBlock);
+  if (from_column <= 75) PutAt(75, row, kDarkShade);
 }
 
 int CellScreenColumn(int column) {

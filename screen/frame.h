@@ -9,9 +9,9 @@ void DrawFrame();
 // Shades all 48 cells with character 176 in white on black, whatever they showed.
 void FillEmptyCells();
 
-// Redraws, in light green, the inner ornament right of a header row's value (columns 74-75),
-// which a number of four or more digits covers.
-void DrawValueOrnament(int row);
+// Redraws, in light green, the inner ornament right of a header row's value (columns 74-75)
+// from from_column on; a number of four or more digits covers part of it.
+void DrawValueOrnament(int row, int from_column = 74);
 
 // Cell geometry: grid column 1 (Track String), 2 (Reply String), 3 (MH); grid row 1-16.
 int CellScreenColumn(int column);  // 11, 32, 73

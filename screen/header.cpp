@@ -27,17 +27,15 @@ void BlankToEnd(int first_column, int width) {
 }
 
 // Writes a link number or count from column 71 of the row. A number longer than its room runs
-// into the ornament; after a shorter one, the frame's blanks and ornament that a longer number
-// covered are drawn again.
+// into the ornament; the frame's blanks and the part of the ornament that a longer number shown
+// before had covered are drawn again after it.
 void ShowNumberAt(int row, std::uint32_t value) {
   GotoXY(71, row);
   WriteNumber(value);
-  if (WhereX() <= 74) {
-    SetForeground(kLightGreen);
-    BlankToEnd(71, 3);
-    DrawValueOrnament(row);
-    SetForeground(kGreen);
-  }
+  SetForeground(kLightGreen);
+  BlankToEnd(71, 3);
+  DrawValueOrnament(row, WhereX());
+  SetForeground(kGreen);
 }
 
 }  // namespace

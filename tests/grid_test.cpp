@@ -245,7 +245,8 @@ TEST_F(LinkSwitchTest, TheNumberTypedOpensOrCreatesThatLinkAndUpdatesTheHeader) 
       {"letters", {kKeyBackspace, 'x', 'y', kKeyEnter}, "ABCDEFGH.!00", "0  \xDB\xB2"},
       {"a letter after the default", {'x', kKeyEnter}, "ABCDEFGH.!00", "0  \xDB\xB2"},
       {"an empty text", {kKeyBackspace, kKeyEnter}, "ABCDEFGH.!00", "0  \xDB\xB2"},
-      {"-1", {kKeyBackspace, '-', '1', kKeyEnter}, "ABCDEFGH.!65", "65535"},
+      // 65535 does not fit the 12 characters of a name: link 65 is opened, and shown.
+      {"-1", {kKeyBackspace, '-', '1', kKeyEnter}, "ABCDEFGH.!65", "65 \xDB\xB2"},
       {"$A", {kKeyBackspace, '$', 'A', kKeyEnter}, "ABCDEFGH.!10", "10 \xDB\xB2"},
   };
   for (const auto& c : cases) {
@@ -280,9 +281,12 @@ TEST_F(LinkSwitchTest, ALongLinkNumberIsShownWholeAndKeptByEnter) {
   WriteFileBytes("FOO.!01", FooImage());
   const std::vector<int> to_65535 = {'L', kKeyBackspace, '-', '1', kKeyEnter};
   const std::vector<int> keep = {'L', kKeyEnter};
-  const std::vector<int> to_7 = {'L',           kKeyBackspace, kKeyBackspace, kKeyBackspace,
-                                 kKeyBackspace, kKeyBackspace, '7',           kKeyEnter};
-  const std::vector<int> keys = Script({to_65535, keep, to_7, {kKeyEsc}});
+  // Each new number is typed into an emptied field.
+  const std::vector<int> clear = {kKeyBackspace, kKeyBackspace, kKeyBackspace, kKeyBackspace,
+                                  kKeyBackspace};
+  const std::vector<int> to_1000 = Script({{'L'}, clear, Typed("1000"), {kKeyEnter}});
+  const std::vector<int> to_7 = Script({{'L'}, clear, Typed("7"), {kKeyEnter}});
+  const std::vector<int> keys = Script({to_65535, keep, to_1000, to_7, {kKeyEsc}});
   const RecordedSession session = RecordSession("FOO", keys);
 
   const ConsoleScreen& at_long_prompt = session.before_key[to_65535.size() + 1];
@@ -292,6 +296,10 @@ TEST_F(LinkSwitchTest, ALongLinkNumberIsShownWholeAndKeptByEnter) {
   EXPECT_EQ(ScreenRowBytes(kept, 2, 71, 75), "65535");
   EXPECT_TRUE(FileExists("FOO.!65535"));
   EXPECT_FALSE(FileExists("FOO.!65")) << "Enter on the default opened another link";
+
+  const ConsoleScreen& at_1000 = session.before_key[to_65535.size() + keep.size() + to_1000.size()];
+  EXPECT_EQ(ScreenRowBytes(at_1000, 2, 71, 75), "1000\xB2") << "the ornament's last column";
+  EXPECT_TRUE(FileExists("FOO.!1000"));
 
   const ConsoleScreen& after = session.before_key.back();
   EXPECT_EQ(ScreenRowBytes(after, 2, 71, 75), "7  \xDB\xB2");
