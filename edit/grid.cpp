@@ -15,7 +15,7 @@
 #include "track/names.h"
 #include "track/storage.h"
 
-CellPosition CurrentCell;
+Cell CurrentCell;
 
 namespace {
 
@@ -102,7 +102,7 @@ void ActOnKey() {
 void RunGridEditor() {
   std::memset(SavedBuffer, 0, sizeof SavedBuffer);
   std::memset(EditBuffer, 0, sizeof EditBuffer);
-  CurrentCell = CellPosition{};
+  CurrentCell = Cell{};
   do {
     RefreshClock();
     SelectCell(CurrentCell.column, CurrentCell.row, true);

@@ -160,7 +160,7 @@ struct Snapshot {
   Mode mode = Mode::kNone;
   ConsoleScreen screen;
   TrackTableImage table;
-  CellPosition cell;
+  Cell cell;
   unsigned char edit[kEditBufferSize];
   unsigned char saved[kEditBufferSize];
   int link_width = 2;  // the width the link prompt had, or would have, before the key
