@@ -463,16 +463,22 @@ void EmitColours(const ScreenCell& cell) {
   Direct.pen_background = background;
 }
 
+// True when the terminal already shows the model's cell, as far as the shadow copy knows.
+bool TerminalShowsCell(int row, int column) {
+  const ScreenCell& cell = Screen.cells[row][column];
+  const ScreenCell& shown = Terminal.shadow[row][column];
+  return Terminal.shadow_valid && shown.glyph == cell.glyph &&
+         shown.foreground == cell.foreground && shown.background == cell.background;
+}
+
 // Writes the cells that differ from the shadow (all of them when it is not valid) into the
 // buffer, then the cursor's place when it shows.
 void DrawChangedCellsDirect(bool cursor_shows) {
   for (int row = 0; row < Terminal.shown_rows; ++row)
     for (int column = 0; column < kScreenColumns; ++column) {
+      if (TerminalShowsCell(row, column)) continue;
       const ScreenCell& cell = Screen.cells[row][column];
       ScreenCell& shown = Terminal.shadow[row][column];
-      if (Terminal.shadow_valid && shown.glyph == cell.glyph &&
-          shown.foreground == cell.foreground && shown.background == cell.background)
-        continue;
       EmitMove(row, column);
       EmitColours(cell);
       EmitGlyph(cell.glyph);
@@ -605,11 +611,9 @@ void FlushScreenModel() {
 
   for (int row = 0; row < Terminal.shown_rows; ++row)
     for (int column = 0; column < kScreenColumns; ++column) {
+      if (TerminalShowsCell(row, column)) continue;
       const ScreenCell& cell = Screen.cells[row][column];
       ScreenCell& shown = Terminal.shadow[row][column];
-      if (Terminal.shadow_valid && shown.glyph == cell.glyph &&
-          shown.foreground == cell.foreground && shown.background == cell.background)
-        continue;
       DrawCell(row, column, cell);
       shown = cell;
     }
