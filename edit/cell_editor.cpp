@@ -8,12 +8,12 @@
 #include "edit/line_input.h"
 #include "edit/select.h"
 #include "screen/cursor.h"
+#include "screen/frame.h"
+#include "track/table.h"
 
 namespace {
 
-constexpr unsigned char kShade = 176;
 constexpr unsigned char kBell = 7;
-constexpr unsigned char kCarriageReturn = 13;
 constexpr unsigned char kCarriageReturnMark = 174;  // how a typed Enter is stored
 
 // One edit: the width w, the text length n, the cursor position p (1-based) and the cell.
@@ -32,7 +32,7 @@ unsigned char& Byte(int position) {
 // Shows a byte of the text: as its glyph, so that a control byte loaded from a file never moves
 // the cursor off the cell, and a Reply String's 13 as «.
 void Show(const CellField& field, unsigned char byte) {
-  WriteGlyph(field.width == 40 && byte == kCarriageReturn ? kCarriageReturnMark : byte);
+  WriteGlyph(CellGlyph(field.width == kReplyStringWidth ? 2 : 1, byte));
 }
 
 void ShowRange(const CellField& field, int from, int to) {
@@ -75,17 +75,17 @@ void Backspace(CellField& field) {
   } else if (field.p == field.n + 1) {
     Byte(field.n) = 0;
     StepLeft();
-    WriteGlyph(kShade);
+    WriteGlyph(kEmptyMark);
     --field.n;
     --field.p;
   } else if (field.n == field.width && field.p == field.width) {
     Byte(field.width) = 0;
-    WriteGlyph(kShade);
+    WriteGlyph(kEmptyMark);
     --field.n;
   } else {
     StepLeft();
     ShowRange(field, field.p, field.n);
-    WriteGlyph(kShade);
+    WriteGlyph(kEmptyMark);
     for (int i = field.p; i <= field.n; ++i) Byte(i - 1) = Byte(i);
     Byte(field.n) = 0;
     --field.n;
@@ -98,7 +98,7 @@ void Delete(CellField& field) {
     WriteChar(kBell);
   } else if (field.p <= field.n) {
     ShowRange(field, field.p + 1, field.n);
-    WriteGlyph(kShade);
+    WriteGlyph(kEmptyMark);
     for (int i = field.p + 1; i <= field.n; ++i) Byte(i - 1) = Byte(i);
     Byte(field.n) = 0;
     --field.n;
@@ -153,7 +153,7 @@ void EditCellField(std::uint16_t width) {
   }
   if (field.n > field.width) field.n = field.width;  // never more than the cell holds
   InsertMode = false;
-  for (int i = field.n; i < field.width; ++i) WriteGlyph(kShade);
+  for (int i = field.n; i < field.width; ++i) WriteGlyph(kEmptyMark);
   field.p = field.n + 1 < field.width ? field.n + 1 : field.width;
   int held = 0;
   do {

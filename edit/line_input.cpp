@@ -3,12 +3,12 @@
 #include "console/backend.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "screen/frame.h"
 
 bool InsertMode = true;
 
 namespace {
 
-constexpr unsigned char kShade = 176;
 constexpr unsigned char kBell = 7;
 
 // The state of one input: the working text, the cursor position p (1-based) and the field.
@@ -62,16 +62,16 @@ void Backspace(LineField& field) {
     WriteChar(kBell);
   } else if (field.p == n + 1) {
     GotoXY(WhereX() - 1, WhereY());
-    WriteChar(kShade);
+    WriteChar(kEmptyMark);
     --field.text.length;
     --field.p;
   } else if (n == field.width && field.p == field.width) {
-    WriteChar(kShade);
+    WriteChar(kEmptyMark);
     --field.text.length;
   } else {
     GotoXY(WhereX() - 1, WhereY());
     WriteRange(field, field.p, n);
-    WriteChar(kShade);
+    WriteChar(kEmptyMark);
     for (int i = field.p; i <= n; ++i) field.text.chars[i - 2] = field.text.chars[i - 1];
     --field.text.length;
     --field.p;
@@ -84,7 +84,7 @@ void Delete(LineField& field) {
     WriteChar(kBell);
   } else if (field.p <= n) {
     WriteRange(field, field.p + 1, n);
-    WriteChar(kShade);
+    WriteChar(kEmptyMark);
     for (int i = field.p + 1; i <= n; ++i) field.text.chars[i - 2] = field.text.chars[i - 1];
     --field.text.length;
   }
@@ -117,7 +117,7 @@ Text<255> LineInput(std::string_view default_text, std::uint16_t width) {
   SetText(field.text, default_text.substr(0, static_cast<std::size_t>(field.width)));
   WriteText(TextView(field.text));
   InsertMode = true;
-  for (int i = Count(field); i < field.width; ++i) WriteChar(kShade);
+  for (int i = Count(field); i < field.width; ++i) WriteChar(kEmptyMark);
   field.p = Count(field) + 1 < field.width ? Count(field) + 1 : field.width;
   for (;;) {
     GotoXY(field.x0 + field.p - 1, field.y0);

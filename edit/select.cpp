@@ -13,10 +13,6 @@ Text<2> MHText;
 
 namespace {
 
-constexpr unsigned char kShade = 176;
-constexpr unsigned char kCarriageReturn = 13;
-constexpr unsigned char kCarriageReturnMark = 174;
-
 // The MH text was rebuilt from a byte of 100 or more, which has no two-character form; until
 // the user edits the cell its deselect keeps that byte as it was.
 bool mh_overflow_shown = false;
@@ -34,11 +30,8 @@ std::string_view CellSource(int column, int row) {
 // Draws the cell's text as its glyphs (a Reply String's 13 as «), then shading to its width.
 void DrawCell(int column, int row, std::string_view text) {
   GotoXY(CellScreenColumn(column), CellScreenRow(row));
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    WriteGlyph(column == 2 && byte == kCarriageReturn ? kCarriageReturnMark : byte);
-  }
-  for (int i = static_cast<int>(text.size()); i < CellWidth(column); ++i) WriteGlyph(kShade);
+  DrawCellText(column, text);
+  for (int i = static_cast<int>(text.size()); i < CellWidth(column); ++i) WriteGlyph(kEmptyMark);
 }
 
 void SetMHTextFromByte(std::uint8_t mh) {

@@ -11,7 +11,6 @@ namespace {
 
 static_assert(sizeof(kBanner) - 1 == 78, "the banner fills columns 1-78 of the status line");
 
-constexpr unsigned char kShade = 176;
 constexpr unsigned char kMediumShade = 177;
 constexpr unsigned char kDarkShade = 178;
 constexpr unsigned char kFullBlock = 219;
@@ -65,10 +64,10 @@ void DrawHeaderBox() {
 void DrawOrnaments() {
   for (int row = 2; row <= 3; ++row) {
     SetForeground(kCyan);
-    PutAt(2, row, kShade);
+    PutAt(2, row, kEmptyMark);
     PutAt(3, row, kMediumShade);
     PutAt(78, row, kMediumShade);
-    PutAt(79, row, kShade);
+    PutAt(79, row, kEmptyMark);
   }
   SetForeground(kCyan);
   for (int row = 5; row <= 24; ++row) {
@@ -144,6 +143,16 @@ void DrawValueOrnament(int row, int from_column) {
   if (from_column <= 75) PutAt(75, row, kDarkShade);
 }
 
+unsigned char CellGlyph(int column, unsigned char byte) {
+  constexpr unsigned char kCarriageReturn = 13;
+  constexpr unsigned char kCarriageReturnMark = 174;
+  return column == 2 && byte == kCarriageReturn ? kCarriageReturnMark : byte;
+}
+
+void DrawCellText(int column, std::string_view text) {
+  for (char c : text) WriteGlyph(CellGlyph(column, static_cast<unsigned char>(c)));
+}
+
 int CellScreenColumn(int column) {
   static constexpr int kFirstColumn[] = {11, 32, 73};
   return kFirstColumn[column - 1];
@@ -176,6 +185,6 @@ void FillEmptyCells() {
   SetBackground(kBlack);
   for (int row = 1; row <= 16; ++row) {
     for (int column = 1; column <= 3; ++column)
-      Repeat(CellScreenColumn(column), CellScreenRow(row), kShade, CellWidth(column));
+      Repeat(CellScreenColumn(column), CellScreenRow(row), kEmptyMark, CellWidth(column));
   }
 }

@@ -2,6 +2,8 @@
 // and where each cell of the 3 x 16 grid lies.
 #pragma once
 
+#include <string_view>
+
 // Clears the screen and draws the whole frame with all cells shaded. Leaves white on black and
 // the whole screen as the output window.
 void DrawFrame();
@@ -19,6 +21,16 @@ int CellWidth(int column);         // 20, 40, 2
 inline int CellScreenRow(int row) {
   return row + 7;
 }
+
+// Character 176, light shade: the mark of every empty character position of a cell or field.
+constexpr unsigned char kEmptyMark = 176;
+
+// The glyph a byte of a cell's text shows: itself, except that a carriage return (13) in a
+// Reply String (column 2) shows as 174, «, the way a typed Enter is stored.
+unsigned char CellGlyph(int column, unsigned char byte);
+
+// Draws a cell's text at the cursor as glyphs (CellGlyph), never acting on control bytes.
+void DrawCellText(int column, std::string_view text);
 
 // The 78 characters of the status line.
 extern const char kBanner[];

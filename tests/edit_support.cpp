@@ -5,12 +5,11 @@
 #include <cstring>
 #include <ostream>
 
-#include "app/driver.h"
-#include "console/command_line.h"
 #include "console/memory.h"
 #include "console/screen.h"
 #include "edit/select.h"
 #include "screen/frame.h"
+#include "tests/harness.h"
 #include "track/table.h"
 
 std::string Glyphs(const std::string& pattern) {
@@ -91,20 +90,10 @@ RecordedSession RecordSession(const std::string& argument, const std::vector<int
                               const std::function<void(int keys_read)>& also_before_key,
                               const MemoryConsoleSetup& setup) {
   RecordedSession session;
-  StartMemoryConsole(setup);
-  SetBeforeKeyHook([&](int keys_read) {
+  session.ended = RunSession(argument, keys, setup, [&](int keys_read) {
     if (keys_read < static_cast<int>(keys.size())) session.before_key.push_back(Screen);
     if (also_before_key) also_before_key(keys_read);
   });
-  QueueKeys(keys);
-  SetCommandLine(argument.empty() ? 0 : 1, argument);
-  try {
-    RunProgram();
-    ADD_FAILURE() << "RunProgram returned";
-  } catch (const ProgramEnded& ended) {
-    EXPECT_FALSE(ended.script_exhausted) << "the program read more keys than the script holds";
-    session.ended = ended;
-  }
   session.keys_left = KeysPending();
   SetBeforeKeyHook(nullptr);
   return session;

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr unsigned char kCarriageReturn = 13;
-constexpr unsigned char kCarriageReturnMark = 174;  // «
-
 // The place named in the fatal error report: the step and the file.
 [[noreturn]] void FailFileStep(int code, std::string_view step) {
   Text<64> place;
@@ -52,13 +49,6 @@ void CreateTrackFile() {
   WriteTableAndClose(file);
 }
 
-void DrawReplyString(std::string_view text) {
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    WriteGlyph(byte == kCarriageReturn ? kCarriageReturnMark : byte);
-  }
-}
-
 }  // namespace
 
 MHDisplay MHDisplayText(unsigned char mh) {
@@ -94,9 +84,9 @@ void DrawTrackTable() {
   for (int row = 1; row <= kEntryCount; ++row) {
     const TrackEntry& entry = TrackTable.entries[row - 1];
     GotoXY(CellScreenColumn(1), CellScreenRow(row));
-    WriteGlyphs(FieldText(entry.track_string, kTrackStringWidth));
+    DrawCellText(1, FieldText(entry.track_string, kTrackStringWidth));
     GotoXY(CellScreenColumn(2), CellScreenRow(row));
-    DrawReplyString(FieldText(entry.reply_string, kReplyStringWidth));
+    DrawCellText(2, FieldText(entry.reply_string, kReplyStringWidth));
     GotoXY(CellScreenColumn(3), CellScreenRow(row));
     const MHDisplay mh = MHDisplayText(entry.mh);
     WriteGlyphs(std::string_view(mh.chars, static_cast<std::size_t>(mh.length)));
