@@ -1,8 +1,7 @@
 // The in-memory console backend used by the tests.
 #include "console/memory.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "console/report.h"
 
 namespace {
 
@@ -20,6 +19,7 @@ std::function<void(int)> before_key;
 
 void StartMemoryConsole(const MemoryConsoleSetup& setup) {
   ResetScreen(setup.text_mode, setup.video_mode);
+  ClearExitNotes();
   script.clear();
   next_key = 0;
   clock_date = setup.date;
@@ -70,10 +70,8 @@ void EndProgram(int status) {
 }
 
 void FatalError(int code, std::string_view place) {
-  char line[512];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %.*s.", code,
-                static_cast<int>(place.size()), place.data());
-  WriteText(line);
+  const ReportText line = FatalErrorLine(code, place);
+  WriteText(ReportView(line));
   WriteText("\r\n");
-  EndRun(code, line);
+  EndRun(code, std::string(ReportView(line)));
 }

@@ -25,6 +25,7 @@
 #include "console/backend.h"
 #include "console/cp437.h"
 #include "console/keys.h"
+#include "console/report.h"
 #include "console/screen.h"
 #include "console/terminal_keys.h"
 
@@ -915,12 +916,14 @@ TimeOfDay Now() {
 
 void EndProgram(int status) {
   GiveTerminalBack();
+  WriteExitNotes();
   std::exit(status);
 }
 
+// The report goes to standard error, so that `quorvax X 2>err` keeps it off the screen.
 void FatalError(int code, std::string_view place) {
   GiveTerminalBack();
-  std::printf("Runtime error %03d at %.*s.\n", code, static_cast<int>(place.size()), place.data());
-  std::fflush(stdout);
+  WriteReportLine(FatalErrorLine(code, place));
+  WriteExitNotes();
   std::exit(code);
 }

@@ -1,0 +1,38 @@
+// What the program prints on standard error when it ends, after the terminal has been given
+// back: the fatal error line and notes such as a rescue file written. Names in these lines come
+// from outside (file names, command lines), so every byte a terminal would act on is shown in a
+// visible form. Everything lives in fixed buffers, so a signal handler can write the notes out.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+struct ReportText {
+  static constexpr std::size_t kCapacity = 1024;
+  char chars[kCapacity] = {};
+  std::size_t length = 0;  // a longer text keeps its first kCapacity bytes
+};
+
+inline std::string_view ReportView(const ReportText& text) {
+  return std::string_view(text.chars, text.length);
+}
+
+// The program's own words, as they are.
+void AppendPlain(ReportText& text, std::string_view words);
+// A name: Esc as \e, the other control bytes, DEL, C1 controls and bytes that are not UTF-8 as
+// \xHH; printable ASCII and valid UTF-8 characters as they are.
+void AppendVisible(ReportText& text, std::string_view name);
+
+// "Runtime error NNN at PLACE." (no line feed), the place shown visibly.
+ReportText FatalErrorLine(int code, std::string_view place);
+
+// Notes to print after the terminal is given back, one line each. A note that does not fit in
+// what is left of the buffer is dropped whole.
+void AddExitNote(const ReportText& line);
+std::string_view ExitNotes();
+void ClearExitNotes();
+
+// Writes a line and a line feed, or the notes, to standard error with write(2) only:
+// async-signal-safe.
+void WriteReportLine(const ReportText& line);
+void WriteExitNotes();
