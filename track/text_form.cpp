@@ -1,0 +1,485 @@
+#include "track/text_form.h"
+
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr unsigned kNumberCap = 1000;  // a number field's value stops growing here
+
+// ---- Writing ----
+
+void AppendChar(TableText& text, char c) {
+  if (text.length < TableText::kCapacity) text.chars[text.length++] = c;
+}
+
+void AppendString(TableText& text, std::string_view words) {
+  for (char c : words) AppendChar(text, c);
+}
+
+void AppendDecimal(TableText& text, std::uint64_t value) {
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) AppendChar(text, digits[--count]);
+}
+
+void AppendUtf8(TableText& text, char32_t character) {
+  if (character < 0x80) {
+    AppendChar(text, static_cast<char>(character));
+  } else if (character < 0x800) {
+    AppendChar(text, static_cast<char>(0xC0 | (character >> 6)));
+    AppendChar(text, static_cast<char>(0x80 | (character & 0x3F)));
+  } else {  // every glyph of the code page lies in the Basic Multilingual Plane
+    AppendChar(text, static_cast<char>(0xE0 | (character >> 12)));
+    AppendChar(text, static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+    AppendChar(text, static_cast<char>(0x80 | (character & 0x3F)));
+  }
+}
+
+// The escape of a byte that is not written as a character, or nullptr for \xHH.
+const char* NamedEscape(unsigned char byte) {
+  switch (byte) {
+    case 0: return "\\0";
+    case 9: return "\\t";
+    case 10: return "\\n";
+    case 13: return "\\r";
+    case 27: return "\\e";
+    case '\\': return "\\\\";
+    default: return nullptr;
+  }
+}
+
+void AppendFieldByte(TableText& text, unsigned char byte) {
+  if (const char* escape = NamedEscape(byte)) {
+    AppendString(text, escape);
+  } else if (byte >= 32 && byte <= 126) {
+    AppendChar(text, static_cast<char>(byte));
+  } else if (byte >= 128 && byte <= 254) {
+    AppendUtf8(text, Cp437ToUnicode(byte));
+  } else {
+    AppendString(text, "\\x");
+    AppendChar(text, kHexDigits[byte >> 4]);
+    AppendChar(text, kHexDigits[byte & 15]);
+  }
+}
+
+// The field's bytes up to its last non-zero byte, so zeros inside the text and bytes kept after
+// its end survive.
+void AppendField(TableText& text, const unsigned char* field, int width) {
+  int length = width;
+  while (length > 0 && field[length - 1] == 0) --length;
+  for (int i = 0; i < length; ++i) AppendFieldByte(text, field[i]);
+}
+
+// ---- Reading ----
+
+using Message = Text<160>;
+
+void AppendNumber(Message& message, std::uint32_t value) {
+  AppendText(message, TextView(DecimalText(value)));
+}
+
+void Fail(TableTextReader& reader, int column, const Message& message) {
+  if (reader.failed) return;
+  reader.failed = true;
+  reader.error.line = reader.line;
+  reader.error.column = column;
+  reader.error.message = message;
+}
+
+void Fail(TableTextReader& reader, int column, std::string_view words) {
+  Message message;
+  SetText(message, words);
+  Fail(reader, column, message);
+}
+
+void FailRawControl(TableTextReader& reader, int column, unsigned char byte) {
+  Message message;
+  SetText(message, "raw control character (byte ");
+  AppendNumber(message, byte);
+  AppendText(message, "): write it as ");
+  TableText escape;
+  AppendFieldByte(escape, byte);
+  AppendText(message, TableTextView(escape));
+  Fail(reader, column, message);
+}
+
+void FailNoCodePageByte(TableTextReader& reader, int column, char32_t character) {
+  Message message;
+  SetText(message, "character U+");
+  int shift = 12;  // at least four digits, as U+ numbers are written
+  while (shift < 20 && (character >> (shift + 4)) != 0) shift += 4;
+  for (; shift >= 0; shift -= 4)
+    AppendChar(message, static_cast<unsigned char>(kHexDigits[(character >> shift) & 15]));
+  AppendText(message, " has no code page 437 byte");
+  // The glyph of 255 is a no-break space, which no reader could tell from a blank.
+  if (character == 0xA0) AppendText(message, "; write byte 255 as \\xFF");
+  Fail(reader, column, message);
+}
+
+void FailUnknownEscape(TableTextReader& reader, char32_t character) {
+  Message message;
+  SetText(message, "unknown escape \\");
+  TableText written;
+  AppendUtf8(written, character);
+  AppendText(message, TableTextView(written));
+  Fail(reader, reader.escape_column, message);
+}
+
+const char* FieldName(int field) {
+  return field == 1 ? "Track String" : "Reply String";
+}
+
+int FieldWidth(int field) {
+  return field == 1 ? kTrackStringWidth : kReplyStringWidth;
+}
+
+unsigned char* FieldBytes(TableTextReader& reader) {
+  TrackEntry& entry = reader.image.entries[reader.entries];
+  return reader.field == 1 ? entry.track_string : entry.reply_string;
+}
+
+void StoreByte(TableTextReader& reader, unsigned char byte, int column) {
+  const int width = FieldWidth(reader.field);
+  if (reader.field_length == width) {
+    Message message;
+    SetText(message, FieldName(reader.field));
+    AppendText(message, " longer than ");
+    AppendNumber(message, static_cast<std::uint32_t>(width));
+    AppendText(message, " bytes");
+    Fail(reader, column, message);
+    return;
+  }
+  FieldBytes(reader)[reader.field_length++] = byte;
+}
+
+int HexValue(char32_t character) {
+  if (character >= '0' && character <= '9') return static_cast<int>(character - '0');
+  if (character >= 'A' && character <= 'F') return static_cast<int>(character - 'A' + 10);
+  if (character >= 'a' && character <= 'f') return static_cast<int>(character - 'a' + 10);
+  return -1;
+}
+
+// The byte a named escape stands for, or -1 when the letter names none.
+int NamedEscapeByte(char32_t letter) {
+  switch (letter) {
+    case '\\': return '\\';
+    case '0': return 0;
+    case 't': return 9;
+    case 'n': return 10;
+    case 'r': return 13;
+    case 'e': return 27;
+    default: return -1;
+  }
+}
+
+void ReadEscapeCharacter(TableTextReader& reader, char32_t character) {
+  using Escape = TableTextReader::Escape;
+  const int hex = HexValue(character);
+  switch (reader.escape) {
+    case Escape::kBackslash:
+      if (character == 'x') {
+        reader.escape = Escape::kHex;
+      } else if (const int byte = NamedEscapeByte(character); byte >= 0) {
+        reader.escape = Escape::kNone;
+        StoreByte(reader, static_cast<unsigned char>(byte), reader.escape_column);
+      } else {
+        FailUnknownEscape(reader, character);
+      }
+      return;
+    case Escape::kHex:
+      if (hex < 0) break;
+      reader.escape_high = static_cast<unsigned char>(hex);
+      reader.escape = Escape::kHexSecond;
+      return;
+    case Escape::kHexSecond:
+      if (hex < 0) break;
+      reader.escape = Escape::kNone;
+      StoreByte(reader, static_cast<unsigned char>(reader.escape_high * 16 + hex),
+                reader.escape_column);
+      return;
+    case Escape::kNone: return;
+  }
+  Fail(reader, reader.escape_column, "\\x needs two hex digits");
+}
+
+void ReadTextCharacter(TableTextReader& reader, char32_t character, int column) {
+  if (reader.escape != TableTextReader::Escape::kNone) {
+    ReadEscapeCharacter(reader, character);
+  } else if (character == '\\') {
+    reader.escape = TableTextReader::Escape::kBackslash;
+    reader.escape_column = column;
+  } else if (character >= 32 && character <= 126) {
+    StoreByte(reader, static_cast<unsigned char>(character), column);
+  } else if (const unsigned char byte = Cp437HighByteFor(character); byte != 0 && byte != 255) {
+    StoreByte(reader, byte, column);
+  } else {
+    FailNoCodePageByte(reader, column, character);
+  }
+}
+
+void FailNumber(TableTextReader& reader) {
+  Fail(reader, reader.field_column,
+       reader.field == 0 ? "entry number is not a decimal number"
+                         : "MH is not a decimal number from 0 to 255");
+}
+
+void ReadNumberCharacter(TableTextReader& reader, char32_t character) {
+  if (character < '0' || character > '9') {
+    FailNumber(reader);
+    return;
+  }
+  reader.number = reader.number * 10 + static_cast<unsigned>(character - '0');
+  if (reader.number > kNumberCap) reader.number = kNumberCap;
+  ++reader.field_length;
+}
+
+void ReadCharacter(TableTextReader& reader, char32_t character, int column) {
+  if (reader.field == 0 || reader.field == 3)
+    ReadNumberCharacter(reader, character);
+  else
+    ReadTextCharacter(reader, character, column);
+}
+
+void CheckEntryNumber(TableTextReader& reader) {
+  if (reader.field_length == 0) {
+    Fail(reader, reader.field_column, "missing entry number");
+    return;
+  }
+  const unsigned expected = static_cast<unsigned>(reader.entries) + 1;
+  if (reader.number == expected) return;
+  Message message;
+  if (reader.number < 1 || reader.number > kEntryCount) {
+    SetText(message, "entry number out of range: entries are numbered 1 to 16");
+  } else if (reader.number < expected) {
+    SetText(message, "repeated entry number ");
+    AppendNumber(message, reader.number);
+    AppendText(message, ": entry ");
+    AppendNumber(message, expected);
+    AppendText(message, " comes next");
+  } else {
+    SetText(message, "entry ");
+    AppendNumber(message, expected);
+    AppendText(message, " is missing: this line is entry ");
+    AppendNumber(message, reader.number);
+  }
+  Fail(reader, reader.field_column, message);
+}
+
+// The checks that can be made only once a field is complete, at its tab or at the line's end.
+void EndField(TableTextReader& reader) {
+  using Escape = TableTextReader::Escape;
+  if (reader.field == 0) {
+    CheckEntryNumber(reader);
+  } else if (reader.field == 3) {
+    if (reader.field_length == 0 || reader.number > 255) FailNumber(reader);
+  } else if (reader.escape == Escape::kBackslash) {
+    Fail(reader, reader.escape_column, "unfinished escape: a \\ ends the field");
+  } else if (reader.escape != Escape::kNone) {
+    Fail(reader, reader.escape_column, "\\x needs two hex digits");
+  }
+}
+
+void StartField(TableTextReader& reader, int field) {
+  reader.field = field;
+  reader.field_column = reader.column + 1;
+  reader.field_length = 0;
+  reader.number = 0;
+  reader.escape = TableTextReader::Escape::kNone;
+}
+
+void ReadTab(TableTextReader& reader) {
+  EndField(reader);
+  if (reader.failed) return;
+  if (reader.field == 3) {
+    Fail(reader, reader.column, "too many tabs: an entry line has exactly 3");
+    return;
+  }
+  StartField(reader, reader.field + 1);
+}
+
+void StartLine(TableTextReader& reader) {
+  ++reader.line;
+  reader.column = 0;
+  reader.line_kind = TableTextReader::LineKind::kStart;
+}
+
+void EndLine(TableTextReader& reader) {
+  if (reader.line_kind == TableTextReader::LineKind::kEntry) {
+    EndField(reader);
+    if (reader.failed) return;
+    if (reader.field < 3) {
+      Fail(reader, reader.column + 1, "too few tabs: an entry line has exactly 3");
+      return;
+    }
+    reader.image.entries[reader.entries].mh = static_cast<std::uint8_t>(reader.number);
+    ++reader.entries;
+  }
+  StartLine(reader);
+}
+
+void StartEntryLine(TableTextReader& reader) {
+  reader.line_kind = TableTextReader::LineKind::kEntry;
+  if (reader.entries == kEntryCount) {
+    Fail(reader, 1, "more than 16 entries");
+    return;
+  }
+  StartField(reader, 0);
+}
+
+// The rest of a UTF-8 character; the whole character goes on once its last byte is in.
+void ReadContinuationByte(TableTextReader& reader, unsigned char byte) {
+  if ((byte & 0xC0) != 0x80) {
+    Fail(reader, reader.character_column, "invalid UTF-8");
+    return;
+  }
+  reader.character = (reader.character << 6) | (byte & 0x3F);
+  if (--reader.continuation_bytes > 0) return;
+  const char32_t character = reader.character;
+  if (character < reader.smallest || character > 0x10FFFF ||
+      (character >= 0xD800 && character <= 0xDFFF)) {
+    Fail(reader, reader.character_column, "invalid UTF-8");
+    return;
+  }
+  ReadCharacter(reader, character, reader.character_column);
+}
+
+void StartUtf8Character(TableTextReader& reader, unsigned char lead) {
+  const int column = ++reader.column;
+  reader.character_column = column;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    reader.continuation_bytes = 1;
+    reader.character = lead & 0x1F;
+    reader.smallest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    reader.continuation_bytes = 2;
+    reader.character = lead & 0x0F;
+    reader.smallest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    reader.continuation_bytes = 3;
+    reader.character = lead & 0x07;
+    reader.smallest = 0x10000;
+  } else {
+    Fail(reader, column, "invalid UTF-8");
+  }
+}
+
+void ReadEntryByte(TableTextReader& reader, unsigned char byte) {
+  if (reader.continuation_bytes > 0) {
+    ReadContinuationByte(reader, byte);
+  } else if (byte == '\n') {
+    EndLine(reader);
+  } else if (byte == '\r') {
+    reader.carriage_return = true;
+    reader.carriage_return_column = reader.column + 1;
+  } else if (byte >= 0x80) {
+    StartUtf8Character(reader, byte);
+  } else {
+    const int column = ++reader.column;
+    if (byte == '\t')
+      ReadTab(reader);
+    else if (byte < 32 || byte == 127)
+      FailRawControl(reader, column, byte);
+    else
+      ReadCharacter(reader, byte, column);
+  }
+}
+
+void ReadByte(TableTextReader& reader, unsigned char byte) {
+  using LineKind = TableTextReader::LineKind;
+  if (reader.carriage_return) {
+    // A carriage return is allowed only as the first half of a line end.
+    if (byte != '\n') {
+      FailRawControl(reader, reader.carriage_return_column, '\r');
+      return;
+    }
+    reader.carriage_return = false;
+    EndLine(reader);
+    return;
+  }
+  switch (reader.line_kind) {
+    case LineKind::kComment:
+      if (byte == '\n') StartLine(reader);
+      return;
+    case LineKind::kStart:
+      if (byte == '#') {
+        reader.line_kind = LineKind::kComment;
+        return;
+      }
+      if (byte == '\n' || byte == '\r') break;  // an empty line, or the start of its CR LF
+      StartEntryLine(reader);
+      if (reader.failed) return;
+      break;
+    case LineKind::kEntry: break;
+  }
+  ReadEntryByte(reader, byte);
+}
+
+}  // namespace
+
+void WriteTableText(const TrackTableImage& image, std::uint64_t bytes_after, TableText& text) {
+  text.length = 0;
+  for (int number = 1; number <= kEntryCount; ++number) {
+    const TrackEntry& entry = image.entries[number - 1];
+    AppendDecimal(text, static_cast<std::uint64_t>(number));
+    AppendChar(text, '\t');
+    AppendField(text, entry.track_string, kTrackStringWidth);
+    AppendChar(text, '\t');
+    AppendField(text, entry.reply_string, kReplyStringWidth);
+    AppendChar(text, '\t');
+    AppendDecimal(text, entry.mh);
+    AppendChar(text, '\n');
+  }
+  if (bytes_after == 0) return;
+  AppendString(text, "# ");
+  AppendDecimal(text, bytes_after);
+  AppendString(text, " bytes after the table\n");
+}
+
+void StartTableText(TableTextReader& reader) {
+  reader = TableTextReader{};
+  std::memset(&reader.image, 0, sizeof reader.image);
+}
+
+bool ReadTableText(TableTextReader& reader, std::string_view piece) {
+  for (char c : piece) {
+    if (reader.failed) break;
+    ReadByte(reader, static_cast<unsigned char>(c));
+  }
+  return !reader.failed;
+}
+
+bool EndTableText(TableTextReader& reader) {
+  if (reader.failed) return false;
+  if (reader.continuation_bytes > 0) {
+    Fail(reader, reader.character_column, "invalid UTF-8");
+  } else if (reader.carriage_return) {
+    FailRawControl(reader, reader.carriage_return_column, '\r');
+  } else if (reader.line_kind != TableTextReader::LineKind::kStart) {
+    EndLine(reader);
+  }
+  if (!reader.failed && reader.entries < kEntryCount) {
+    Message message;
+    SetText(message, "fewer than 16 entries: entry ");
+    AppendNumber(message, static_cast<std::uint32_t>(reader.entries + 1));
+    AppendText(message, " is missing");
+    Fail(reader, 1, message);
+  }
+  return !reader.failed;
+}
+
+bool ReadWholeTableText(std::string_view text, TrackTableImage& image, TextFormError& error) {
+  TableTextReader reader;
+  StartTableText(reader);
+  ReadTableText(reader, text);
+  const bool read = EndTableText(reader);
+  image = reader.image;
+  error = reader.error;
+  return read;
+}
