@@ -26,7 +26,7 @@ esac
 
 # The editor's core and the in-memory console: what the tests link, without GoogleTest.
 core="console/text.cpp console/screen.cpp console/files.cpp console/command_line.cpp
-  console/memory.cpp app/driver.cpp"
+  console/report.cpp console/cp437.cpp console/memory.cpp app/driver.cpp"
 for dir in track screen edit; do
   for source in "$root"/$dir/*.cpp; do core="$core $dir/$(basename "$source")"; done
 done
