@@ -1,0 +1,19 @@
+// The command-line ways to a track file as text: --dump prints files in their text form,
+// --import writes a text back into a file. Neither needs a terminal nor draws anything; names are
+// taken exactly as given, with no BASE.!NN forming and no search for another letter case.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+// Writes the text form of each named file to standard output. With several names each file's
+// lines follow a line "# NAME", and an empty line separates the files. A file that cannot be
+// dumped gets a message on standard error and the others are still dumped. Returns the exit
+// status: 0, or the file error code of the first failure (1 when standard output fails).
+int DumpTrackFiles(std::span<const std::string_view> names);
+
+// Reads the text named text_name ("-" for standard input) and, only when all of it is right,
+// writes the table over the first 976 bytes of the track file, creating it when it is missing.
+// Returns the exit status: 0; 1 for a mistake in the text (reported with line and column);
+// otherwise the file error code of the failed step.
+int ImportTrackFile(std::string_view text_name, std::string_view track_name);

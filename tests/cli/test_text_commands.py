@@ -1,0 +1,401 @@
+"""--dump and --import of the real binary: byte-for-byte round trips, the statuses and messages of
+failed steps, files left as they were after a mistake, and git diffs through textconv.
+
+Usage: test_text_commands.py QUORVAX_BINARY. Needs no terminal; git and prlimit are used when
+installed (both are on the CI machine)."""
+
+import os
+import random
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+
+TABLE = 976
+BINARY = None
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Scratch:
+    """A temporary working directory, removed afterwards."""
+
+    def __enter__(self):
+        self.path = tempfile.mkdtemp(prefix="quorvax-text-")
+        return self.path
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.path, ignore_errors=True)
+        return False
+
+
+def quorvax(args, cwd, stdin=b"", prefix=(), env=None):
+    """Runs the binary without a terminal and without TERM; stdout and stderr as bytes."""
+    environment = {k: v for k, v in os.environ.items() if k != "TERM"}
+    environment.update(env or {})
+    return subprocess.run(list(prefix) + [BINARY] + args, cwd=cwd, input=stdin,
+                          capture_output=True, timeout=20, env=environment)
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def empty_table():
+    return b"".join(bytes(60) + b"\x01" for _ in range(16))
+
+
+def text_of(entries):
+    """A right text: entry n as given in entries[n] (TRACK, REPLY, MH), the others empty."""
+    lines = []
+    for n in range(1, 17):
+        track, reply, mh = entries.get(n, ("", "", 1))
+        lines.append("%d\t%s\t%s\t%d\n" % (n, track, reply, mh))
+    return "".join(lines).encode()
+
+
+def random_image(rng):
+    special = [0, 9, 10, 13, 27, 92, 127, 128, 174, 176, 254, 255]
+    size = TABLE if rng.random() < 0.6 else rng.randint(TABLE + 1, 3000)
+    return bytes(rng.choice(special) if rng.random() < 0.3 else
+                 0 if rng.random() < 0.3 else rng.randrange(256) for _ in range(size))
+
+
+def file_state(path):
+    status = os.lstat(path)
+    return (read(path), status.st_ino, status.st_mode, status.st_mtime_ns, status.st_size)
+
+
+def check_round_trip():
+    """Any image, also of a longer file: dump then import gives back every byte, in any locale."""
+    rng = random.Random(13)
+    with Scratch() as cwd:
+        for round in range(40):
+            image = random_image(rng)
+            write(os.path.join(cwd, "T.!01"), image)
+            dumped = quorvax(["--dump", "T.!01"], cwd)
+            expect(dumped.returncode == 0 and dumped.stderr == b"",
+                   "round %d: dump gave %d %r" % (round, dumped.returncode, dumped.stderr))
+            plain_locale = quorvax(["--dump", "T.!01"], cwd, env={"LC_ALL": "C", "LANG": "C"})
+            expect(plain_locale.stdout == dumped.stdout, "round %d: the locale changed the text"
+                   % round)
+            dumped.stdout.decode("utf-8")  # the text is UTF-8 whatever the locale
+
+            # Into a new file: exactly the table.
+            write(os.path.join(cwd, "dump.txt"), dumped.stdout)
+            result = quorvax(["--import", "dump.txt", "NEW.!01"], cwd)
+            expect(result.returncode == 0, "round %d: import gave %d %r"
+                   % (round, result.returncode, result.stderr))
+            expect(read(os.path.join(cwd, "NEW.!01")) == image[:TABLE],
+                   "round %d: the new file differs" % round)
+            os.remove(os.path.join(cwd, "NEW.!01"))
+
+            # From standard input over the same file with its table cleared: the tail is kept.
+            write(os.path.join(cwd, "T.!01"), bytes(TABLE) + image[TABLE:])
+            result = quorvax(["--import", "-", "T.!01"], cwd, stdin=dumped.stdout)
+            expect(result.returncode == 0, "round %d: import from standard input gave %d %r"
+                   % (round, result.returncode, result.stderr))
+            expect(read(os.path.join(cwd, "T.!01")) == image,
+                   "round %d: the file of %d bytes differs" % (round, len(image)))
+
+
+def check_dump_form():
+    """One file: its lines only; several: a name line before each, an empty line between."""
+    with Scratch() as cwd:
+        write(os.path.join(cwd, "A.!01"), empty_table())
+        write(os.path.join(cwd, "A.!02"), empty_table() + b"tail")
+        one = quorvax(["--dump", "A.!01"], cwd)
+        expect(one.stdout == text_of({}), "one file: %r" % one.stdout)
+        both = quorvax(["--dump", "A.!01", "A.!02"], cwd)
+        expect(both.returncode == 0, "two files: status %d" % both.returncode)
+        expected = (b"# A.!01\n" + text_of({}) + b"\n# A.!02\n" + text_of({}) +
+                    b"# 4 bytes after the table\n")
+        expect(both.stdout == expected, "two files:\n%s" % both.stdout.decode())
+        # A name the terminal would act on is shown in a visible form.
+        write(os.path.join(cwd, "odd\x1b[2J"), empty_table())
+        odd = quorvax(["--dump", "odd\x1b[2J", "A.!01"], cwd)
+        expect(odd.stdout.startswith(b"# odd\\e[2J\n") and b"\x1b" not in odd.stdout,
+               "a name with Esc: %r" % odd.stdout[:20])
+
+
+def check_dump_failures():
+    """Each failure: a message naming the file, the file error code; the other files still go."""
+    with Scratch() as cwd:
+        write(os.path.join(cwd, "GOOD.!01"), empty_table())
+        write(os.path.join(cwd, "SHORT.!01"), empty_table()[:-1])
+        write(os.path.join(cwd, "EMPTY.!01"), b"")
+        os.mkdir(os.path.join(cwd, "DIR.!01"))
+        os.mkfifo(os.path.join(cwd, "FIFO.!01"))
+        write(os.path.join(cwd, "READONLY.!01"), empty_table())
+        os.chmod(os.path.join(cwd, "READONLY.!01"), 0o444)
+        cases = [  # name, status, message
+            ("X.!01", 2, "file not found"),
+            ("nodir/X.!01", 3, "path not found"),
+            ("GOOD.!01/X", 3, "path not found"),
+            ("SHORT.!01", 100, "short read"),
+            ("EMPTY.!01", 100, "short read"),
+            ("DIR.!01", 5, "access denied"),
+            ("FIFO.!01", 5, "access denied"),
+        ]
+        for name, status, message in cases:
+            result = quorvax(["--dump", name], cwd)
+            expect(result.returncode == status and result.stdout == b"",
+                   "%s: status %d, output %r" % (name, result.returncode, result.stdout))
+            expect(result.stderr == ("quorvax: %s: %s\n" % (name, message)).encode(),
+                   "%s: message %r" % (name, result.stderr))
+        result = quorvax(["--dump", "READONLY.!01"], cwd)
+        expect(result.returncode == 0 and result.stdout == text_of({}),
+               "a read-only file: %d %r" % (result.returncode, result.stderr))
+
+        # Several files: the status of the first failure, every good file dumped.
+        result = quorvax(["--dump", "GOOD.!01", "SHORT.!01", "X.!01", "READONLY.!01"], cwd)
+        expect(result.returncode == 100, "several: status %d" % result.returncode)
+        expect(result.stdout == b"# GOOD.!01\n" + text_of({}) + b"\n# READONLY.!01\n" +
+               text_of({}), "several: output\n%s" % result.stdout.decode())
+        expect(result.stderr == b"quorvax: SHORT.!01: short read\n"
+               b"quorvax: X.!01: file not found\n", "several: messages %r" % result.stderr)
+        expect(sorted(os.listdir(cwd)) == ["DIR.!01", "EMPTY.!01", "FIFO.!01", "GOOD.!01",
+                                           "READONLY.!01", "SHORT.!01"],
+               "dump changed the directory: %s" % os.listdir(cwd))
+        if os.path.exists("/dev/full"):
+            result = subprocess.run([BINARY, "--dump", "GOOD.!01"], cwd=cwd,
+                                    stdout=open("/dev/full", "wb"), stderr=subprocess.PIPE)
+            expect(result.returncode == 1 and b"standard output" in result.stderr,
+                   "output to a full disk: %d %r" % (result.returncode, result.stderr))
+
+
+def check_names_taken_literally():
+    """No BASE.!NN forming and no other letter case: the name is the file."""
+    with Scratch() as cwd:
+        write(os.path.join(cwd, "DEMO.!01"), empty_table())
+        before = file_state(os.path.join(cwd, "DEMO.!01"))
+        for name in ["demo.!01", "DEMO"]:
+            result = quorvax(["--dump", name], cwd)
+            expect(result.returncode == 2, "--dump %s: status %d" % (name, result.returncode))
+        write(os.path.join(cwd, "t.txt"), text_of({1: ("lower", "", 1)}))
+        result = quorvax(["--import", "t.txt", "demo.!01"], cwd)
+        expect(result.returncode == 0, "import into demo.!01: %d" % result.returncode)
+        expect(read(os.path.join(cwd, "demo.!01"))[:5] == b"lower", "demo.!01 not written")
+        expect(file_state(os.path.join(cwd, "DEMO.!01")) == before, "DEMO.!01 was changed")
+        result = quorvax(["--import", "t.txt", "NAME"], cwd)
+        expect(result.returncode == 0 and os.path.exists(os.path.join(cwd, "NAME")) and
+               not os.path.exists(os.path.join(cwd, "NAME.!01")), "NAME was not taken as it is")
+
+
+def check_mistakes_leave_the_file():
+    """A mistake: file:line:column and status 1; the track file is not touched or created."""
+    good = text_of({})
+    lines = good.split(b"\n")
+    cases = [  # the text, where, message start
+        (good.replace(b"7\t\t\t1", b"7\t\t\tseven"), b"7:5", b"MH is not a decimal number"),
+        (b"# from a dump\n\n" + good.replace(b"3\t\t", b"3\t\\q\t"), b"5:3", b"unknown escape"),
+        (b"\n".join(lines[:15]) + b"\n", b"16:1", b"fewer than 16 entries"),
+        (good + b"17\t\t\t1\n", b"17:1", b"more than 16 entries"),
+        (good.replace(b"2\t\t\t1", b"2\t\t\t1\t"), b"2:6", b"too many tabs"),
+        (good.replace(b"9\t\t", b"9\t\xff\t"), b"9:3", b"invalid UTF-8"),
+    ]
+    with Scratch() as cwd:
+        track = os.path.join(cwd, "KEEP.!01")
+        write(track, empty_table() + b"tail")
+        os.utime(track, ns=(1_000_000_000, 1_000_000_000))
+        before = file_state(track)
+        for text, where, message in cases:
+            write(os.path.join(cwd, "bad.txt"), text)
+            result = quorvax(["--import", "bad.txt", "KEEP.!01"], cwd)
+            expect(result.returncode == 1, "%s: status %d" % (where, result.returncode))
+            expect(result.stderr.startswith(b"quorvax: bad.txt:" + where + b": " + message),
+                   "%s: message %r" % (where, result.stderr))
+            expect(file_state(track) == before, "%s: the track file changed" % where)
+            result = quorvax(["--import", "-", "NEW.!01"], cwd, stdin=text)
+            expect(result.returncode == 1 and result.stderr.startswith(
+                b"quorvax: (standard input):" + where + b": " + message),
+                "%s from standard input: %d %r" % (where, result.returncode, result.stderr))
+            expect(not os.path.exists(os.path.join(cwd, "NEW.!01")),
+                   "%s: a file was created" % where)
+
+
+def check_import_writes_like_a_save():
+    """An existing file keeps its tail, permissions and links; a missing one gets 976 bytes."""
+    text = text_of({1: ("NEW", "reply", 7)})
+    with Scratch() as cwd:
+        path = lambda name: os.path.join(cwd, name)  # noqa: E731
+        write(path("t.txt"), text)
+        quorvax(["--import", "t.txt", "NEW.!01"], cwd)
+        table = read(path("NEW.!01"))
+        expect(len(table) == TABLE and table[:3] == b"NEW" and table[60] == 7,
+               "the new file: %r" % table[:64])
+
+        write(path("LONG.!01"), bytes(range(256)) * 8)
+        os.chmod(path("LONG.!01"), 0o640)
+        os.link(path("LONG.!01"), path("HARD.!01"))
+        os.symlink("LONG.!01", path("SOFT.!01"))
+        inode = os.stat(path("LONG.!01")).st_ino
+        result = quorvax(["--import", "t.txt", "SOFT.!01"], cwd)
+        expect(result.returncode == 0, "through a symlink: %d %r" % (result.returncode,
+                                                                     result.stderr))
+        expect(os.path.islink(path("SOFT.!01")), "the symlink was replaced")
+        status = os.stat(path("LONG.!01"))
+        expect(status.st_ino == inode and stat.S_IMODE(status.st_mode) == 0o640,
+               "the file was replaced or its permissions changed")
+        expect(read(path("HARD.!01")) == table + (bytes(range(256)) * 8)[TABLE:],
+               "the hard link does not show the new table with the old tail")
+
+        write(path("SMALL.!01"), b"x" * 100)
+        result = quorvax(["--import", "t.txt", "SMALL.!01"], cwd)
+        expect(result.returncode == 0 and read(path("SMALL.!01")) == table,
+               "a short file is written over: %d, %d bytes" % (result.returncode,
+                                                               len(read(path("SMALL.!01")))))
+
+
+def check_import_failures():
+    """A failed step: its code and message, and the file as it was (or no file)."""
+    with Scratch() as cwd:
+        path = lambda name: os.path.join(cwd, name)  # noqa: E731
+        write(path("t.txt"), text_of({1: ("NEW", "", 1)}))
+        write(path("RO.!01"), empty_table())
+        os.chmod(path("RO.!01"), 0o444)
+        os.mkdir(path("DIR.!01"))
+        os.mkfifo(path("FIFO.!01"))
+        os.symlink("missing-target", path("DANGLING.!01"))
+        cases = [  # text, track file, status, message
+            ("t.txt", "RO.!01", 5, "quorvax: RO.!01: access denied"),
+            ("t.txt", "DIR.!01", 5, "quorvax: DIR.!01: access denied"),
+            ("t.txt", "FIFO.!01", 5, "quorvax: FIFO.!01: access denied"),
+            ("t.txt", "DANGLING.!01", 5, "quorvax: DANGLING.!01: access denied"),
+            ("t.txt", "nodir/X.!01", 3, "quorvax: nodir/X.!01: path not found"),
+            ("none.txt", "X.!01", 2, "quorvax: none.txt: file not found"),
+            ("DIR.!01", "X.!01", 5, "quorvax: DIR.!01: access denied"),
+        ]
+        for text, track, status, message in cases:
+            before = sorted(os.listdir(cwd))
+            kept = file_state(path(track)) if os.path.isfile(path(track)) else None
+            result = quorvax(["--import", text, track], cwd)
+            expect(result.returncode == status, "%s: status %d" % (track, result.returncode))
+            expect(result.stderr == (message + "\n").encode(), "%s: %r" % (track, result.stderr))
+            expect(sorted(os.listdir(cwd)) == before, "%s: the directory changed" % track)
+            if kept is not None:
+                expect(file_state(path(track)) == kept, "%s: the file changed" % track)
+
+        # A write that stops at 500 bytes: the old bytes are put back, a new file is removed.
+        if shutil.which("prlimit") is None:
+            return
+        limit = ["prlimit", "--fsize=500", "--"]
+        write(path("FULL.!01"), bytes(range(256)) * 4)
+        kept = read(path("FULL.!01"))
+        result = quorvax(["--import", "t.txt", "FULL.!01"], cwd, prefix=limit)
+        expect(result.returncode == 101 and result.stderr == b"quorvax: FULL.!01: short write\n",
+               "a short write: %d %r" % (result.returncode, result.stderr))
+        expect(read(path("FULL.!01")) == kept, "a short write left the file changed")
+        result = quorvax(["--import", "t.txt", "CREATED.!01"], cwd, prefix=limit)
+        expect(result.returncode == 101, "a short write at create: %d" % result.returncode)
+        expect(not os.path.exists(path("CREATED.!01")), "a failed create left a file")
+
+
+def check_command_lines():
+    """Wrong uses of the two options: status 1 and no file made; no terminal is ever needed."""
+    with Scratch() as cwd:
+        write(os.path.join(cwd, "t.txt"), text_of({}))
+        for args in [["--dump"], ["--import"], ["--import", "t.txt"],
+                     ["--import", "t.txt", "A", "B"], ["--dump", "--import", "t.txt", "A"]]:
+            result = quorvax(args, cwd)
+            expect(result.returncode == 1 and b"Usage: quorvax" in result.stderr and
+                   result.stdout == b"", "%s: %d %r" % (args, result.returncode, result.stderr))
+        expect(sorted(os.listdir(cwd)) == ["t.txt"], "files made: %s" % os.listdir(cwd))
+        # After --, a name that begins with - is a file; nothing on stdout is a terminal control.
+        result = quorvax(["--import", "t.txt", "--", "-dash"], cwd)
+        expect(result.returncode == 0 and os.path.exists(os.path.join(cwd, "-dash")),
+               "-- before -dash: %d %r" % (result.returncode, result.stderr))
+        result = quorvax(["--dump", "--", "-dash"], cwd)
+        expect(result.returncode == 0 and result.stdout == text_of({}) and
+               b"\x1b" not in result.stdout, "--dump -- -dash: %r" % result.stdout)
+        help_text = quorvax(["--help"], cwd).stdout
+        for words in [b"--dump", b"--import", b"diff.quorvax.textconv"]:
+            expect(words in help_text, "--help does not mention %s" % words.decode())
+
+
+def check_git_diff():
+    """With the README's two lines, a one-entry change diffs as one line out and one line in."""
+    if shutil.which("git") is None:
+        raise Failure("git is not installed")
+    with Scratch() as cwd:
+        bin_dir = os.path.join(cwd, "bin")
+        os.mkdir(bin_dir)
+        os.symlink(BINARY, os.path.join(bin_dir, "quorvax"))
+        repo = os.path.join(cwd, "repo")
+        os.mkdir(repo)
+        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"],
+                   GIT_CONFIG_GLOBAL="/dev/null", GIT_CONFIG_NOSYSTEM="1")
+        env.pop("TERM", None)
+
+        def git(*args):
+            result = subprocess.run(["git"] + list(args), cwd=repo, env=env, capture_output=True,
+                                    timeout=30)
+            expect(result.returncode == 0, "git %s: %r" % (" ".join(args), result.stderr))
+            return result.stdout
+
+        git("init", "-q")
+        git("config", "user.name", "Test")
+        git("config", "user.email", "test@example.invalid")
+        # The README's set-up, as it is typed there.
+        with open(os.path.join(repo, ".gitattributes"), "w") as f:
+            f.write("*.!* diff=quorvax\n")
+        git("config", "diff.quorvax.textconv", "quorvax --dump")
+        write(os.path.join(repo, "DEMO.!01"),
+              read(os.path.join(os.path.dirname(__file__), "..", "..", "examples", "DEMO.!01")))
+        git("add", ".")
+        git("commit", "-q", "-m", "demo")
+
+        dumped = subprocess.run(["quorvax", "--dump", "DEMO.!01"], cwd=repo, env=env,
+                                capture_output=True).stdout
+        changed = dumped.replace(b"3\tWEATHER\tClear skies, light wind\t42",
+                                 b"3\tWEATHER\tRain \xc2\xab later\t43")
+        expect(changed != dumped, "the demo file has no WEATHER entry to change")
+        subprocess.run(["quorvax", "--import", "-", "DEMO.!01"], cwd=repo, env=env,
+                       input=changed, check=True)
+        diff = git("diff").decode()
+        removed = [line for line in diff.splitlines()
+                   if line.startswith("-") and not line.startswith("---")]
+        added = [line for line in diff.splitlines()
+                 if line.startswith("+") and not line.startswith("+++")]
+        expect(removed == ["-3\tWEATHER\tClear skies, light wind\t42"] and
+               added == ["+3\tWEATHER\tRain \u00ab later\t43"], "git diff:\n%s" % diff)
+        expect("Binary files" not in diff, "git diff saw binary files:\n%s" % diff)
+
+
+def main():
+    global BINARY
+    if len(sys.argv) != 2:
+        print("usage: %s QUORVAX_BINARY" % sys.argv[0], file=sys.stderr)
+        sys.exit(2)
+    BINARY = os.path.abspath(sys.argv[1])
+    checks = [check_round_trip, check_dump_form, check_dump_failures,
+              check_names_taken_literally, check_mistakes_leave_the_file,
+              check_import_writes_like_a_save, check_import_failures, check_command_lines,
+              check_git_diff]
+    failed = 0
+    for check in checks:
+        try:
+            check()
+            print("ok   %s" % check.__name__)
+        except Exception as error:  # a broken check must not hide the checks after it
+            failed += 1
+            print("FAIL %s: %s: %s" % (check.__name__, type(error).__name__, error))
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
