@@ -268,6 +268,8 @@ TEST(TextFormTest, MistakesAreFoundAtTheirLineAndColumn) {
       // Escapes.
       {"an unknown escape", WithLine(1, "1\tA\\qB\t\t0"), 1, 4, "unknown escape \\q"},
       {"an escape of a glyph", WithLine(1, "1\t\t\\\u00C7\t0"), 1, 4, "unknown escape \\\u00C7"},
+      {"an escape of an emoji", WithLine(1, "1\t\t\\\U0001F600\t0"), 1, 4,
+       "unknown escape \\\U0001F600"},
       {"\\x with one digit", WithLine(1, "1\t\\x4\t\t0"), 1, 3, "\\x needs two hex digits"},
       {"\\x with a letter", WithLine(1, "1\tAB\\xG1\t\t0"), 1, 5, "\\x needs two hex digits"},
       {"\\x at the end of the text", fifteen + "16\t\\x", 16, 4, "\\x needs two hex digits"},

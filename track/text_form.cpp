@@ -35,14 +35,19 @@ void AppendUtf8(TableText& text, char32_t character) {
   } else if (character < 0x800) {
     AppendChar(text, static_cast<char>(0xC0 | (character >> 6)));
     AppendChar(text, static_cast<char>(0x80 | (character & 0x3F)));
-  } else {  // every glyph of the code page lies in the Basic Multilingual Plane
+  } else if (character < 0x10000) {
     AppendChar(text, static_cast<char>(0xE0 | (character >> 12)));
+    AppendChar(text, static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+    AppendChar(text, static_cast<char>(0x80 | (character & 0x3F)));
+  } else {
+    AppendChar(text, static_cast<char>(0xF0 | (character >> 18)));
+    AppendChar(text, static_cast<char>(0x80 | ((character >> 12) & 0x3F)));
     AppendChar(text, static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
     AppendChar(text, static_cast<char>(0x80 | (character & 0x3F)));
   }
 }
 
-// The escape of a byte that is not written as a character, or nullptr for \xHH.
+// The named escape of a byte, or nullptr when it has none.
 const char* NamedEscape(unsigned char byte) {
   switch (byte) {
     case 0: return "\\0";
