@@ -109,7 +109,7 @@ int ReadTrackImage(std::string_view name, TrackTableImage& image, std::uint64_t&
   } else if (ReadStart(descriptor, &image, kTrackFileSize) !=
              static_cast<ssize_t>(kTrackFileSize)) {
     code = kReadFault;
-  } else if (status.st_size > static_cast<off_t>(kTrackFileSize)) {  // it may grow meanwhile
+  } else if (status.st_size > static_cast<off_t>(kTrackFileSize)) {  // it may have grown since
     bytes_after = static_cast<std::uint64_t>(status.st_size) - kTrackFileSize;
   }
   close(descriptor);
