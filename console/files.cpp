@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 
@@ -94,6 +95,22 @@ void IgnoreFileSizeSignal() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// Reads the next block of entries into the search's buffer; false at the end of the directory
+// or when it cannot be read.
+bool ReadDirectoryBlock(DirectorySearch& search) {
+  ssize_t count;
+  do {
+    count = getdents64(search.descriptor, search.buffer, sizeof search.buffer);
+  } while (count < 0 && errno == EINTR);
+  search.next = 0;
+  search.filled = count > 0 ? static_cast<std::size_t>(count) : 0;
+  return count > 0;
+}
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
 }  // namespace
 
 std::string_view DirectoryOfPath(std::string_view name) {
@@ -175,28 +192,31 @@ bool StartDirectorySearch(DirectorySearch& search, std::string_view directory) {
   } else if (!CopyPath(directory, path)) {
     return false;
   }
-  search.directory = opendir(path.chars);
-  return search.directory != nullptr;
+  search.descriptor = open(path.chars, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  search.filled = search.next = 0;
+  search.name = "";
+  return search.descriptor >= 0;
 }
 
 bool NextDirectoryEntry(DirectorySearch& search, std::string_view& name) {
-  DIR* directory = static_cast<DIR*>(search.directory);
-  while (const dirent* entry = readdir(directory)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    const std::size_t length = std::strlen(entry->d_name);
-    if (length >= sizeof(search.name)) continue;  // longer than any name we can open
-    std::memcpy(search.name, entry->d_name, length + 1);
-    name = std::string_view(search.name, length);
+  for (;;) {
+    if (search.next >= search.filled && !ReadDirectoryBlock(search)) return false;
+    const char* record = search.buffer + search.next;
+    unsigned short record_length;
+    std::memcpy(&record_length, record + offsetof(dirent64, d_reclen), sizeof record_length);
+    search.next += record_length;
+    const char* entry = record + offsetof(dirent64, d_name);
+    if (IsDotOrDotDot(entry)) continue;
+    search.name = entry;
+    name = std::string_view(entry);
     return true;
   }
-  return false;
 }
 
 bool CurrentEntryDate(DirectorySearch& search, Date& date) {
   struct stat status;
-  if (fstatat(dirfd(static_cast<DIR*>(search.directory)), search.name, &status, 0) != 0 &&
-      fstatat(dirfd(static_cast<DIR*>(search.directory)), search.name, &status,
-              AT_SYMLINK_NOFOLLOW) != 0)
+  if (fstatat(search.descriptor, search.name, &status, 0) != 0 &&
+      fstatat(search.descriptor, search.name, &status, AT_SYMLINK_NOFOLLOW) != 0)
     return false;
   struct tm local;
   if (localtime_r(&status.st_mtime, &local) == nullptr) return false;
@@ -207,6 +227,6 @@ bool CurrentEntryDate(DirectorySearch& search, Date& date) {
 }
 
 void EndDirectorySearch(DirectorySearch& search) {
-  if (search.directory != nullptr) closedir(static_cast<DIR*>(search.directory));
-  search.directory = nullptr;
+  if (search.descriptor >= 0) close(search.descriptor);
+  search.descriptor = -1;
 }

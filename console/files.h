@@ -44,10 +44,18 @@ std::string_view LeafOfPath(std::string_view name);       // after the last "/"
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // A directory search: every entry of one directory, "." and ".." left out, in the order the
-// directory delivers them.
+// directory delivers them. The directory is read in blocks of many entries into the buffer
+// below, so a search lives on its caller's stack; declare it as `DirectorySearch search;`
+// (braces would clear the whole buffer first). The buffer's pages count toward the memory the
+// program holds only once a large directory has filled them.
+constexpr std::size_t kDirectoryBlockSize = 32 * 1024;
+
 struct DirectorySearch {
-  void* directory = nullptr;  // the open DIR stream
-  char name[256] = {};        // the entry last delivered
+  int descriptor = -1;     // the open directory
+  std::size_t filled = 0;  // bytes of entries in the buffer
+  std::size_t next = 0;    // where the next entry starts in the buffer
+  const char* name = "";   // the entry last delivered, NUL-terminated, inside the buffer
+  alignas(8) char buffer[kDirectoryBlockSize];
 };
 
 // Starts a search of the directory; an empty text is the current directory. False when the
