@@ -1,7 +1,10 @@
 // Track file names: the BASE.!NN form, link names and extensions, counting a family in a real
 // directory, and names that match their file only when letter case is ignored.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <set>
 
@@ -164,6 +167,158 @@ TEST_F(CountLinksTest, ANewLinkIsCountedOnlyAfterItIsCreated) {
   EXPECT_EQ(LinkCount, 3);
   EXPECT_EQ(FileDate.year, kToday.year);
   EXPECT_EQ(FileDate.day, kToday.day);
+}
+
+// Every kind of entry a directory can hold, and whether it belongs to the family FOO: an entry
+// does when its name, up to its first dot, is FOO in any letter case.
+enum class EntryKind { kFile, kDirectory, kLinkToFooTxt, kDanglingLink };
+
+struct FamilyEntry {
+  std::string name;
+  EntryKind kind;
+  bool in_foo_family;
+};
+
+const FamilyEntry kEveryKind[] = {
+    {"FOO.!01", EntryKind::kFile, true},
+    {"foo.!02", EntryKind::kFile, true},  // the base in other case
+    {"FoO.!aB", EntryKind::kFile, true},  // a link extension in other case
+    {"FOO", EntryKind::kFile, true},      // the base name alone
+    {"FOO.", EntryKind::kFile, true},
+    {"FOO.TXT", EntryKind::kFile, true},
+    {"FOO.X.!03", EntryKind::kFile, true},  // a second dot
+    {"FOO.!04", EntryKind::kDirectory, true},
+    {"FOO.!05", EntryKind::kLinkToFooTxt, true},
+    {"FOO.!06", EntryKind::kDanglingLink, true},
+    {"FOOD.!01", EntryKind::kFile, false},  // names that only start with the base
+    {"FOO_.!01", EntryKind::kFile, false},
+    {"FOOFOO", EntryKind::kFile, false},
+    {"FOO!01", EntryKind::kFile, false},
+    {"FO.!01", EntryKind::kFile, false},  // near misses of the base
+    {"XFOO.!01", EntryKind::kFile, false},
+    {" FOO.!01", EntryKind::kFile, false},
+    {".FOO.!01", EntryKind::kFile, false},
+    {"F?O.!01", EntryKind::kFile, false},
+    {"data", EntryKind::kDirectory, false},  // holds a FOO.!07 of its own
+};
+
+// Each entry's modification date, distinct for every entry.
+Date DateOfEntry(std::size_t index) {
+  const auto i = static_cast<std::uint16_t>(index);
+  return Date{static_cast<std::uint16_t>(1990 + i), static_cast<std::uint16_t>(1 + i % 12),
+              static_cast<std::uint16_t>(1 + i)};
+}
+
+std::string DateText(const Date& date) {
+  return std::to_string(date.year) + "-" + std::to_string(date.month) + "-" +
+         std::to_string(date.day);
+}
+
+// Dates the entry itself, not what a link points to.
+void SetEntryDate(const std::string& name, const Date& date) {
+  std::tm local{};
+  local.tm_year = date.year - 1900;
+  local.tm_mon = date.month - 1;
+  local.tm_mday = date.day;
+  local.tm_hour = 12;
+  local.tm_isdst = -1;
+  const std::time_t when = std::mktime(&local);
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+}
+
+class FamilyOfEveryKindTest : public ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    MemoryConsoleSetup setup;
+    setup.date = kToday;
+    StartMemoryConsole(setup);
+    for (const FamilyEntry& entry : kEveryKind) {
+      switch (entry.kind) {
+        case EntryKind::kFile: WriteFileBytes(entry.name, NewTrackImage()); break;
+        case EntryKind::kDirectory: ASSERT_EQ(mkdir(entry.name.c_str(), 0777), 0); break;
+        case EntryKind::kLinkToFooTxt: ASSERT_EQ(symlink("FOO.TXT", entry.name.c_str()), 0); break;
+        case EntryKind::kDanglingLink: ASSERT_EQ(symlink("nowhere", entry.name.c_str()), 0); break;
+      }
+    }
+    WriteFileBytes("data/FOO.!07", NewTrackImage());
+    for (std::size_t i = 0; i < std::size(kEveryKind); ++i)
+      SetEntryDate(kEveryKind[i].name, DateOfEntry(i));
+  }
+
+  static Date DateOf(const std::string& name) {
+    for (std::size_t i = 0; i < std::size(kEveryKind); ++i)
+      if (kEveryKind[i].name == name) return DateOfEntry(i);
+    ADD_FAILURE() << "no entry " << name;
+    return {};
+  }
+
+  static constexpr Date kToday{2030, 6, 15};
+};
+
+struct FamilyCase {
+  std::string given;
+  std::uint16_t count;
+  std::string dated_by;  // the entry whose date FileDate takes; "" for today
+};
+
+TEST_F(FamilyOfEveryKindTest, CountsEveryEntryOfTheFamilyAndDatesTheOwnExtension) {
+  std::uint16_t foo_family = 0;
+  for (const FamilyEntry& entry : kEveryKind) foo_family += entry.in_foo_family ? 1 : 0;
+  const FamilyCase cases[] = {
+      {"FOO", foo_family, "FOO.!01"},
+      {"foo", foo_family, "FOO.!01"},
+      {"FOO.!02", foo_family, "foo.!02"},
+      {"FOO.!AB", foo_family, "FoO.!aB"},
+      {"FOO.!04", foo_family, "FOO.!04"},  // a directory's own date
+      {"FOO.!05", foo_family, "FOO.TXT"},  // a link gives the date of what it points to
+      {"FOO.!06", foo_family, "FOO.!06"},  // a dangling link gives its own
+      {"FOO.!07", foo_family, ""},         // only in the subdirectory
+      {"FOOD", 1, "FOOD.!01"},
+      {"FO", 1, "FO.!01"},
+      {"data/FOO", 1, ""},
+      {"BAR", 1, ""},
+  };
+  for (const FamilyCase& c : cases) {
+    FileDate = Date{1, 1, 1};
+    SetTrackFileName(c.given);
+    EXPECT_EQ(CountLinks(), c.count) << "given " << c.given;
+    const Date expected = c.dated_by.empty() ? kToday : DateOf(c.dated_by);
+    EXPECT_EQ(DateText(FileDate), DateText(expected)) << "given " << c.given;
+  }
+}
+
+// A family larger than one block of the directory search, counted exactly up to the 16-bit
+// limit and held there above it, never a wrapped count; Total Links shows 65535.
+class LargeFamilyTest : public ScratchDirTest {};
+
+TEST_F(LargeFamilyTest, CountIsExactAcrossBlocksAndStopsAt65535) {
+  const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  const auto add_entries = [directory](int first, int last) {
+    for (int i = first; i < last; ++i) {
+      const std::string name = "BIG." + std::to_string(i);
+      const int file = openat(directory, name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      ASSERT_GE(file, 0) << name;
+      close(file);
+    }
+  };
+  StartMemoryConsole();
+  SetTrackFileName("BIG");
+  const std::pair<int, std::uint16_t> sizes[] = {
+      {3000, 3000}, {65535, 65535}, {65536, 65535}, {65537, 65535}};
+  int entries = 0;
+  for (const auto& [size, count] : sizes) {
+    add_entries(entries, size);
+    entries = size;
+    EXPECT_EQ(CountLinks(), count) << size << " entries";
+  }
+  close(directory);
+
+  std::string total_links;
+  RunSession("BIG", {kKeyEsc}, {}, [&](int) { total_links = RowText(3, 71, 75); });
+  EXPECT_EQ(total_links, "65535");
 }
 
 // Which entry an operation uses when the name is not there as given.
