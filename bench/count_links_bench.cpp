@@ -1,14 +1,16 @@
-// CountLinks on a generated directory of many entries, timed against `ls -f` of the same
-// directory in the same run, and against a bare readdir loop as the floor.
+// The family search (CountLinks) on a generated directory of many entries, timed against its
+// floor, bench_getdents_floor: a bare loop of getdents64 calls with a 1 MiB buffer that counts
+// the family's names in the same directory. `ls -f` of the directory, process start included,
+// is timed beside them as a familiar reference. The three alternate in each round.
 //
-//   bench_count_links [--entries N] [--links L] [--runs R] [--dir PARENT] [--keep]
+//   bench_count_links [--entries N] [--links L] [--runs R] [--dir PARENT] [--floor PROGRAM]
+//                     [--keep]
 //
 // The directory holds L links of the family TRACKS (TRACKS.!01 ...) among N - L other names,
-// some of which share a prefix with the family without belonging to it. The search must read
-// the directory once and ask for a time stamp only for entries with the own extension; the
-// calls are counted by wrapping the C library's directory and stat functions at link time.
+// some of which share a prefix with the family without belonging to it. The search must open
+// the directory once, read it in blocks, and ask for a time stamp only for the entry with the
+// own extension; the calls are counted by wrapping the C library's functions at link time.
 // Lines starting with "RESULT" are read by bench/run.py.
-#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -16,15 +18,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "console/files.h"
 #include "console/memory.h"
 #include "track/names.h"
 
@@ -32,25 +37,32 @@ extern char** environ;
 
 // Counters for the wrapped C library calls.
 namespace {
-long opendir_calls = 0;
-long readdir_calls = 0;
+long directory_opens = 0;
+long directory_reads = 0;
 long stat_calls = 0;
 }  // namespace
 
 extern "C" {
-DIR* __real_opendir(const char* name);
-dirent* __real_readdir(DIR* directory);
+int __real_open(const char* path, int flags, ...);
+ssize_t __real_getdents64(int fd, void* buffer, size_t size);
 int __real_fstatat(int fd, const char* path, struct stat* status, int flags);
 int __real_stat(const char* path, struct stat* status);
 int __real_lstat(const char* path, struct stat* status);
 
-DIR* __wrap_opendir(const char* name) {
-  ++opendir_calls;
-  return __real_opendir(name);
+int __wrap_open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, unsigned));
+    va_end(arguments);
+  }
+  if ((flags & O_DIRECTORY) != 0) ++directory_opens;
+  return __real_open(path, flags, mode);
 }
-dirent* __wrap_readdir(DIR* directory) {
-  ++readdir_calls;
-  return __real_readdir(directory);
+ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
+  ++directory_reads;
+  return __real_getdents64(fd, buffer, size);
 }
 int __wrap_fstatat(int fd, const char* path, struct stat* status, int flags) {
   ++stat_calls;
@@ -75,6 +87,7 @@ struct Options {
   long links = 100;
   int runs = 31;
   std::string parent = "/tmp";
+  std::string floor;  // the floor program; by default beside this one
   bool keep = false;
 };
 
@@ -90,11 +103,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.runs = std::atoi(argv[++i]);
     } else if (arg == "--dir" && has_value) {
       options.parent = argv[++i];
+    } else if (arg == "--floor" && has_value) {
+      options.floor = argv[++i];
     } else if (arg == "--keep") {
       options.keep = true;
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--entries N] [--links L] [--runs R] [--dir PARENT] [--keep]\n",
+                   "usage: %s [--entries N] [--links L] [--runs R] [--dir PARENT] "
+                   "[--floor PROGRAM] [--keep]\n",
                    argv[0]);
       return false;
     }
@@ -103,6 +119,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.runs < 1) {
     std::fprintf(stderr, "need 1 <= links <= 999, links <= entries, runs >= 1\n");
     return false;
+  }
+  if (options.floor.empty()) {
+    const std::string self = argv[0];
+    const std::size_t slash = self.rfind('/');
+    options.floor = (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) +
+                    "/bench_getdents_floor";
   }
   return true;
 }
@@ -123,7 +145,7 @@ std::string LinkName(long n) {
 }
 
 // Names that are not in the family: other families of track files, near misses of the family's
-// base name, and ordinary files with other extensions.
+// base name, and ordinary files with other extensions. Each is unique through i.
 std::string OtherName(long i, Lcg& random) {
   static const char* const kNearMisses[] = {"TRACK", "TRACKSX", "TRACKS_", "XTRACKS", "TRACKS1"};
   static const char* const kExtensions[] = {".TXT", ".DAT", ".BAK", ".C", ".H", ""};
@@ -139,11 +161,29 @@ std::string OtherName(long i, Lcg& random) {
   return name;
 }
 
-bool CreateEmptyFile(const std::string& path) {
-  const int descriptor = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+bool CreateEmptyFile(int directory, const std::string& name) {
+  const int descriptor =
+      openat(directory, name.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
   if (descriptor < 0) return false;
   close(descriptor);
   return true;
+}
+
+// The other names are hard links to a few empty files, which makes a directory of a million
+// entries quicker to build and to remove; the search reads only names. A file whose link count
+// is full starts the next group.
+struct OtherFiles {
+  int directory = -1;
+  std::string group;  // the name the next links are made to
+};
+
+bool AddOtherName(OtherFiles& files, const std::string& name) {
+  if (!files.group.empty() &&
+      linkat(files.directory, files.group.c_str(), files.directory, name.c_str(), 0) == 0)
+    return true;
+  if (!files.group.empty() && errno != EMLINK) return false;
+  files.group = name;
+  return CreateEmptyFile(files.directory, name);
 }
 
 bool SetModificationDate(const std::string& path, int year, int month, int day) {
@@ -157,41 +197,76 @@ bool SetModificationDate(const std::string& path, int year, int month, int day) 
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
+// The family's links spread through the directory rather than created first.
+bool GenerateDirectory(const Options& options, const std::string& directory) {
+  OtherFiles others;
+  others.directory = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (others.directory < 0) return false;
+  Lcg random;
+  const long other_count = options.entries - options.links;
+  const long stride = other_count / options.links + 1;
+  long link = 1;
+  bool ok = true;
+  for (long i = 0; ok && i < other_count; ++i) {
+    if (i % stride == 0 && link <= options.links)
+      ok = CreateEmptyFile(others.directory, LinkName(link++));
+    ok = ok && AddOtherName(others, OtherName(i, random));
+  }
+  while (ok && link <= options.links) ok = CreateEmptyFile(others.directory, LinkName(link++));
+  close(others.directory);
+  return ok;
+}
+
 double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-// `ls -f` of the current directory into /dev/null, process start included.
-double TimeLsF() {
+// Runs a program in the current directory with its output to the descriptor; its exit status,
+// or -1 when it could not be started.
+int RunProgram(char* const* args, int output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, output, 1);
+  pid_t child = 0;
+  const int started = posix_spawnp(&child, args[0], &actions, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// `ls -f` of the current directory into /dev/null, process start included.
+double TimeLsF() {
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   char arg0[] = "ls";
   char arg1[] = "-f";
   char arg2[] = ".";
   char* args[] = {arg0, arg1, arg2, nullptr};
   const auto start = Clock::now();
-  pid_t child = 0;
-  if (posix_spawnp(&child, "ls", &actions, nullptr, args, environ) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return -1;
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  const int status = RunProgram(args, null);
   const auto end = Clock::now();
-  posix_spawn_file_actions_destroy(&actions);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Milliseconds(end - start) : -1;
+  close(null);
+  return status == 0 ? Milliseconds(end - start) : -1;
 }
 
-// The floor: one readdir pass over the directory, in process.
-double TimeReaddir(long& entries) {
-  const auto start = Clock::now();
-  DIR* directory = opendir(".");
-  entries = 0;
-  if (directory == nullptr) return -1;
-  while (readdir(directory) != nullptr) ++entries;
-  closedir(directory);
-  return Milliseconds(Clock::now() - start);
+// One run of the floor program in the current directory: the time it measured inside its
+// process, or -1; count is the number of the family's names it found.
+double TimeFloor(const std::string& program, long& count) {
+  FILE* output = std::tmpfile();
+  if (output == nullptr) return -1;
+  std::vector<char> arg0(program.begin(), program.end());
+  arg0.push_back('\0');
+  char arg1[] = "TRACKS";
+  char* args[] = {arg0.data(), arg1, nullptr};
+  const int status = RunProgram(args, fileno(output));
+  double ms = -1;
+  std::rewind(output);
+  if (status != 0 ||
+      std::fscanf(output, "RESULT getdents_floor count=%ld ms=%lf", &count, &ms) != 2)
+    ms = -1;
+  std::fclose(output);
+  return ms;
 }
 
 struct Spread {
@@ -210,9 +285,26 @@ Spread SpreadOf(std::vector<double> samples) {
   return {at(0.5), at(0.1), at(0.9), samples.front(), samples.back()};
 }
 
-void PrintSpread(const char* name, const Spread& spread) {
-  std::printf("RESULT %s median=%.3f p10=%.3f p90=%.3f min=%.3f max=%.3f\n", name, spread.median,
-              spread.low, spread.high, spread.min, spread.max);
+void PrintSpread(const char* name, long entries, const Spread& spread) {
+  std::printf("RESULT %s entries=%ld median=%.3f p10=%.3f p90=%.3f min=%.3f max=%.3f\n", name,
+              entries, spread.median, spread.low, spread.high, spread.min, spread.max);
+}
+
+// Removes the generated directory, which holds only plain files. A pass that removes entries
+// is followed by another, in case removing moved an entry behind the reading position.
+void RemoveDirectory(const std::string& directory) {
+  const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (bool removed = true; removed && descriptor >= 0;) {
+    removed = false;
+    DirectorySearch search;
+    if (!StartDirectorySearch(search, directory)) break;
+    std::string_view name;
+    while (NextDirectoryEntry(search, name))
+      removed = unlinkat(descriptor, search.name, 0) == 0 || removed;
+    EndDirectorySearch(search);
+  }
+  if (descriptor >= 0) close(descriptor);
+  if (rmdir(directory.c_str()) != 0) std::perror(directory.c_str());
 }
 
 }  // namespace
@@ -220,6 +312,13 @@ void PrintSpread(const char* name, const Spread& spread) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return 2;
+  // The floor runs in the generated directory, so its name must not depend on where we are.
+  char floor_path[PATH_MAX];
+  if (realpath(options.floor.c_str(), floor_path) == nullptr || access(floor_path, X_OK) != 0) {
+    std::perror(options.floor.c_str());
+    return 2;
+  }
+  options.floor = floor_path;
 
   std::string pattern = options.parent + "/quorvax-countlinks-XXXXXX";
   std::vector<char> directory_name(pattern.begin(), pattern.end());
@@ -231,37 +330,13 @@ int main(int argc, char** argv) {
   const std::string directory = directory_name.data();
 
   const auto generate_start = Clock::now();
-  Lcg random;
-  // The family's links are spread through the directory rather than created first.
-  const long others = options.entries - options.links;
-  const long stride = others / options.links + 1;
-  long link = 1;
-  for (long i = 0; i < others; ++i) {
-    if (i % stride == 0 && link <= options.links &&
-        !CreateEmptyFile(directory + "/" + LinkName(link++))) {
-      std::perror("create");
-      return 1;
-    }
-    if (!CreateEmptyFile(directory + "/" + OtherName(i, random))) {
-      std::perror("create");
-      return 1;
-    }
-  }
-  while (link <= options.links) {
-    if (!CreateEmptyFile(directory + "/" + LinkName(link++))) {
-      std::perror("create");
-      return 1;
-    }
-  }
   // The current link gets a date of its own, so the bench can check that its time stamp was read.
   const long current_link = (options.links + 1) / 2;
   const std::string current_name = LinkName(current_link);
-  if (!SetModificationDate(directory + "/" + current_name, 2021, 3, 4)) {
-    std::perror("utimensat");
-    return 1;
-  }
-  if (chdir(directory.c_str()) != 0) {
-    std::perror("chdir");
+  if (!GenerateDirectory(options, directory) ||
+      !SetModificationDate(directory + "/" + current_name, 2021, 3, 4) ||
+      chdir(directory.c_str()) != 0) {
+    std::perror(directory.c_str());
     return 1;
   }
   std::printf("generated %ld entries (%ld links of TRACKS) in %s in %.0f ms\n", options.entries,
@@ -271,53 +346,61 @@ int main(int argc, char** argv) {
   SetTrackFileName(current_name);
 
   // One call with counting, to check the result and the system calls made.
-  opendir_calls = readdir_calls = stat_calls = 0;
+  directory_opens = directory_reads = stat_calls = 0;
   const std::uint16_t count = CountLinks();
-  const long counted_opendir = opendir_calls;
-  const long counted_readdir = readdir_calls;
+  const long counted_opens = directory_opens;
+  const long counted_reads = directory_reads;
   const long counted_stat = stat_calls;
   const bool date_ok = FileDate.year == 2021 && FileDate.month == 3 && FileDate.day == 4;
-  long listed = 0;
-  TimeReaddir(listed);
-  std::printf("CountLinks(%s) = %u, FileDate %04u-%02u-%02u; %ld opendir, %ld readdir, %ld stat\n",
-              current_name.c_str(), count, FileDate.year, FileDate.month, FileDate.day,
-              counted_opendir, counted_readdir, counted_stat);
+  long floor_count = -1;
+  if (TimeFloor(options.floor, floor_count) < 0) {
+    std::fprintf(stderr, "%s failed\n", options.floor.c_str());
+    return 1;
+  }
   std::printf(
-      "RESULT count_links_result count=%u expected=%ld date_ok=%d opendir=%ld readdir=%ld "
-      "stat=%ld entries=%ld\n",
-      count, options.links, date_ok ? 1 : 0, counted_opendir, counted_readdir, counted_stat,
-      listed);
+      "CountLinks(%s) = %u, FileDate %04u-%02u-%02u; %ld directory open, %ld getdents64, "
+      "%ld stat; the floor counted %ld\n",
+      current_name.c_str(), count, FileDate.year, FileDate.month, FileDate.day, counted_opens,
+      counted_reads, counted_stat, floor_count);
+  std::printf(
+      "RESULT count_links_result entries=%ld count=%u expected=%ld date_ok=%d opens=%ld "
+      "reads=%ld stat=%ld floor_count=%ld\n",
+      options.entries, count, options.links, date_ok ? 1 : 0, counted_opens, counted_reads,
+      counted_stat, floor_count);
 
-  // Warm the caches for both, then alternate them so that neither gets a better machine state.
+  // Warm the caches for all three, then alternate them so that none gets a better machine state.
   for (int i = 0; i < 3; ++i) {
+    long ignored = 0;
     CountLinks();
+    TimeFloor(options.floor, ignored);
     TimeLsF();
   }
-  std::vector<double> count_times, ls_times, readdir_times;
+  std::vector<double> count_times, floor_times, ls_times;
   for (int i = 0; i < options.runs; ++i) {
     const auto start = Clock::now();
     CountLinks();
     count_times.push_back(Milliseconds(Clock::now() - start));
+    long ignored = 0;
+    const double floor = TimeFloor(options.floor, ignored);
     const double ls = TimeLsF();
-    if (ls < 0) {
-      std::fprintf(stderr, "ls -f failed\n");
+    if (floor < 0 || ls < 0) {
+      std::fprintf(stderr, "%s failed\n", floor < 0 ? options.floor.c_str() : "ls -f");
       return 1;
     }
+    floor_times.push_back(floor);
     ls_times.push_back(ls);
-    long ignored = 0;
-    readdir_times.push_back(TimeReaddir(ignored));
   }
-  PrintSpread("count_links_ms", SpreadOf(count_times));
-  PrintSpread("ls_f_ms", SpreadOf(ls_times));
-  PrintSpread("readdir_ms", SpreadOf(readdir_times));
+  const Spread count_spread = SpreadOf(count_times);
+  const Spread floor_spread = SpreadOf(floor_times);
+  PrintSpread("count_links_ms", options.entries, count_spread);
+  PrintSpread("getdents_floor_ms", options.entries, floor_spread);
+  PrintSpread("ls_f_ms", options.entries, SpreadOf(ls_times));
+  std::printf("%ld entries: CountLinks %.2f ms, floor %.2f ms, ratio %.3f\n", options.entries,
+              count_spread.median, floor_spread.median, count_spread.median / floor_spread.median);
 
   if (chdir("/") != 0) std::perror("chdir");
-  if (!options.keep) {
-    std::error_code error;
-    std::filesystem::remove_all(directory, error);
-    if (error)
-      std::fprintf(stderr, "could not remove %s: %s\n", directory.c_str(), error.message().c_str());
-  }
-  const bool ok = count == options.links && date_ok && counted_opendir == 1;
+  if (!options.keep) RemoveDirectory(directory);
+  const bool ok = count == options.links && date_ok && counted_opens == 1 && counted_stat == 1 &&
+                  floor_count == options.links;
   return ok ? 0 : 3;
 }

@@ -939,17 +939,71 @@ def run_trivial_session(binary, keys, runs):
             "first_screen": first_screen, "maxrss_kib": rss}
 
 
+COUNT_LINKS_SIZES = (100000, 1000000)
+
+
 def run_count_links(build, runs):
+    """The family search at each size beside its getdents64 floor: {entries: results}. The
+    largest size takes a third of the runs, as each of its rounds takes a second."""
     tool = os.path.join(build, "bench", "bench_count_links")
-    process = subprocess.run([tool, "--runs", str(runs)], capture_output=True, text=True)
-    results = {}
-    for line in process.stdout.splitlines():
-        if line.startswith("RESULT "):
-            _, name, *pairs = line.split()
-            results[name] = {k: float(v) for k, v in (p.split("=") for p in pairs)}
-    results["returncode"] = process.returncode
-    results["stderr"] = process.stderr
-    return results
+    by_size = {}
+    for entries in COUNT_LINKS_SIZES:
+        n = runs if entries == COUNT_LINKS_SIZES[0] else max(5, runs // 3)
+        process = subprocess.run([tool, "--entries", str(entries), "--runs", str(n)],
+                                 capture_output=True, text=True)
+        results = {"runs": n}
+        for line in process.stdout.splitlines():
+            if line.startswith("RESULT "):
+                _, name, *pairs = line.split()
+                results[name] = {k: float(v) for k, v in (p.split("=") for p in pairs)}
+        results["returncode"] = process.returncode
+        results["stderr"] = process.stderr
+        by_size[entries] = results
+    return by_size
+
+
+def count_links_report(count):
+    """The family search's rows of the times table, the notes below it, and whether it met its
+    targets: at most 1.1 x the floor at every size, and the cost per entry at the largest size
+    within 1.2 x of that at the smallest."""
+    rows, notes, ok, per_entry = [], [], True, {}
+    for entries, r in count.items():
+        cl, fl, ls = r.get("count_links_ms"), r.get("getdents_floor_ms"), r.get("ls_f_ms")
+        check = r.get("count_links_result")
+        if not (cl and fl and ls and check):
+            rows.append("| family search, %d entries | failed: %s | | | | |" % (
+                entries, r.get("stderr", "").strip()))
+            ok = False
+            continue
+        size_ok = cl["median"] <= 1.1 * fl["median"]
+        ok = ok and size_ok
+        per_entry[entries] = (1e6 * cl["median"] / entries, 1e6 * fl["median"] / entries)
+        rows.append("| family search (CountLinks), %s entries, %d links (%d runs) | %s | %s "
+                    "(getdents64 loop, 1 MiB buffer) | %.2f | ≤ 1.1 × | %s |" % (
+                        format(entries, ","), check["expected"], r["runs"], ms(cl), ms(fl),
+                        cl["median"] / fl["median"], yes(size_ok)))
+        rows.append("| `ls -f` of the same %s entries, process start included | — | %s | %.2f | "
+                    "— | — |" % (format(entries, ","), ms(ls), cl["median"] / ls["median"]))
+        right = (check["count"] == check["expected"] and check["date_ok"] and
+                 check["opens"] == 1 and check["stat"] == 1 and
+                 check["floor_count"] == check["expected"])
+        ok = ok and right
+        notes.append("Family search checks, %s entries: count %d (expected %d), date of the "
+                     "current link %s; per search %d directory open, %d getdents64 reads, %d "
+                     "time stamp request; the floor counted %d." % (
+                         format(entries, ","), check["count"], check["expected"],
+                         "right" if check["date_ok"] else "WRONG", check["opens"],
+                         check["reads"], check["stat"], check["floor_count"]))
+    if len(per_entry) == len(count) >= 2:
+        small, large = per_entry[min(per_entry)], per_entry[max(per_entry)]
+        linear = large[0] <= 1.2 * small[0]
+        ok = ok and linear
+        notes.append("Cost per entry: %s ns (floor %s ns); at the largest size %.2f × that at "
+                     "the smallest (target ≤ 1.2 ×): %s." % (
+                         ", ".join("%.0f" % v[0] for _, v in sorted(per_entry.items())),
+                         ", ".join("%.0f" % v[1] for _, v in sorted(per_entry.items())),
+                         large[0] / small[0], yes(linear)))
+    return rows, notes, ok
 
 
 # ---------------------------------------------------------------------------------------------
@@ -1061,25 +1115,11 @@ def print_report(editor, trivial, start_q, start_t, count, args):
         s = spread(results[name].times)
         out.append("| key to complete update, %s (%d keys) | %s | — | — | — | — |" % (
             name, s["n"] if s else 0, ms(s)))
-    cl, ls = count.get("count_links_ms"), count.get("ls_f_ms")
-    check = count.get("count_links_result", {})
-    rd = count.get("readdir_ms")
-    count_ok = bool(cl and ls and cl["median"] <= 1.5 * ls["median"])
-    if cl and ls:
-        out.append("| CountLinks, 100,000 entries, 100 links (%d runs) | %s | %s (`ls -f`) | %.2f | "
-                   "≤ 1.5 × | %s |" % (args.runs, ms({**cl, "n": 0}), ms({**ls, "n": 0}),
-                                        cl["median"] / ls["median"], yes(count_ok)))
-        out.append("| readdir loop over the same directory (floor) | — | %s | — | — | — |" %
-                   ms({**rd, "n": 0}))
-    else:
-        out.append("| CountLinks | failed: %s | | | | |" % count.get("stderr", "").strip())
+    count_rows, count_notes, count_ok = count_links_report(count)
+    out.extend(count_rows)
     out.append("")
-    if check:
-        out.append("CountLinks checks: count %d (expected %d), date of the current link %s; per "
-                   "search %d opendir, %d readdir for %d entries, %d time stamp requests." % (
-                       check["count"], check["expected"], "right" if check["date_ok"] else
-                       "WRONG", check["opendir"], check["readdir"], check["entries"],
-                       check["stat"]))
+    for note in count_notes:
+        out.append(note)
         out.append("")
     mem = [v for v in (editor["maxrss_kib"], editor["hwm_kib"]) if v]
     peak = max(mem) if mem else None
@@ -1097,7 +1137,8 @@ def print_report(editor, trivial, start_q, start_t, count, args):
     out.append("")
     out.append("Targets: grid move ≤ 1.5 × minimum bytes: %s; no key causes a full repaint "
                "(other than a new pass and a resize): %s; start-up ≤ 2 × trivial ncurses: %s; "
-               "CountLinks ≤ 1.5 × `ls -f`: %s; peak memory < 8 MiB: %s." % (
+               "family search ≤ 1.1 × the getdents64 floor at 10^5 and 10^6 entries, linear in the "
+               "entries: %s; peak memory < 8 MiB: %s." % (
                    yes(grid_ok), yes(keys_without_full_repaint), yes(start_ok), yes(count_ok),
                    yes(peak is not None and peak < 8 * 1024)))
     if start_q[1] or start_t[1]:
