@@ -21,7 +21,12 @@ constexpr unsigned char kTopJunction = 203, kBottomJunction = 202;
 constexpr unsigned char kLeftJunction = 204, kRightJunction = 185, kCross = 206;
 constexpr unsigned char kMiddleDot = 250;
 
-constexpr int kColumnLines[] = {10, 31, 72};
+// The vertical lines of the table box: its two sides, the line after "Num" and the line before
+// each cell column after the first, which falls one column left of that column.
+constexpr int kColumnLines[] = {CellScreenColumn(1) - 1, CellScreenColumn(2) - 1,
+                                CellScreenColumn(3) - 1};
+constexpr int kLeftMarginWidth = kTableLeftColumn - 1;                 // columns 1-5
+constexpr int kRightMarginWidth = kScreenColumns - kTableRightColumn;  // columns 76-80
 
 void PutAt(int column, int row, unsigned char c) {
   GotoXY(column, row);
@@ -40,29 +45,29 @@ void TextAt(int column, int row, const char* text) {
 
 // A horizontal line of the table box with its ends and its three column junctions.
 void TableLine(int row, unsigned char left, unsigned char right, unsigned char junction) {
-  PutAt(6, row, left);
-  Repeat(7, row, kHorizontal, 68);
-  PutAt(75, row, right);
+  PutAt(kTableLeftColumn, row, left);
+  Repeat(kTableLeftColumn + 1, row, kHorizontal, kTableRightColumn - kTableLeftColumn - 1);
+  PutAt(kTableRightColumn, row, right);
   for (int column : kColumnLines) PutAt(column, row, junction);
 }
 
 void DrawHeaderBox() {
   SetForeground(kCyan);
-  PutAt(1, 1, kTopLeft);
-  Repeat(2, 1, kHorizontal, 78);
-  PutAt(80, 1, kTopRight);
-  for (int row = 2; row <= 3; ++row) {
+  PutAt(1, kHeaderTopRow, kTopLeft);
+  Repeat(2, kHeaderTopRow, kHorizontal, kScreenColumns - 2);
+  PutAt(kScreenColumns, kHeaderTopRow, kTopRight);
+  for (int row = kFileNameRow; row <= kFileDateRow; ++row) {
     PutAt(1, row, kVertical);
-    PutAt(80, row, kVertical);
+    PutAt(kScreenColumns, row, kVertical);
   }
-  PutAt(1, 4, kBottomLeft);
-  Repeat(2, 4, kHorizontal, 78);
-  PutAt(80, 4, kBottomRight);
+  PutAt(1, kHeaderBottomRow, kBottomLeft);
+  Repeat(2, kHeaderBottomRow, kHorizontal, kScreenColumns - 2);
+  PutAt(kScreenColumns, kHeaderBottomRow, kBottomRight);
 }
 
 // The shaded ornaments on both sides of the header labels, darker towards the labels.
 void DrawOrnaments() {
-  for (int row = 2; row <= 3; ++row) {
+  for (int row = kFileNameRow; row <= kFileDateRow; ++row) {
     SetForeground(kCyan);
     PutAt(2, row, kEmptyMark);
     PutAt(3, row, kMediumShade);
@@ -70,12 +75,12 @@ void DrawOrnaments() {
     PutAt(79, row, kEmptyMark);
   }
   SetForeground(kCyan);
-  for (int row = 5; row <= 24; ++row) {
-    Repeat(1, row, kMiddleDot, 5);
-    Repeat(76, row, kMiddleDot, 5);
+  for (int row = kTableTopRow; row <= kTableBottomRow; ++row) {
+    Repeat(1, row, kMiddleDot, kLeftMarginWidth);
+    Repeat(kTableRightColumn + 1, row, kMiddleDot, kRightMarginWidth);
   }
   SetForeground(kGreen);
-  for (int row = 2; row <= 3; ++row) {
+  for (int row = kFileNameRow; row <= kFileDateRow; ++row) {
     PutAt(4, row, kMediumShade);
     PutAt(5, row, kDarkShade);
     PutAt(76, row, kDarkShade);
@@ -85,26 +90,28 @@ void DrawOrnaments() {
 
 void DrawHeaderLabels() {
   SetForeground(kLightGreen);
-  for (int row = 2; row <= 3; ++row) {
-    PutAt(6, row, kDarkShade);
-    PutAt(7, row, kFullBlock);
+  for (int row = kFileNameRow; row <= kFileDateRow; ++row) {
+    PutAt(kFileLabelColumn - 2, row, kDarkShade);
+    PutAt(kFileLabelColumn - 1, row, kFullBlock);
     DrawValueOrnament(row);
   }
-  TextAt(8, 2, " Track File:");
-  TextAt(57, 2, "Current Link:    ");
-  TextAt(8, 3, " File Dated:");
-  TextAt(57, 3, " Total Links:    ");
+  TextAt(kFileLabelColumn, kFileNameRow, " Track File:");
+  TextAt(kLinkLabelColumn, kFileNameRow, "Current Link:    ");
+  TextAt(kFileLabelColumn, kFileDateRow, " File Dated:");
+  TextAt(kLinkLabelColumn, kFileDateRow, " Total Links:    ");
 }
 
 void DrawTableBox() {
   SetForeground(kLightCyan);
-  for (int row = 6; row <= 23; ++row) {
-    if (row == 7) continue;
-    for (int column : {6, 10, 31, 72, 75}) PutAt(column, row, kVertical);
+  for (int row = kHeadingRow; row < kTableBottomRow; ++row) {
+    if (row == kHeadingRuleRow) continue;
+    PutAt(kTableLeftColumn, row, kVertical);
+    for (int column : kColumnLines) PutAt(column, row, kVertical);
+    PutAt(kTableRightColumn, row, kVertical);
   }
-  TableLine(5, kTopLeft, kTopRight, kTopJunction);
-  TableLine(24, kBottomLeft, kBottomRight, kBottomJunction);
-  TableLine(7, kLeftJunction, kRightJunction, kCross);
+  TableLine(kTableTopRow, kTopLeft, kTopRight, kTopJunction);
+  TableLine(kTableBottomRow, kBottomLeft, kBottomRight, kBottomJunction);
+  TableLine(kHeadingRuleRow, kLeftJunction, kRightJunction, kCross);
 }
 
 // Row 25 becomes the only window row and is cleared, so its blue reaches column 80 without a
@@ -112,24 +119,27 @@ void DrawTableBox() {
 void DrawStatusLine() {
   SetBackground(kBlue);
   SetForeground(kLightCyan);
-  SetWindowRows(kScreenRows, kScreenRows);
+  SetWindowRows(kStatusRow, kStatusRow);
   ClearWindow();
   WriteText(kBanner);
   SetWindowRows(1, kScreenRows);
 }
 
+// Each heading is padded with blanks to its column's width, so that its blue spans the column.
 void DrawHeadings() {
-  TextAt(7, 6, "Num");
-  TextAt(11, 6, "Track String        ");
-  TextAt(32, 6, "Reply String                            ");
-  TextAt(73, 6, "MH");
+  static constexpr const char* kHeadings[kGridColumns] = {"Track String", "Reply String", "MH"};
+  TextAt(kNumHeadingColumn, kHeadingRow, "Num");
+  for (int column = 1; column <= kGridColumns; ++column) {
+    TextAt(CellScreenColumn(column), kHeadingRow, kHeadings[column - 1]);
+    while (WhereX() < CellScreenColumn(column) + CellWidth(column)) WriteChar(' ');
+  }
 }
 
 void DrawRowNumbers() {
   SetBackground(kBlack);
   SetForeground(kWhite);
-  for (int n = 1; n <= 16; ++n) {
-    GotoXY(8, CellScreenRow(n));
+  for (int n = 1; n <= kGridRows; ++n) {
+    GotoXY(kRowNumberColumn, CellScreenRow(n));
     WriteChar(n < 10 ? ' ' : static_cast<unsigned char>('0' + n / 10));
     WriteChar(static_cast<unsigned char>('0' + n % 10));
   }
@@ -139,28 +149,17 @@ void DrawRowNumbers() {
 
 void DrawValueOrnament(int row, int from_column) {
   SetForeground(kLightGreen);
-  if (from_column <= 74) PutAt(74, row, kFullBlock);
-  if (from_column <= 75) PutAt(75, row, kDarkShade);
+  if (from_column <= kValueOrnamentColumn) PutAt(kValueOrnamentColumn, row, kFullBlock);
+  if (from_column <= kValueOrnamentColumn + 1) PutAt(kValueOrnamentColumn + 1, row, kDarkShade);
 }
 
 unsigned char CellGlyph(int column, unsigned char byte) {
   constexpr unsigned char kCarriageReturn = 13;
-  constexpr unsigned char kCarriageReturnMark = 174;
   return column == 2 && byte == kCarriageReturn ? kCarriageReturnMark : byte;
 }
 
 void DrawCellText(int column, std::string_view text) {
   for (char c : text) WriteGlyph(CellGlyph(column, static_cast<unsigned char>(c)));
-}
-
-int CellScreenColumn(int column) {
-  static constexpr int kFirstColumn[] = {11, 32, 73};
-  return kFirstColumn[column - 1];
-}
-
-int CellWidth(int column) {
-  static constexpr int kWidth[] = {20, 40, 2};
-  return kWidth[column - 1];
 }
 
 void DrawFrame() {
@@ -183,8 +182,8 @@ void DrawFrame() {
 void FillEmptyCells() {
   SetForeground(kWhite);
   SetBackground(kBlack);
-  for (int row = 1; row <= 16; ++row) {
-    for (int column = 1; column <= 3; ++column)
+  for (int row = 1; row <= kGridRows; ++row) {
+    for (int column = 1; column <= kGridColumns; ++column)
       Repeat(CellScreenColumn(column), CellScreenRow(row), kEmptyMark, CellWidth(column));
   }
 }

@@ -14,9 +14,6 @@ const char MonthNames[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 namespace {
 
-constexpr int kDateWidth = 12;  // columns 37-48
-constexpr int kClockWidth = 8;  // columns 39-46
-
 void WriteNumber(std::uint32_t value) {
   WriteText(TextView(DecimalText(value)));
 }
@@ -26,14 +23,14 @@ void BlankToEnd(int first_column, int width) {
   while (WhereX() < first_column + width) WriteChar(' ');
 }
 
-// Writes a link number or count from column 71 of the row. A number longer than its room runs
-// into the ornament; the frame's blanks and the part of the ornament that a longer number shown
-// before had covered are drawn again after it.
+// Writes a link number or count at the link value column of the row. A number longer than its
+// room runs into the ornament; the frame's blanks and the part of the ornament that a longer
+// number shown before had covered are drawn again after it.
 void ShowNumberAt(int row, std::uint32_t value) {
-  GotoXY(71, row);
+  GotoXY(kLinkValueColumn, row);
   WriteNumber(value);
   SetForeground(kLightGreen);
-  BlankToEnd(71, 3);
+  BlankToEnd(kLinkValueColumn, kLinkValueWidth);
   DrawValueOrnament(row, WhereX());
   SetForeground(kGreen);
 }
@@ -43,17 +40,17 @@ void ShowNumberAt(int row, std::uint32_t value) {
 void ShowFileInfo() {
   SetBackground(kBlack);
   SetForeground(kGreen);
-  GotoXY(21, 2);
+  GotoXY(kFileValueColumn, kFileNameRow);
   WriteText(TextView(BaseName));
-  ShowNumberAt(2, LinkNumber);
-  GotoXY(21, 3);
+  ShowNumberAt(kFileNameRow, LinkNumber);
+  GotoXY(kFileValueColumn, kFileDateRow);
   WriteNumber(FileDate.month);
   WriteChar('-');
   WriteNumber(FileDate.day);
   WriteChar('-');
   WriteNumber(FileDate.year);
   WriteText("    ");
-  ShowNumberAt(3, LinkCount);
+  ShowNumberAt(kFileDateRow, LinkCount);
 }
 
 void ArmClock() {
@@ -76,24 +73,24 @@ void RefreshClock() {
   std::uint16_t hour = ClockState.PmShown ? now.hour - 12 : now.hour;
   if (hour == 0) hour = 12;
   if (ClockState.PmShown != pm_before) ShowDate();
-  GotoXY(39, 3);
+  GotoXY(kClockColumn, kFileDateRow);
   WriteNumber(hour);
   WriteChar(':');
   if (now.minute < 10) WriteChar('0');
   WriteNumber(now.minute);
   WriteText(ClockState.PmShown ? " pm" : " am");
-  BlankToEnd(39, kClockWidth);
+  BlankToEnd(kClockColumn, kClockWidth);
   GotoXY(column, row);
   SetCursorShape(shape);
 }
 
 void ShowDate() {
   const Date today = Today();
-  GotoXY(37, 2);
+  GotoXY(kTodayColumn, kFileNameRow);
   WriteText(today.month >= 1 && today.month <= 12 ? MonthNames[today.month - 1] : "???");
   WriteChar(' ');
   WriteNumber(today.day);
   WriteText(", ");
   WriteNumber(today.year);
-  BlankToEnd(37, kDateWidth);
+  BlankToEnd(kTodayColumn, kTodayWidth);
 }

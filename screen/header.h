@@ -25,5 +25,5 @@ void ArmClock();
 // nothing.
 void RefreshClock();
 
-// Writes today's date at column 37 of row 2 in the current colours.
+// Writes today's date in its field of the header (screen/layout.h) in the current colours.
 void ShowDate();
