@@ -26,7 +26,7 @@ void EditCurrentCell() {
   SetCursorShape(CursorShapes.standard);
   SelectCell(CurrentCell.column, CurrentCell.row, true);
   GotoXY(CellScreenColumn(CurrentCell.column), CellScreenRow(CurrentCell.row));
-  EditCellField(static_cast<std::uint16_t>(CellWidth(CurrentCell.column)));
+  EditCellField(CurrentCell.column);
   SetCursorShape(CursorShapes.hidden);
   SelectCell(CurrentCell.column, CurrentCell.row, false);
 }

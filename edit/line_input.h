@@ -5,10 +5,7 @@
 #include <string_view>
 
 #include "console/text.h"
-
-// The insert/overwrite flag shared by the line input and the cell editor (true: insert).
-// Each editor sets its own start mode; Ins toggles it.
-extern bool InsertMode;
+#include "edit/field_editor.h"
 
 // Edits a text of at most width characters at the cursor, showing the free positions shaded.
 // Returns the edited text on Enter and the default, unchanged, on Esc. Starts in insert mode;

@@ -1,7 +1,6 @@
 #include "screen/cursor.h"
 
 #include "console/screen.h"
-#include "edit/line_input.h"
 
 bool ColourDisplay = true;
 CursorShapeSet CursorShapes;
@@ -33,6 +32,6 @@ std::uint16_t ExchangeCursorShape(std::uint16_t shape) {
   return previous;
 }
 
-void ApplyEditCursor() {
-  SetCursorShape(InsertMode ? CursorShapes.insert : CursorShapes.overwrite);
+void ApplyEditCursor(bool insert_mode) {
+  SetCursorShape(insert_mode ? CursorShapes.insert : CursorShapes.overwrite);
 }

@@ -26,5 +26,6 @@ std::uint16_t GetCursorShape();
 // Sets the shape and returns the one it replaced.
 std::uint16_t ExchangeCursorShape(std::uint16_t shape);
 
-// The insert shape when InsertMode is set, the overwrite shape otherwise.
-void ApplyEditCursor();
+// The cell editor's shape for its mode: the insert shape in insert mode, the overwrite shape
+// otherwise.
+void ApplyEditCursor(bool insert_mode);

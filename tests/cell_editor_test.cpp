@@ -47,7 +47,7 @@ std::string EditCell(int column, const std::string& image, const std::vector<int
   GotoXY(CellScreenColumn(column), CellScreenRow(kRow));
   InsertMode = true;
   const std::string row_before = RowBytes(CellScreenRow(kRow));
-  RunWithKeys(keys, [&] { EditCellField(static_cast<std::uint16_t>(CellWidth(column))); });
+  RunWithKeys(keys, [&] { EditCellField(column); });
   return row_before;
 }
 

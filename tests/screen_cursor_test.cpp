@@ -2,7 +2,6 @@
 #include <string>
 
 #include "console/keys.h"
-#include "edit/line_input.h"
 #include "screen/cursor.h"
 #include "tests/harness.h"
 #include "tests/screen_fixture.h"
@@ -50,18 +49,15 @@ TEST(CursorShapesTest, InitCursorShapesChoosesShapesByDisplayAndHidesTheCursor) 
 }
 
 TEST(CursorShapesTest, ApplyEditCursorShowsTheInsertFlag) {
-  const bool saved_mode = InsertMode;
   for (const DisplayCase& c : kDisplays) {
     SCOPED_TRACE("video mode " + std::to_string(c.video_mode));
     StartConsole(c.video_mode);
     InitCursorShapes();
     for (const bool insert : {true, false, false, true, true}) {
-      InsertMode = insert;
-      ApplyEditCursor();
-      EXPECT_EQ(GetCursorShape(), insert ? c.insert : c.overwrite) << "InsertMode " << insert;
+      ApplyEditCursor(insert);
+      EXPECT_EQ(GetCursorShape(), insert ? c.insert : c.overwrite) << "insert mode " << insert;
     }
   }
-  InsertMode = saved_mode;
 }
 
 TEST(CursorShapesTest, ExchangeReturnsTheShapeItReplaces) {

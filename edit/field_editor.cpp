@@ -1,0 +1,205 @@
+#include "edit/field_editor.h"
+
+#include "console/backend.h"
+#include "console/screen.h"
+#include "edit/ending.h"
+#include "screen/cursor.h"
+#include "screen/frame.h"
+
+bool InsertMode = true;
+
+namespace {
+
+constexpr unsigned char kBell = 7;  // written to sound the bell at a refused key
+
+// One edit: the width w, the text length n, the cursor position p (1-based, at most n + 1 and
+// at most w) and the field's first column and row.
+struct Field {
+  unsigned char* bytes;
+  int width;
+  int n;
+  int p;
+  int x0;
+  int y0;
+  const FieldRules& rules;
+};
+
+unsigned char& Byte(Field& field, int position) {
+  return field.bytes[position - 1];
+}
+
+// Shows a byte of the text. In a cell it is drawn as the cell's glyph, so that a control byte
+// loaded from a file never moves the cursor off the cell.
+void Show(const Field& field, unsigned char byte) {
+  if (field.rules.glyph_column == 0)
+    WriteChar(byte);
+  else
+    WriteGlyph(CellGlyph(field.rules.glyph_column, byte));
+}
+
+void ShowRange(Field& field, int from, int to) {
+  for (int i = from; i <= to; ++i) Show(field, Byte(field, i));
+}
+
+void StepLeft() {
+  GotoXY(WhereX() - 1, WhereY());
+}
+
+// Moves positions from..to one position left, over the one before from, and zeroes position to.
+void CloseUp(Field& field, int from, int to) {
+  for (int i = from; i <= to; ++i) Byte(field, i - 1) = Byte(field, i);
+  Byte(field, to) = 0;
+}
+
+void Type(Field& field, unsigned char c) {
+  const int w = field.width;
+  if (field.n == w && field.p == w) {
+    Byte(field, w) = c;
+    Show(field, c);
+  } else if (field.p == field.n + 1) {
+    Byte(field, field.n + 1) = c;
+    Show(field, c);
+    ++field.n;
+    if (field.p < w) ++field.p;
+  } else if (!InsertMode) {
+    Byte(field, field.p) = c;
+    Show(field, c);
+    ShowRange(field, field.p + 1, field.n);
+    ++field.p;
+  } else {
+    const int last = field.n < w ? field.n : w - 1;  // a full field loses its last character
+    for (int i = last; i >= field.p; --i) Byte(field, i + 1) = Byte(field, i);
+    Byte(field, field.p) = c;
+    field.n = last + 1;
+    GotoXY(field.x0, field.y0);
+    ShowRange(field, 1, field.n);
+    ++field.p;
+  }
+}
+
+void Backspace(Field& field) {
+  if (field.n == 0 || field.p == 1) {
+    WriteChar(kBell);
+  } else if (field.p == field.n + 1) {
+    Byte(field, field.n) = 0;
+    StepLeft();
+    WriteGlyph(kEmptyMark);
+    --field.n;
+    --field.p;
+  } else if (field.n == field.width && field.p == field.width) {
+    Byte(field, field.width) = 0;
+    WriteGlyph(kEmptyMark);
+    --field.n;
+  } else {
+    StepLeft();
+    ShowRange(field, field.p, field.n);
+    WriteGlyph(kEmptyMark);
+    CloseUp(field, field.p, field.n);
+    --field.n;
+    --field.p;
+  }
+}
+
+void Delete(Field& field) {
+  if (field.n == 0) {
+    WriteChar(kBell);
+  } else if (field.p <= field.n) {
+    ShowRange(field, field.p + 1, field.n);
+    WriteGlyph(kEmptyMark);
+    CloseUp(field, field.p + 1, field.n);
+    --field.n;
+  }
+}
+
+// Acts on an extended key by its scan code; the keys that do not edit do nothing.
+void ActOnScan(Field& field, int scan) {
+  switch (scan) {
+    case kScanDel: Delete(field); break;
+    case kScanIns:
+      InsertMode = !InsertMode;
+      if (field.rules.ins_shows_mode) ApplyEditCursor(InsertMode);
+      break;
+    case kScanLeft:
+      if (field.p > 1) --field.p;
+      break;
+    case kScanRight:
+      if (field.p <= field.n && field.p < field.width) ++field.p;
+      break;
+    case kScanHome: field.p = 1; break;
+    case kScanEnd: field.p = field.n + 1 < field.width ? field.n + 1 : field.width; break;
+    default: break;
+  }
+}
+
+// The byte a key types, or -1 when it types nothing: the printable characters 32-126, and in
+// the cell editor Enter and Esc too.
+int TypedByte(const Field& field, int key) {
+  if (key >= 32 && key <= 126) return key;
+  if (field.rules.ending == FieldEnding::kByHeldCode) {
+    if (key == kKeyEnter) return kStoredEnter;
+    if (key == kKeyEsc) return kStoredEsc;
+  }
+  return -1;
+}
+
+// Acts on a key that is not extended; control characters other than Backspace do nothing.
+void ActOnCharacter(Field& field, int key) {
+  const int typed = TypedByte(field, key);
+  if (key == kKeyBackspace)
+    Backspace(field);
+  else if (typed >= 0)
+    Type(field, static_cast<unsigned char>(typed));
+}
+
+void MoveToCursor(const Field& field) {
+  GotoXY(field.x0 + field.p - 1, field.y0);
+}
+
+// Acts on one key under the held-code rule of edit/ending.h; returns the code held after it.
+int ActOnKeyHoldingItsCode(Field& field, int key) {
+  if (key != kKeyExtended) {
+    ActOnCharacter(field, key);
+    return key;
+  }
+  const int scan = ReadKey();
+  if (scan == kScanF10) return kFirstEnd;
+  if (scan == kScanF9) return kSecondEnd;
+  ActOnScan(field, scan);
+  return scan;
+}
+
+FieldEnd EditUntilTheHeldCodeEnds(Field& field) {
+  int held = 0;
+  do {
+    MoveToCursor(field);
+    held = ActOnKeyHoldingItsCode(field, ReadKey());
+  } while (!HeldCodeEndsEditor(held));
+  return held == kFirstEnd ? FieldEnd::kAccepted : FieldEnd::kCancelled;
+}
+
+FieldEnd EditUntilEnterOrEsc(Field& field) {
+  for (;;) {
+    MoveToCursor(field);
+    const int key = ReadKey();
+    if (key == kKeyEnter) return FieldEnd::kAccepted;
+    if (key == kKeyEsc) return FieldEnd::kCancelled;
+    if (key == kKeyExtended)
+      ActOnScan(field, ReadKey());
+    else
+      ActOnCharacter(field, key);
+  }
+}
+
+}  // namespace
+
+FieldEnd EditField(unsigned char* bytes, int width, int& length, const FieldRules& rules) {
+  Field field{bytes, width, length, 1, WhereX(), WhereY(), rules};
+  ShowRange(field, 1, field.n);
+  InsertMode = rules.starts_in_insert;
+  for (int i = field.n; i < field.width; ++i) WriteGlyph(kEmptyMark);
+  field.p = field.n + 1 < field.width ? field.n + 1 : field.width;
+  const FieldEnd end = rules.ending == FieldEnding::kByHeldCode ? EditUntilTheHeldCodeEnds(field)
+                                                                : EditUntilEnterOrEsc(field);
+  length = field.n;
+  return end;
+}

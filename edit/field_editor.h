@@ -1,0 +1,50 @@
+// The editing of a text field in place, shared by the cell editor and the line input: typing in
+// overwrite and insert mode, Backspace, Del, Left, Right, Home, End, and the rule of a full
+// field (the cursor stops on its last character, which a typed character replaces). What tells
+// the two editors apart is a FieldRules value:
+//
+//                 cell editor                          line input
+//   ends          by the held code (edit/ending.h):    Enter accepts; Esc gives the default
+//                 F10, Ctrl+A accept; F9, Ctrl+B drop  back; Ctrl+A, Ctrl+B, F9, F10 do nothing
+//   Enter, Esc    typed: stored as kStoredEnter and    end the input
+//                 kStoredEsc
+//   starts in     overwrite mode                       insert mode
+//   Ins           toggles the mode and shows it as     toggles the mode only
+//                 the cursor shape
+//   bytes shown   as the cell column's glyphs (a       written as characters
+//                 Reply String's 13 as «)
+#pragma once
+
+#include "console/keys.h"
+#include "screen/layout.h"
+
+// The insert/overwrite flag of both editors (true: insert). Written only by EditField: set to
+// the editor's start mode at entry, toggled by Ins, and not reset at return. Read by EditField,
+// which hands it to the cursor shape when the rules say so.
+extern bool InsertMode;
+
+// What the cell editor stores for a typed Enter and Esc.
+constexpr unsigned char kStoredEnter = kCarriageReturnMark;
+constexpr unsigned char kStoredEsc = kKeyEsc;
+
+enum class FieldEnding {
+  kByEnterOrEsc,  // the line input
+  kByHeldCode,    // the cell editor
+};
+
+struct FieldRules {
+  FieldEnding ending;
+  bool starts_in_insert;
+  bool ins_shows_mode;  // Ins also sets the insert or overwrite cursor shape
+  int glyph_column;     // 1-3: bytes show as that grid column's glyphs; 0: written as characters
+};
+
+enum class FieldEnd { kAccepted, kCancelled };
+
+// Edits a text in place at the console cursor, in the colours and cursor shape the caller set.
+// Positions 1 to width of the field are bytes[0] to bytes[width - 1]; the text is the first
+// length of them (at most width). Shows the text and shades the rest of the field, then acts on
+// keys until the rules end the edit, and says how it ended; bytes and length then hold the edited
+// text, and every position a deletion freed is zero. Writes only inside the field's width
+// columns of its row. Nothing is redrawn at the end.
+FieldEnd EditField(unsigned char* bytes, int width, int& length, const FieldRules& rules);
