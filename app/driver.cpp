@@ -29,7 +29,7 @@ void RunPass() {
     ShowFileInfo();
     OpenTrackFile();
     ArmClock();
-    RunGridEditor();
+    PassResult = RunGridEditor();
   }
   ClearWholeScreen();
 }

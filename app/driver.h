@@ -5,16 +5,18 @@
 #include <cstdint>
 
 #include "console/screen.h"
+#include "edit/grid.h"
 
-constexpr std::uint8_t kPassOpenAnother = 1;
-constexpr std::uint8_t kPassQuit = 2;
-
-// The console's text mode when the program started; given back at shut-down.
+// The console's text mode when the program started. Written once by RunProgram at start-up and
+// read by it at shut-down, when it is given back.
 extern TextMode SavedTextMode;
-// True during the first pass only: only then is the name taken from the command line.
+// True during the first pass only. Written by RunProgram; read by RunPass, which hands it to the
+// name prompt: only in the first pass is the name taken from the command line.
 extern bool FirstPass;
-// How the pass ended (kPassOpenAnother or kPassQuit). While the grid editor runs the same byte
-// holds the code of the key it read last.
+// How the last pass ended: kPassOpenAnother or kPassQuit (edit/grid.h). Written by RunPass, with
+// what RunGridEditor returns, or kPassQuit for an empty name; read by RunProgram's loop. While
+// the grid editor runs, the code of the key it read last is held in a byte of its own, and the
+// value returned is what that byte holds at the end.
 extern std::uint8_t PassResult;
 
 // One pass: the name, the header values, the table and the grid editor.

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "app/driver.h"
 #include "console/backend.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "edit/cell_editor.h"
+#include "edit/ending.h"
 #include "edit/line_input.h"
 #include "edit/select.h"
 #include "screen/cursor.h"
@@ -19,16 +19,13 @@ Cell CurrentCell;
 
 namespace {
 
-constexpr int kLinkColumn = 71;
-constexpr int kLinkRow = 2;
-
 void EditCurrentCell() {
   SetCursorShape(CursorShapes.standard);
-  SelectCell(CurrentCell.column, CurrentCell.row, true);
+  SelectCell(CurrentCell.column, CurrentCell.row);
   GotoXY(CellScreenColumn(CurrentCell.column), CellScreenRow(CurrentCell.row));
   EditCellField(CurrentCell.column);
   SetCursorShape(CursorShapes.hidden);
-  SelectCell(CurrentCell.column, CurrentCell.row, false);
+  CommitCell(CurrentCell.column, CurrentCell.row);
 }
 
 // Reads a link number in the header and opens that link of the family, loading or creating it.
@@ -36,7 +33,7 @@ void EditCurrentCell() {
 void SwitchLink() {
   SetForeground(kGreen);
   SetBackground(kBlack);
-  GotoXY(kLinkColumn, kLinkRow);
+  GotoXY(kLinkValueColumn, kFileNameRow);
   SetCursorShape(CursorShapes.standard);
   // A link of three or more digits gets a field as wide as its number, so that the default is
   // shown whole and Enter on it keeps that link.
@@ -45,7 +42,7 @@ void SwitchLink() {
   const Text<255> entered = LineInput(TextView(current), width);
   LinkNumber = static_cast<std::uint16_t>(NumberFromText(TextView(entered)));
   SetCursorShape(CursorShapes.hidden);
-  GotoXY(kLinkColumn, kLinkRow);
+  GotoXY(kLinkValueColumn, kFileNameRow);
   for (int i = 0; i < width; ++i) WriteChar(' ');
   // The default given back unchanged (Esc, or Enter on it) reopens the file that is open, also
   // when its name is not in the two-digit form (FOO.!1 stays FOO.!1, not FOO.!01).
@@ -62,32 +59,30 @@ void SwitchLink() {
   ShowFileInfo();
 }
 
-void MoveOrCommand(int scan) {
+// Acts on an extended key; returns the code to hold: the scan code, or the end code of F9 and F10.
+std::uint8_t MoveOrCommand(std::uint8_t scan) {
   switch (scan) {
-    case kScanUp: CurrentCell.row = CurrentCell.row == 1 ? 16 : CurrentCell.row - 1; break;
-    case kScanDown: CurrentCell.row = CurrentCell.row == 16 ? 1 : CurrentCell.row + 1; break;
+    case kScanUp: CurrentCell.row = CurrentCell.row == 1 ? kGridRows : CurrentCell.row - 1; break;
+    case kScanDown: CurrentCell.row = CurrentCell.row == kGridRows ? 1 : CurrentCell.row + 1; break;
     case kScanLeft:
-      CurrentCell.column = CurrentCell.column == 1 ? 3 : CurrentCell.column - 1;
+      CurrentCell.column = CurrentCell.column == 1 ? kGridColumns : CurrentCell.column - 1;
       break;
     case kScanRight:
-      CurrentCell.column = CurrentCell.column == 3 ? 1 : CurrentCell.column + 1;
+      CurrentCell.column = CurrentCell.column == kGridColumns ? 1 : CurrentCell.column + 1;
       break;
-    case kScanF9: PassResult = kPassOpenAnother; break;
-    case kScanF10:
-      SaveTrackFile();
-      PassResult = kPassQuit;
-      break;
+    case kScanF9: return kPassOpenAnother;
+    case kScanF10: SaveTrackFile(); return kPassQuit;
     default: break;
   }
+  return scan;
 }
 
-void ActOnKey() {
-  switch (PassResult) {
-    case kKeyExtended:
-      PassResult = static_cast<std::uint8_t>(ReadKey());
-      MoveOrCommand(PassResult);
-      break;
-    case kKeyEsc: PassResult = kPassQuit; break;
+// Acts on a key by its first code; returns the code to hold: the key's own code, an extended
+// key's scan code, or the end code of Esc, F9 and F10.
+std::uint8_t ActOnKey(std::uint8_t key) {
+  switch (key) {
+    case kKeyExtended: return MoveOrCommand(static_cast<std::uint8_t>(ReadKey()));
+    case kKeyEsc: return kPassQuit;
     case kKeyEnter: EditCurrentCell(); break;
     case 'S':
     case 's': SaveTrackFile(); break;
@@ -95,19 +90,22 @@ void ActOnKey() {
     case 'l': SwitchLink(); break;
     default: break;
   }
+  return key;
 }
 
 }  // namespace
 
-void RunGridEditor() {
+std::uint8_t RunGridEditor() {
   std::memset(SavedBuffer, 0, sizeof SavedBuffer);
   std::memset(EditBuffer, 0, sizeof EditBuffer);
   CurrentCell = Cell{};
+  std::uint8_t held = 0;  // the code of the key read last, or an end code
   do {
     RefreshClock();
-    SelectCell(CurrentCell.column, CurrentCell.row, true);
-    PassResult = static_cast<std::uint8_t>(ReadKey());
-    SelectCell(CurrentCell.column, CurrentCell.row, false);
-    ActOnKey();
-  } while (PassResult != kPassOpenAnother && PassResult != kPassQuit);
+    SelectCell(CurrentCell.column, CurrentCell.row);
+    const std::uint8_t key = static_cast<std::uint8_t>(ReadKey());
+    CommitCell(CurrentCell.column, CurrentCell.row);
+    held = ActOnKey(key);
+  } while (!HeldCodeEndsEditor(held));
+  return held;
 }

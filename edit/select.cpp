@@ -9,7 +9,7 @@
 
 unsigned char EditBuffer[kEditBufferSize];
 unsigned char SavedBuffer[kEditBufferSize];
-Text<2> MHText;
+Text<kMHWidth> MHText;
 
 namespace {
 
@@ -53,7 +53,9 @@ std::uint8_t MHFromText() {
   return static_cast<std::uint8_t>(DigitValue(MHText.chars[0]) * 10 + DigitValue(MHText.chars[1]));
 }
 
-void Select(int column, int row) {
+}  // namespace
+
+void SelectCell(int column, int row) {
   SetForeground(kWhite);
   SetBackground(kRed);
   if (column == 3) SetMHTextFromByte(TrackTable.entries[row - 1].mh);
@@ -64,7 +66,7 @@ void Select(int column, int row) {
   std::memcpy(EditBuffer, SavedBuffer, sizeof EditBuffer);
 }
 
-void Deselect(int column, int row) {
+void CommitCell(int column, int row) {
   SetForeground(kWhite);
   SetBackground(kBlack);
   TrackEntry& entry = TrackTable.entries[row - 1];
@@ -81,13 +83,4 @@ void Deselect(int column, int row) {
   }
   if (column == 3 && !mh_overflow_shown) entry.mh = MHFromText();
   DrawCell(column, row, CellSource(column, row));
-}
-
-}  // namespace
-
-void SelectCell(int column, int row, bool on) {
-  if (on)
-    Select(column, row);
-  else
-    Deselect(column, row);
 }

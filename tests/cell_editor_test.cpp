@@ -43,7 +43,7 @@ std::string EditCell(int column, const std::string& image, const std::vector<int
   InitCursorShapes();
   SetTableBytes(image);
   SetCursorShape(CursorShapes.standard);
-  SelectCell(column, kRow, true);
+  SelectCell(column, kRow);
   GotoXY(CellScreenColumn(column), CellScreenRow(kRow));
   InsertMode = true;
   const std::string row_before = RowBytes(CellScreenRow(kRow));
@@ -221,7 +221,7 @@ TEST(CellEditorTest, EditsThatAreCancelledOrCancelOutLeaveTheTableAsItWas) {
                  " keys");
     EditCell(c.column, image, c.keys);
     EXPECT_EQ(EditBufferBytes(), SavedBufferBytes());
-    SelectCell(c.column, kRow, false);
+    CommitCell(c.column, kRow);
     EXPECT_EQ(TableBytes(), image);
   }
 }
