@@ -41,7 +41,6 @@
 #include "edit/select.h"
 #include "screen/frame.h"
 #include "track/names.h"
-#include "track/storage.h"
 #include "track/table.h"
 
 namespace watch {
@@ -103,10 +102,12 @@ inline int Digits(unsigned value) {
 }
 
 // The width of the link number prompt: two columns, or as many as the current number has.
-inline int LinkPromptWidth() { return std::max(2, Digits(LinkNumber)); }
+inline int LinkPromptWidth() {
+  return std::max(2, Digits(LinkNumber));
+}
 
 // The glyphs a grid cell shows for its field, shading included. An MH of 100 or more has no
-// two-digit form; what it shows is the program's choice, taken from the program.
+// two-digit form and shows the overflow mark "##".
 inline std::string FieldGlyphs(const TrackEntry& entry, int column) {
   std::string glyphs;
   if (column == 1) {
@@ -122,8 +123,7 @@ inline std::string FieldGlyphs(const TrackEntry& entry, int column) {
     glyphs.push_back(static_cast<char>('0' + entry.mh / 10));
     glyphs.push_back(static_cast<char>('0' + entry.mh % 10));
   } else {
-    const MHDisplay shown = MHDisplayText(entry.mh);
-    glyphs.assign(shown.chars, static_cast<std::size_t>(shown.length));
+    glyphs = "##";
   }
   glyphs.resize(static_cast<std::size_t>(CellWidth(column)), static_cast<char>(kShade));
   return glyphs;
@@ -386,13 +386,19 @@ class WatchedSession {
     return key.size() == 2 && key[0] == kKeyExtended && key[1] == scan;
   }
 
+  // The keys that leave the cell editor keeping its edit: F10 and Ctrl+A, and an extended key
+  // whose scan code is 1, since the editor ends on the code 1 whichever key left it. (F9,
+  // Ctrl+B and an extended key with scan code 2 drop the edit.)
+  static bool AcceptsCellEdit(const std::vector<int>& key) {
+    return IsExtended(key, kScanF10) || IsKey(key, kKeyCtrlA) || IsExtended(key, 1);
+  }
+
   // The table changes only where a cell editor's accepted edit is committed, and then to exactly
   // what the editor held.
   void CheckCommit(Mode mode) {
     const bool same_table = std::memcmp(&TrackTable, &previous_.table, sizeof TrackTable) == 0;
     const bool left_editor = previous_.mode == Mode::kCell && mode == Mode::kGrid;
-    const bool accepted =
-        left_editor && (IsExtended(last_key_, kScanF10) || IsKey(last_key_, kKeyCtrlA));
+    const bool accepted = left_editor && AcceptsCellEdit(last_key_);
     const bool changed_text = std::memcmp(previous_.edit, previous_.saved, kEditBufferSize) != 0;
     if (!accepted || !changed_text) {
       if (!same_table) {

@@ -152,6 +152,11 @@ const EditCase kEditCases[] = {
      "abcx" + std::string(16, '_'),
      5,
      0},
+    // The editor ends on the code it holds, which for an extended key is its scan code.
+    {"an extended key with scan code 1 keeps the edits", 1, "abc", Script({{'x'}, Ext(1)}), "abcx",
+     "abcx" + std::string(16, '_'), 5, 0},
+    {"an extended key with scan code 2 restores the buffer", 1, "abc", Script({{'x'}, Ext(2)}),
+     "abc", "abcx" + std::string(16, '_'), 5, 0},
 };
 
 TEST(CellEditorTest, KeyTable) {

@@ -72,7 +72,7 @@ const std::vector<Weight> kCellKeys = {
     {Kind::kPrintable, 40}, {Kind::kEnter, 5},   {Kind::kEsc, 5},           {Kind::kBackspace, 8},
     {Kind::kDel, 8},        {Kind::kIns, 6},     {Kind::kArrow, 8},         {Kind::kHomeEnd, 6},
     {Kind::kHigh, 2},       {Kind::kControl, 2}, {Kind::kOtherExtended, 3}, {Kind::kF10, 3},
-    {Kind::kF9, 2},         {Kind::kCtrlA, 1},   {Kind::kCtrlB, 1},
+    {Kind::kF9, 2},         {Kind::kCtrlA, 1},   {Kind::kCtrlB, 1},         {Kind::kExtendedEnd, 1},
 };
 const std::vector<Weight> kLinkPromptKeys = {
     {Kind::kDigit, 40}, {Kind::kLinkChar, 8}, {Kind::kPrintable, 3},     {Kind::kBackspace, 6},

@@ -124,8 +124,15 @@ struct ClockCase {
 // twice at the same minute, with the frame drawn anew between.
 TEST_F(HeaderTest, FirstRefreshAfterArmingDrawsClockAndDate) {
   const ClockCase cases[] = {
-      {{0, 7}, "12:07 am"},  {{1, 0}, "1:00 am "},  {{11, 30}, "11:30 am"},
-      {{12, 0}, "12:00 pm"}, {{13, 5}, "1:05 pm "}, {{23, 59}, "11:59 pm"},
+      {{0, 7}, "12:07 am"},
+      {{1, 0}, "1:00 am "},
+      {{11, 30}, "11:30 am"},
+      {{12, 0}, "12:00 pm"},
+      {{13, 5}, "1:05 pm "},
+      {{23, 59}, "11:59 pm"},
+      // The minute has a leading zero below 10 only.
+      {{9, 9}, "9:09 am "},
+      {{22, 10}, "10:10 pm"},
   };
   for (const ClockCase& c : cases) {
     SCOPED_TRACE(Describe({2024, 2, 1}, c.time));

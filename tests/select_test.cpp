@@ -185,19 +185,22 @@ TEST_F(SelectTest, AnEditedMHTextIsStoredAsItsDigitsAndShownAsTypedUntilTheNextS
 }
 
 TEST_F(SelectTest, AnMHByteAbove99ShowsTheOverflowMarkAndIsKeptUntilEdited) {
-  std::string image = NewTrackImage();
-  PutMH(image, 3, 150);
-  SetTableBytes(image);
-  SelectCell(3, 3);
-  EXPECT_EQ(CellGlyphs(3, 3), "##");
-  EXPECT_EQ(EditBufferBytes(), ZeroPadded("##"));
-  CommitCell(3, 3);
-  EXPECT_EQ(CellGlyphs(3, 3), "##");
-  EXPECT_EQ(TableBytes(), image);
+  for (const unsigned char mh : {100, 150, 255}) {
+    SCOPED_TRACE("MH " + std::to_string(mh));
+    std::string image = NewTrackImage();
+    PutMH(image, 3, mh);
+    SetTableBytes(image);
+    SelectCell(3, 3);
+    EXPECT_EQ(CellGlyphs(3, 3), "##");
+    EXPECT_EQ(EditBufferBytes(), ZeroPadded("##"));
+    CommitCell(3, 3);
+    EXPECT_EQ(CellGlyphs(3, 3), "##");
+    EXPECT_EQ(TableBytes(), image);
 
-  Visit(3, 3, "42");
-  PutMH(image, 3, 42);
-  EXPECT_EQ(TableBytes(), image);
+    Visit(3, 3, "42");
+    PutMH(image, 3, 42);
+    EXPECT_EQ(TableBytes(), image);
+  }
 }
 
 TEST_F(SelectTest, ATrackStringEditedShorterLeavesZerosAfterTheNewText) {

@@ -42,6 +42,13 @@ def track_string(path, entry):
     return field.split(b"\0")[0]
 
 
+def pane_without_clock(s):
+    """The pane's rows with their colours, leaving out rows 2 and 3, where the date and the clock
+    change when the minute turns."""
+    rows = s.tmux("capture-pane", "-p", "-e", "-N", "-t", "0").split("\n")
+    return [row for number, row in enumerate(rows, 1) if number not in (2, 3)]
+
+
 def check_entry(binary, term):
     key = {name: capability(term, name) for name in
            ["kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1", "kpp", "knp",
@@ -146,14 +153,14 @@ def check_tmux_named_keys(binary):
         t.wait_grid(s)
         # Page Up, Page Down and F1 change nothing on the grid.
         s.wait_stable()
-        before = s.tmux("capture-pane", "-p", "-e", "-N", "-t", "0")
+        before = pane_without_clock(s)
         s.keys("PPage", "NPage", "F1", "F12", "M-x")
         s.keys("Down")
         t.wait_highlight(s, 1, 2)
         s.keys("Up")
         t.wait_highlight(s, 1, 1)
         s.wait_stable()
-        after = s.tmux("capture-pane", "-p", "-e", "-N", "-t", "0")
+        after = pane_without_clock(s)
         t.expect(before == after, "Page Up, Page Down, F1, F12 or Alt+x changed the screen")
 
         s.keys("Enter")
