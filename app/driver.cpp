@@ -2,6 +2,7 @@
 
 #include "console/backend.h"
 #include "edit/grid.h"
+#include "edit/prompts.h"
 #include "screen/cursor.h"
 #include "screen/frame.h"
 #include "screen/header.h"
@@ -22,7 +23,7 @@ void ClearWholeScreen() {
 }  // namespace
 
 void RunPass() {
-  PromptTrackFileName();
+  PromptTrackFileName(FirstPass);
   if (TrackFileName.length == 0) {
     PassResult = kPassQuit;
   } else {

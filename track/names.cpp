@@ -1,13 +1,8 @@
 #include "track/names.h"
 
-#include "app/driver.h"
-#include "console/command_line.h"
 #include "console/files.h"
-#include "console/screen.h"
-#include "edit/line_input.h"
-#include "screen/cursor.h"
 
-Text<12> TrackFileName;
+Text<kTrackFileNameWidth> TrackFileName;
 Text<8> BaseName;
 std::uint16_t LinkNumber = 0;
 std::uint16_t LinkCount = 1;
@@ -15,9 +10,7 @@ Date FileDate;
 
 namespace {
 
-constexpr int kNameColumn = 21;
-constexpr int kNameRow = 2;
-constexpr std::uint16_t kNameWidth = 12;
+constexpr std::size_t kNameWidth = kTrackFileNameWidth;
 constexpr std::size_t kBaseWidth = 8;
 
 // A name longer than a base of 8 characters keeps its extension only when ".!" begins within
@@ -101,21 +94,4 @@ std::uint16_t CountLinks() {
   if (!dated) FileDate = Today();
   if (count == 0) return 1;
   return count > 65535 ? 65535 : static_cast<std::uint16_t>(count);
-}
-
-void PromptTrackFileName() {
-  SetBackground(kBlack);
-  SetForeground(kGreen);
-  GotoXY(kNameColumn, kNameRow);
-  SetCursorShape(CursorShapes.standard);
-  Text<255> given;
-  if (ArgumentCount() >= 1 && FirstPass)
-    SetText(given, FirstArgument());
-  else
-    given = LineInput("", kNameWidth);
-  GotoXY(kNameColumn, kNameRow);
-  WriteText("            ");
-  SetTrackFileName(TextView(given));
-  if (TrackFileName.length > 0) LinkCount = CountLinks();
-  SetCursorShape(CursorShapes.hidden);
 }

@@ -7,8 +7,11 @@
 #include "console/backend.h"
 #include "console/text.h"
 
+// The most characters a track file name has; also the width of the name prompt.
+constexpr int kTrackFileNameWidth = 12;
+
 // The name of every file operation; empty when the user ended the program at the prompt.
-extern Text<12> TrackFileName;
+extern Text<kTrackFileNameWidth> TrackFileName;
 // The name before its first dot: the family's common name, as typed.
 extern Text<8> BaseName;
 // The current link's number, as read from its name (1 for a name given the default extension).
@@ -17,15 +20,13 @@ extern std::uint16_t LinkNumber;
 extern std::uint16_t LinkCount;
 // The current link's modification date, or today's date when it was not found.
 extern Date FileDate;
-// All of the above are written by track/names.cpp, and LinkNumber and TrackFileName also by the
-// link switch of the grid editor.
-
-// Obtains the name at the start of a pass (the command line on the first pass, otherwise the
-// prompt at column 21 of row 2), brings it to the BASE.!NN form and sets the values above.
-void PromptTrackFileName();
+// All of the above are written by SetTrackFileName (FileDate also by CountLinks), LinkCount by
+// the name prompt and the link switch from what CountLinks returns, and LinkNumber and
+// TrackFileName also by the link switch of the grid editor. They are read by the file steps of
+// track/storage.cpp, the header (screen/header.cpp) and the link switch.
 
 // Sets the values above from a name as given by the user (no input, no drawing); the name
-// prompt uses it after reading the name.
+// prompt (edit/prompts.h) uses it after reading the name.
 void SetTrackFileName(std::string_view given);
 
 // Counts the directory entries of the family of BaseName and sets FileDate from the entry with
