@@ -3,6 +3,7 @@
 #include "console/backend.h"
 #include "edit/grid.h"
 #include "edit/prompts.h"
+#include "screen/cells.h"
 #include "screen/cursor.h"
 #include "screen/frame.h"
 #include "screen/header.h"
@@ -29,6 +30,7 @@ void RunPass() {
   } else {
     ShowFileInfo();
     OpenTrackFile();
+    DrawTrackTable();
     ArmClock();
     PassResult = RunGridEditor();
   }

@@ -3,8 +3,8 @@
 #include "console/backend.h"
 #include "console/screen.h"
 #include "edit/ending.h"
+#include "screen/cells.h"
 #include "screen/cursor.h"
-#include "screen/frame.h"
 
 bool InsertMode = true;
 

@@ -9,6 +9,7 @@
 #include "edit/ending.h"
 #include "edit/line_input.h"
 #include "edit/select.h"
+#include "screen/cells.h"
 #include "screen/cursor.h"
 #include "screen/frame.h"
 #include "screen/header.h"
@@ -55,6 +56,7 @@ void SwitchLink() {
   }
   FillEmptyCells();
   OpenTrackFile();
+  DrawTrackTable();
   LinkCount = CountLinks();
   ShowFileInfo();
 }

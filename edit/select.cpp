@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "console/screen.h"
-#include "screen/frame.h"
-#include "track/storage.h"
+#include "screen/cells.h"
+#include "screen/layout.h"
 #include "track/table.h"
 
 unsigned char EditBuffer[kEditBufferSize];

@@ -153,15 +153,6 @@ void DrawValueOrnament(int row, int from_column) {
   if (from_column <= kValueOrnamentColumn + 1) PutAt(kValueOrnamentColumn + 1, row, kDarkShade);
 }
 
-unsigned char CellGlyph(int column, unsigned char byte) {
-  constexpr unsigned char kCarriageReturn = 13;
-  return column == 2 && byte == kCarriageReturn ? kCarriageReturnMark : byte;
-}
-
-void DrawCellText(int column, std::string_view text) {
-  for (char c : text) WriteGlyph(CellGlyph(column, static_cast<unsigned char>(c)));
-}
-
 void DrawFrame() {
   // The foreground of the blanks is set too, so that every pass draws the same screen whatever
   // colours the previous pass left.

@@ -1,8 +1,6 @@
 // The fixed frame of the 80 x 25 screen: header box, table box and status line (screen/layout.h
-// has where each part and each cell lies), and the drawing of a cell's bytes.
+// has where each part and each cell lies).
 #pragma once
-
-#include <string_view>
 
 #include "screen/layout.h"
 
@@ -16,13 +14,6 @@ void FillEmptyCells();
 // Redraws, in light green, the inner ornament right of a header row's value (columns 74-75)
 // from from_column on; a number of four or more digits covers part of it.
 void DrawValueOrnament(int row, int from_column = kValueOrnamentColumn);
-
-// The glyph a byte of a cell's text shows: itself, except that a carriage return (13) in a
-// Reply String (column 2) shows as 174, «, the way a typed Enter is stored.
-unsigned char CellGlyph(int column, unsigned char byte);
-
-// Draws a cell's text at the cursor as glyphs (CellGlyph), never acting on control bytes.
-void DrawCellText(int column, std::string_view text);
 
 // The 78 characters of the status line.
 extern const char kBanner[];

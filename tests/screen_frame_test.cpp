@@ -2,10 +2,10 @@
 #include <string>
 
 #include "console/keys.h"
+#include "screen/cells.h"
 #include "screen/frame.h"
 #include "tests/harness.h"
 #include "tests/screen_fixture.h"
-#include "track/storage.h"
 #include "track/table.h"
 
 namespace {

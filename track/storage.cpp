@@ -1,8 +1,6 @@
 #include "track/storage.h"
 
 #include "console/files.h"
-#include "console/screen.h"
-#include "screen/frame.h"
 #include "track/names.h"
 #include "track/table.h"
 
@@ -51,13 +49,6 @@ void CreateTrackFile() {
 
 }  // namespace
 
-MHDisplay MHDisplayText(unsigned char mh) {
-  if (mh >= 100) return MHDisplay{{'#', '#'}, 2};
-  if (mh >= 10)
-    return MHDisplay{{static_cast<char>('0' + mh / 10), static_cast<char>('0' + mh % 10)}, 2};
-  return MHDisplay{{static_cast<char>('0' + mh), 0}, 1};
-}
-
 bool TrackFileExists() {
   if (TrackFileName.length == 0) return false;
   FileHandle file;
@@ -70,25 +61,10 @@ void OpenTrackFile() {
     LoadTrackFile();
   else
     CreateTrackFile();
-  DrawTrackTable();
 }
 
 void SaveTrackFile() {
   FileHandle file;
   Check(OpenExistingFile(TextView(TrackFileName), file), "open");
   WriteTableAndClose(file);
-}
-
-void DrawTrackTable() {
-  SetForeground(kWhite);
-  for (int row = 1; row <= kEntryCount; ++row) {
-    const TrackEntry& entry = TrackTable.entries[row - 1];
-    GotoXY(CellScreenColumn(1), CellScreenRow(row));
-    DrawCellText(1, FieldText(entry.track_string, kTrackStringWidth));
-    GotoXY(CellScreenColumn(2), CellScreenRow(row));
-    DrawCellText(2, FieldText(entry.reply_string, kReplyStringWidth));
-    GotoXY(CellScreenColumn(3), CellScreenRow(row));
-    const MHDisplay mh = MHDisplayText(entry.mh);
-    WriteGlyphs(std::string_view(mh.chars, static_cast<std::size_t>(mh.length)));
-  }
 }

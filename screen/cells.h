@@ -1,0 +1,26 @@
+// What the cells of the grid show: the glyph of each byte of a field, the text of an MH byte,
+// and the 16 rows of the TrackTable.
+#pragma once
+
+#include <string_view>
+
+#include "screen/layout.h"
+
+// The glyph a byte of a cell's text shows: itself, except that a carriage return (13) in a
+// Reply String (column 2) shows as 174, «, the way a typed Enter is stored.
+unsigned char CellGlyph(int column, unsigned char byte);
+
+// Draws a cell's text at the cursor as glyphs (CellGlyph), never acting on control bytes.
+void DrawCellText(int column, std::string_view text);
+
+// The text an MH byte shows: its decimal digits for 0-99, and an overflow mark for 100-255,
+// which has no two-character form.
+struct MHDisplay {
+  char chars[kMHWidth];
+  int length;
+};
+MHDisplay MHDisplayText(unsigned char mh);
+
+// Draws the 16 rows of the TrackTable in white on the current background: each field's text
+// from its cell's first column; the positions after it are left as they were.
+void DrawTrackTable();
