@@ -7,7 +7,7 @@
 #include "console/screen.h"
 #include "edit/cell_editor.h"
 #include "edit/ending.h"
-#include "edit/line_input.h"
+#include "edit/prompts.h"
 #include "edit/select.h"
 #include "screen/cells.h"
 #include "screen/cursor.h"
@@ -32,19 +32,9 @@ void EditCurrentCell() {
 // Reads a link number in the header and opens that link of the family, loading or creating it.
 // Unsaved changes of the current table are dropped.
 void SwitchLink() {
-  SetForeground(kGreen);
-  SetBackground(kBlack);
-  GotoXY(kLinkValueColumn, kFileNameRow);
-  SetCursorShape(CursorShapes.standard);
-  // A link of three or more digits gets a field as wide as its number, so that the default is
-  // shown whole and Enter on it keeps that link.
   const Text<10> current = DecimalText(LinkNumber);
-  const std::uint16_t width = current.length > 2 ? current.length : 2;
-  const Text<255> entered = LineInput(TextView(current), width);
+  const Text<255> entered = PromptLinkNumber(TextView(current));
   LinkNumber = static_cast<std::uint16_t>(NumberFromText(TextView(entered)));
-  SetCursorShape(CursorShapes.hidden);
-  GotoXY(kLinkValueColumn, kFileNameRow);
-  for (int i = 0; i < width; ++i) WriteChar(' ');
   // The default given back unchanged (Esc, or Enter on it) reopens the file that is open, also
   // when its name is not in the two-digit form (FOO.!1 stays FOO.!1, not FOO.!01).
   if (TextView(entered) != TextView(current)) {

@@ -23,3 +23,18 @@ void PromptTrackFileName(bool first_pass) {
   if (TrackFileName.length > 0) LinkCount = CountLinks();
   SetCursorShape(CursorShapes.hidden);
 }
+
+Text<255> PromptLinkNumber(std::string_view current) {
+  SetForeground(kGreen);
+  SetBackground(kBlack);
+  GotoXY(kLinkValueColumn, kFileNameRow);
+  SetCursorShape(CursorShapes.standard);
+  // A link of three or more digits gets a field as wide as its number, so that the default is
+  // shown whole and Enter on it keeps that link.
+  const int width = current.size() > 2 ? static_cast<int>(current.size()) : 2;
+  const Text<255> entered = LineInput(current, static_cast<std::uint16_t>(width));
+  SetCursorShape(CursorShapes.hidden);
+  GotoXY(kLinkValueColumn, kFileNameRow);
+  for (int i = 0; i < width; ++i) WriteChar(' ');
+  return entered;
+}

@@ -3,8 +3,17 @@
 // cursor shape, and leave the cursor hidden.
 #pragma once
 
+#include <string_view>
+
+#include "console/text.h"
+
 // Obtains the name at the start of a pass (the command line's name in the first pass, when it
 // has one; otherwise the prompt where the header shows the base name), brings it to the BASE.!NN
 // form and sets TrackFileName, BaseName, LinkNumber, LinkCount and FileDate (track/names.h).
 // TrackFileName is left empty when the user gave an empty name.
 void PromptTrackFileName(bool first_pass);
+
+// The link number prompt of the link switch, where the header shows the link number: returns the
+// text typed, or the current link's number, given as its decimal text, when the user left with
+// Esc. The prompt is cleared afterwards.
+Text<255> PromptLinkNumber(std::string_view current);
