@@ -13,8 +13,10 @@ struct CursorShapeSet {
   std::uint16_t insert = 0;
 };
 
-// Both written once by InitCursorShapes.
-extern bool ColourDisplay;  // false on the monochrome video mode 7
+// Both written once by InitCursorShapes, which alone reads ColourDisplay (false on the
+// monochrome video mode 7). CursorShapes is read by the prompts and the grid editor (standard
+// and hidden), by RefreshClock (hidden) and by ApplyEditCursor (overwrite and insert).
+extern bool ColourDisplay;
 extern CursorShapeSet CursorShapes;
 
 // Reads the video mode, fills CursorShapes and hides the cursor. Called once at start-up, after

@@ -15,5 +15,5 @@ void FillEmptyCells();
 // from from_column on; a number of four or more digits covers part of it.
 void DrawValueOrnament(int row, int from_column = kValueOrnamentColumn);
 
-// The 78 characters of the status line.
+// The 78 characters of the status line, drawn by DrawFrame.
 extern const char kBanner[];

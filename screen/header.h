@@ -9,9 +9,10 @@ struct ClockStateRecord {
   bool PmShown = false;           // the half of the day last drawn was pm
 };
 
-// Written only by screen/header.cpp.
+// Written by ArmClock and RefreshClock; read by RefreshClock to tell whether to draw.
 extern ClockStateRecord ClockState;
 
+// The month names of today's date, "Jan" to "Dec"; read by ShowDate.
 extern const char MonthNames[12][4];
 
 // Writes BaseName, LinkNumber, FileDate and LinkCount into the header, green on black.

@@ -24,8 +24,9 @@ static_assert(sizeof(TrackTableImage) == 976, "a track file is 976 bytes");
 
 constexpr std::size_t kTrackFileSize = sizeof(TrackTableImage);
 
-// The one table of the program: what the last load, creation or commit put there.
-// Written by track/storage.cpp (load, create) and edit/select.cpp (commit).
+// The one table of the program: what the last load, creation or commit put there. Written by
+// OpenTrackFile (load, create) and CommitCell; read by SaveTrackFile, DrawTrackTable and
+// SelectCell.
 extern TrackTableImage TrackTable;
 
 // The text of a field: its bytes up to the first zero byte, or the whole field.
