@@ -7,6 +7,12 @@
 #include "screen/layout.h"
 #include "track/names.h"
 
+namespace {
+
+constexpr int kLinkPromptWidth = 2;  // wider only for a link number of three or more digits
+
+}  // namespace
+
 void PromptTrackFileName(bool first_pass) {
   SetBackground(kBlack);
   SetForeground(kGreen);
@@ -31,7 +37,8 @@ Text<255> PromptLinkNumber(std::string_view current) {
   SetCursorShape(CursorShapes.standard);
   // A link of three or more digits gets a field as wide as its number, so that the default is
   // shown whole and Enter on it keeps that link.
-  const int width = current.size() > 2 ? static_cast<int>(current.size()) : 2;
+  const int shown = static_cast<int>(current.size());
+  const int width = shown > kLinkPromptWidth ? shown : kLinkPromptWidth;
   const Text<255> entered = LineInput(current, static_cast<std::uint16_t>(width));
   SetCursorShape(CursorShapes.hidden);
   GotoXY(kLinkValueColumn, kFileNameRow);
