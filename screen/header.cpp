@@ -14,6 +14,10 @@ const char MonthNames[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 namespace {
 
+bool SameDate(const Date& a, const Date& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
 void WriteNumber(std::uint32_t value) {
   WriteText(TextView(DecimalText(value)));
 }
@@ -57,12 +61,16 @@ void ArmClock() {
   const TimeOfDay now = Now();
   ClockState.PmShown = now.hour < 12;  // the opposite half, so that the date is drawn too
   ClockState.LastMinute = 61;
+  ClockState.DateShown = Date{};
 }
 
 void RefreshClock() {
   const bool pm_before = ClockState.PmShown;
   const TimeOfDay now = Now();
-  if (now.minute == ClockState.LastMinute) return;
+  // The date is compared too: a key read a day or more after the last one, at the same minute or
+  // in the same half of the day, must not leave yesterday's date on the screen.
+  const bool date_stale = !SameDate(Today(), ClockState.DateShown);
+  if (now.minute == ClockState.LastMinute && !date_stale) return;
   const std::uint16_t shape = ExchangeCursorShape(CursorShapes.hidden);
   SetBackground(kBlack);
   SetForeground(kYellow);
@@ -72,7 +80,7 @@ void RefreshClock() {
   ClockState.PmShown = now.hour >= 12;
   std::uint16_t hour = ClockState.PmShown ? now.hour - 12 : now.hour;
   if (hour == 0) hour = 12;
-  if (ClockState.PmShown != pm_before) ShowDate();
+  if (ClockState.PmShown != pm_before || date_stale) ShowDate();
   GotoXY(kClockColumn, kFileDateRow);
   WriteNumber(hour);
   WriteChar(':');
@@ -93,4 +101,5 @@ void ShowDate() {
   WriteText(", ");
   WriteNumber(today.year);
   BlankToEnd(kTodayColumn, kTodayWidth);
+  ClockState.DateShown = today;
 }

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "console/backend.h"
+
 struct ClockStateRecord {
   std::uint16_t LastMinute = 61;  // the minute shown; 61 when armed and not yet drawn
   bool PmShown = false;           // the half of the day last drawn was pm
+  Date DateShown{};               // today's date as last drawn; year 0 when armed
 };
 
 // Written by ArmClock and RefreshClock; read by RefreshClock to tell whether to draw.
@@ -21,10 +24,11 @@ void ShowFileInfo();
 // Makes the next RefreshClock draw both the clock and today's date.
 void ArmClock();
 
-// Redraws the clock when the minute has changed (and today's date when the half of the day has
-// changed), leaving the cursor and its shape as they were. Within the same minute it touches
-// nothing.
+// Redraws the clock when the minute has changed, and today's date when the half of the day has
+// changed or the date shown is no longer today's, leaving the cursor and its shape as they were.
+// Within the same minute of the same day it touches nothing.
 void RefreshClock();
 
-// Writes today's date in its field of the header (screen/layout.h) in the current colours.
+// Writes today's date in its field of the header (screen/layout.h) in the current colours, and
+// notes it as the date shown.
 void ShowDate();

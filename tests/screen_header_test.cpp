@@ -176,6 +176,11 @@ TEST_F(HeaderTest, ClockFollowsTheMinuteAndDateTheHalfOfTheDay) {
       {{2023, 12, 31}, {23, 59}, {2024, 1, 1}, {0, 0}, "Jan 1, 2024 ", "12:00 am"},
       // A key read a whole half day later also redraws the date.
       {feb1, {12, 30}, {2024, 2, 2}, {0, 31}, "Feb 2, 2024 ", "12:31 am"},
+      // A day later in the same half of the day, or at the very same minute: the date shown is
+      // no longer today's, so it is redrawn.
+      {feb1, {10, 15}, {2024, 2, 2}, {10, 30}, "Feb 2, 2024 ", "10:30 am"},
+      {feb1, {10, 15}, {2024, 2, 2}, {10, 15}, "Feb 2, 2024 ", "10:15 am"},
+      {feb1, {22, 40}, {2024, 3, 5}, {22, 41}, "Mar 5, 2024 ", "10:41 pm"},
   };
   for (const ClockStepCase& c : cases) {
     SCOPED_TRACE(Describe(c.date1, c.time1) + " then " + Describe(c.date2, c.time2));
