@@ -31,12 +31,17 @@ for dir in track screen edit; do
   for source in "$root"/$dir/*.cpp; do core="$core $dir/$(basename "$source")"; done
 done
 
-mkdir -p "$build"
+mkdir -p "$build/generated"
+# The version header, as CMake makes it from dist/version.h.in.
+version=$(sed -n 's/^project(quorvax VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+copyright=$(sed -n 's/^set(QUORVAX_COPYRIGHT "\(.*\)")$/\1/p' "$root/CMakeLists.txt")
+sed -e "s/@PROJECT_VERSION@/$version/" -e "s/@QUORVAX_COPYRIGHT@/$copyright/" \
+  "$root/dist/version.h.in" > "$build/generated/version.h"
 for name in $targets; do
   echo "building fuzz_$name"
   (cd "$root" && $cxx -std=c++20 -g -O1 -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I "$root" $core "fuzz/fuzz_$name.cpp" -o "$build/fuzz_$name")
+    -I "$root" -I "$build/generated" $core "fuzz/fuzz_$name.cpp" -o "$build/fuzz_$name")
 done
 
 for name in $targets; do

@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "console/screen.h"
+#include "version.h"
 
-const char kBanner[] =
-    " Quorvax v1.1  Enter edit  S save  L link  F9 open  F10 save & quit  Esc quit ";
+const char kBanner[] = " Quorvax v" QUORVAX_VERSION
+                       "  Enter edit  S save  L link  F9 open  F10 save & quit  Esc quit ";
 
 namespace {
 
+// The wording is fitted to a version of three characters; a longer one needs it fitted again.
 static_assert(sizeof(kBanner) - 1 == 78, "the banner fills columns 1-78 of the status line");
 
 constexpr unsigned char kMediumShade = 177;

@@ -14,7 +14,8 @@
 // the region are padded with blanks, so trailing blanks may be left out (and may be lost by an
 // editor without harm); colour lines must be exactly as wide as the region. A section that is
 // left out is not compared, so a fixture may check the text alone. A blank is U+0020 and means
-// byte 32; every other character must be a code page 437 glyph.
+// byte 32; every other character must be a code page 437 glyph. In a fixture file,
+// "Quorvax v#.#" stands for the start of the status line with the version of the build.
 //
 // Typical use:
 //

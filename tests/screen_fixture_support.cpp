@@ -6,6 +6,7 @@
 #include "console/command_line.h"
 #include "tests/harness.h"
 #include "tests/screen_fixture.h"
+#include "version.h"
 
 namespace {
 
@@ -136,6 +137,14 @@ std::string RegionColours(const ScreenRegion& region, int row, bool foreground) 
   return letters;
 }
 
+// The status line's "Quorvax v#.#" with the version of the build in place of "#.#".
+std::string WithVersion(std::string text) {
+  const std::string mark = "Quorvax v#.#";
+  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+    text.replace(at, mark.size(), "Quorvax v" QUORVAX_VERSION);
+  return text;
+}
+
 }  // namespace
 
 ScreenFixture ParseScreenFixture(const std::string& text) {
@@ -170,7 +179,7 @@ ScreenFixture LoadScreenFixture(const std::string& name) {
   }
   std::ostringstream text;
   text << in.rdbuf();
-  ScreenFixture fixture = ParseScreenFixture(text.str());
+  ScreenFixture fixture = ParseScreenFixture(WithVersion(text.str()));
   if (!fixture.problem.empty()) fixture.problem = path + ": " + fixture.problem;
   return fixture;
 }

@@ -7,6 +7,7 @@
 #include "tests/harness.h"
 #include "tests/screen_fixture.h"
 #include "track/table.h"
+#include "version.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ TEST_F(FrameTest, HeadingsAndStatusLineAreBlueExactlyWhereExpected) {
 TEST_F(FrameTest, BannerNamesTheProgramAndTheKeysInColumns1To78) {
   EXPECT_EQ(std::strlen(kBanner), 78u);
   const std::string banner = kBanner;
-  for (const char* word : {"Quorvax", "v1.1", "Enter", " S ", " L ", "F9", "F10", "Esc"})
+  for (const char* word :
+       {"Quorvax", "v" QUORVAX_VERSION, "Enter", " S ", " L ", "F9", "F10", "Esc"})
     EXPECT_NE(banner.find(word), std::string::npos) << word;
   DrawFrame();
   EXPECT_EQ(RowBytes(25, 1, 78), banner);

@@ -3,7 +3,7 @@
 The fixture below is the screen as a person reads it: the glyphs, then one hex digit per cell
 for the foreground and the background in the console's colour numbers (0 black, 1 blue,
 2 green, 3 cyan, 4 red, 7 light grey, a light green, b light cyan, e yellow, f white). "?"
-marks the header values that change with the day and the clock.
+marks the header values that change with the day and the clock; "#.#" stands for the version.
 """
 
 import os
@@ -37,8 +37,8 @@ GLYPHS = """\
 ·····║ 15║░░░░░░░░░░░░░░░░░░░░║░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░║1░║·····
 ·····║ 16║░░░░░░░░░░░░░░░░░░░░║░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░║1░║·····
 ·····╚═══╩════════════════════╩════════════════════════════════════════╩══╝·····
- Quorvax v1.1  Enter edit  S save  L link  F9 open  F10 save & quit  Esc quit   
-"""
+ Quorvax v#.#  Enter edit  S save  L link  F9 open  F10 save & quit  Esc quit   
+""".replace(" Quorvax v#.#", t.BANNER_START)
 FOREGROUNDS = """\
 33333333333333333333333333333333333333333333333333333333333333333333333333333333
 33322aaaaaaaaaaaaaa?????????????????????????????????????aaaaaaaaaaaaaa2aaaa22333
@@ -215,7 +215,7 @@ def check_without_utf8(binary):
         lines = s.lines()
         t.expect(lines[1][7:19] == " Track File:" and lines[1][20:25] == "FIRST",
                  "the header is not readable:\n" + s.dump())
-        t.expect(lines[24].startswith(" Quorvax v1.1"), "no banner:\n" + s.dump())
+        t.expect(lines[24].startswith(t.BANNER_START), "no banner:\n" + s.dump())
         compare(s, glyphs=False, look=colours)
 
 

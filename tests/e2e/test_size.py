@@ -43,7 +43,7 @@ def check_one_row_short(binary):
             t.expect(not any("Quorvax" in line for line in short.lines()),
                      "a status line on 24 rows:\n" + short.dump())
             short.resize(80, 25)
-            short.wait_text(25, 2, "Quorvax v1.1")
+            short.wait_text(25, 1, t.BANNER_START)
             short.wait_stable()
             t.expect(styled(short) == styled(full), "80 x 25 after the grow differs")
             return
@@ -53,7 +53,7 @@ def check_larger_window(binary):
     """100 x 30: the screen at the top left, the rest blank."""
     with t.Scratch() as cwd, t.Session(binary, ["LARGE"], width=100, height=30, cwd=cwd) as s:
         t.wait_grid(s)
-        s.wait_text(25, 2, "Quorvax v1.1")
+        s.wait_text(25, 1, t.BANNER_START)
         s.wait_stable()
         lines = s.lines()
         t.expect(lines[0].startswith("\u2554") and lines[0][79] == "\u2557",

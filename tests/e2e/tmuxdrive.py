@@ -20,6 +20,19 @@ import time
 
 _session_counter = 0
 
+
+def _project_version():
+    """The version of project() in CMakeLists.txt, the one place where it is written."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(top) as f:
+        match = re.search(r"project\(quorvax\s+VERSION\s+([0-9.]+)", f.read())
+    return match.group(1)
+
+
+VERSION = _project_version()
+# The status line begins with the program's name and version.
+BANNER_START = " Quorvax v" + VERSION
+
 # The console numbers colours with bit 0 blue and bit 2 red; ANSI the other way round.
 def _ansi_to_console(colour):
     return (colour & 0b1010) | ((colour & 1) << 2) | ((colour & 4) >> 2)
