@@ -1,7 +1,14 @@
 // The program's entry: the command line, then the terminal, then the editor; or one of the text
 // commands, which need no terminal.
+//
+// Options are read by getopt_long, so they behave as in other GNU tools: long options may be
+// abbreviated where that is unambiguous, options and names may come in any order, "--" ends
+// the options, and a wrong option gets getopt's own message and a pointer to --help.
+#include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -11,91 +18,191 @@
 #include "app/text_commands.h"
 #include "console/command_line.h"
 #include "console/terminal.h"
-
-#ifndef QUORVAX_VERSION
-#define QUORVAX_VERSION "v1.1"
-#endif
+#include "version.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kProgramName = "quorvax";
+constexpr int kUsageStatus = 1;
+
+// What getopt_long returns for each option: the letter of those that have one.
+enum OptionCode : int {
+  kHelpOption = 'h',
+  kVersionOption = 256,
+  kDumpOption,
+  kImportOption,
+};
+
+// The options, for getopt_long and for --help alike. A new option is a row here and a case in
+// main(); the help, the man page and the bash completion are checked against each other by
+// tests/e2e/test_command_line.py.
+struct OptionRow {
+  const char* name;      // the long form, without "--"
+  char letter;           // the short form, or 0 for none
+  const char* argument;  // the name of the option's argument in --help, or nullptr for none
+  OptionCode code;
+  const char* help;  // what --help says of it; a line feed starts another line below it
+};
+
+constexpr OptionRow kOptions[] = {
+    {"help", 'h', nullptr, kHelpOption, "display this help and exit"},
+    {"version", 0, nullptr, kVersionOption, "output version information and exit"},
+    {"dump", 0, nullptr, kDumpOption, "print each TRACKFILE as text, one line per entry"},
+    {"import", 0, "TEXT", kImportOption,
+     "write the table of TEXT (- for standard input) over TRACKFILE,\n"
+     "or create it; a mistake in TEXT leaves TRACKFILE untouched"},
+};
+constexpr int kOptionCount = sizeof(kOptions) / sizeof(kOptions[0]);
+
+constexpr const char* kHelpIntroduction =
     "Usage: quorvax [OPTION]... [--] [TRACKFILE]\n"
     "  or:  quorvax --dump [--] TRACKFILE...\n"
     "  or:  quorvax --import TEXT [--] TRACKFILE\n"
     "Edit a track file, a table of 16 entries, full-screen in the terminal.\n"
-    "Without TRACKFILE the name is asked for; a file that does not exist is created.\n"
+    "TRACKFILE is brought to the form BASE.!NN (FOO opens FOO.!01); a file that does\n"
+    "not exist is created. Without TRACKFILE the name is asked for in the header.\n"
+    "\n";
+
+constexpr const char* kHelpKeysAndStatus =
     "\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "      --dump     print each TRACKFILE as text, one line per entry\n"
-    "      --import TEXT\n"
-    "                 write the table of TEXT (as --dump prints it; - for standard\n"
-    "                 input) over TRACKFILE, or create it; a mistake in TEXT leaves\n"
-    "                 TRACKFILE untouched\n"
-    "  --             end of options: the next argument is the name, even if it begins with -\n"
-    "\n"
-    "--dump and --import need no terminal and use the names as given. For git diffs:\n"
+    "--dump and --import need no terminal and take the names as given. For git:\n"
     "  echo '*.!* diff=quorvax' >> .gitattributes\n"
     "  git config diff.quorvax.textconv \"quorvax --dump\"\n"
     "\n"
-    "Keys: the arrows move over the grid; Enter edits a cell (F10 keeps the edit, F9 drops\n"
-    "it, Ins switches insert and overwrite); S saves; L opens another link of the family;\n"
-    "F9 opens another file; F10 saves and quits; Esc quits without saving.\n"
+    "In the grid: the arrows move, Enter edits the cell, S saves, L opens another\n"
+    "link of the family, F9 another family, F10 saves and quits, Esc quits unsaved.\n"
+    "In a cell: F10 keeps the edit, F9 drops it, Ins toggles insert and overwrite;\n"
+    "Enter and Esc are stored in the text, as bytes 174 and 27.\n"
     "\n"
-    "Exit status: 0 after a normal end; 1 for a wrong command line, a terminal that\n"
-    "is missing or smaller than 80 x 24, or a mistake in the TEXT of --import (shown\n"
-    "as TEXT:LINE:COLUMN); 255 after Ctrl+C; 128 + N after signal N; otherwise the\n"
-    "code of the failed file step: 2 file not found, 3 path not found, 4 too many\n"
-    "open files, 5 access denied, 100 short read, 101 short write.\n";
+    "Exit status:\n"
+    "  0      a normal end: Esc, F10, or an empty name\n"
+    "  1      a wrong command line, a mistake in the TEXT of --import (shown as\n"
+    "         TEXT:LINE:COLUMN), output that could not be written, or no terminal\n"
+    "         of at least 80 x 24 on standard input and output\n"
+    "  2      file not found\n"
+    "  3      path not found\n"
+    "  4      too many open files\n"
+    "  5      access denied\n"
+    "  100    short read: a file of fewer than 976 bytes\n"
+    "  101    short write: the disk is full\n"
+    "  255    Ctrl+C\n"
+    "  128+N  ended by signal N\n"
+    "A failed file step (2 to 101) is reported as \"Runtime error NNN at PLACE.\"\n"
+    "\n"
+    "Full documentation: man quorvax\n";
+
+// "-h, --help" or "    --version", with "=ARGUMENT" for an option that takes one.
+void FormatOption(const OptionRow& row, char* out, std::size_t size) {
+  const char* equals = row.argument != nullptr ? "=" : "";
+  const char* argument = row.argument != nullptr ? row.argument : "";
+  if (row.letter != 0)
+    std::snprintf(out, size, "-%c, --%s%s%s", row.letter, row.name, equals, argument);
+  else
+    std::snprintf(out, size, "    --%s%s%s", row.name, equals, argument);
+}
+
+void PrintHelp() {
+  constexpr std::size_t kFormCapacity = 64;
+  char forms[kOptionCount][kFormCapacity];
+  int width = 2;  // "--", the end of the options
+  for (int i = 0; i < kOptionCount; ++i) {
+    FormatOption(kOptions[i], forms[i], kFormCapacity);
+    width = std::max(width, static_cast<int>(std::strlen(forms[i])));
+  }
+  std::fputs(kHelpIntroduction, stdout);
+  for (int i = 0; i < kOptionCount; ++i) {
+    std::printf("  %-*s  ", width, forms[i]);
+    for (const char* c = kOptions[i].help; *c != 0; ++c) {
+      std::putchar(*c);
+      if (*c == '\n') std::printf("  %-*s  ", width, "");
+    }
+    std::putchar('\n');
+  }
+  std::printf("  %-*s  %s\n", width, "    --", "end the options: the next argument is TRACKFILE");
+  std::fputs(kHelpKeysAndStatus, stdout);
+}
+
+void PrintVersion() {
+  std::printf(
+      "%s %s\n"
+      "Copyright (C) %s\n"
+      "License MIT: <https://opensource.org/licenses/MIT>.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n",
+      kProgramName, QUORVAX_VERSION, QUORVAX_COPYRIGHT);
+}
+
+// Closes standard output and reports what could not be written (a full disk, a closed
+// stream), as GNU tools do, so that `quorvax --help >/dev/full` fails instead of ending as if
+// all had been written.
+int CloseStandardOutput() {
+  const bool failed_before = std::ferror(stdout) != 0;
+  errno = 0;
+  const bool closed = std::fclose(stdout) == 0;
+  if (!failed_before && closed) return 0;
+  if (errno != 0)
+    std::fprintf(stderr, "%s: write error: %s\n", kProgramName, std::strerror(errno));
+  else
+    std::fprintf(stderr, "%s: write error\n", kProgramName);
+  return 1;
+}
+
+// getopt_long's tables, made from kOptions.
+struct OptionTables {
+  option long_options[kOptionCount + 1] = {};
+  char short_options[2 * kOptionCount + 1] = {};
+};
+
+OptionTables MakeOptionTables() {
+  OptionTables tables;
+  int length = 0;
+  for (int i = 0; i < kOptionCount; ++i) {
+    const OptionRow& row = kOptions[i];
+    const int argument = row.argument != nullptr ? required_argument : no_argument;
+    tables.long_options[i] = option{row.name, argument, nullptr, row.code};
+    if (row.letter == 0) continue;
+    tables.short_options[length++] = row.letter;
+    if (argument == required_argument) tables.short_options[length++] = ':';
+  }
+  return tables;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int names = 0;
-  const char* first_name = "";
-  bool options_ended = false;
+  // getopt's messages begin with argv[0]; they name the program the same way however it was
+  // started.
+  argv[0] = const_cast<char*>(kProgramName);
+  const OptionTables tables = MakeOptionTables();
   bool dump = false;
   const char* import_text = nullptr;
-  std::vector<std::string_view> all_names;
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (!options_ended && argument[0] == '-') {
-      if (std::strcmp(argument, "--") == 0) {
-        options_ended = true;
-      } else if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        return 0;
-      } else if (std::strcmp(argument, "--version") == 0) {
-        std::puts("Quorvax " QUORVAX_VERSION);
-        return 0;
-      } else if (std::strcmp(argument, "--dump") == 0) {
-        dump = true;
-      } else if (std::strcmp(argument, "--import") == 0) {
-        if (i + 1 == argc) {
-          std::fputs("quorvax: option '--import' needs the name of a TEXT\n", stderr);
-          std::fputs(kUsage, stderr);
-          return 1;
-        }
-        import_text = argv[++i];
-      } else {
-        std::fprintf(stderr, "quorvax: unknown option '%s'\n", argument);
-        std::fputs(kUsage, stderr);
-        return 1;
-      }
-      continue;
+  int code;
+  while ((code = getopt_long(argc, argv, tables.short_options, tables.long_options, nullptr)) !=
+         -1) {
+    switch (code) {
+      case kHelpOption: PrintHelp(); return CloseStandardOutput();
+      case kVersionOption: PrintVersion(); return CloseStandardOutput();
+      case kDumpOption: dump = true; break;
+      case kImportOption: import_text = optarg; break;
+      default:  // getopt_long has printed what is wrong
+        std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgramName);
+        return kUsageStatus;
     }
-    // The first name is the track file; any further names are counted but not used.
-    if (names == 0) first_name = argument;
-    ++names;
-    all_names.push_back(argument);
   }
 
+  // The first name is the track file; any further names are counted but not used.
+  const int names = argc - optind;
+  const char* first_name = names > 0 ? argv[optind] : "";
+
   if (dump || import_text != nullptr) {
+    const std::vector<std::string_view> all_names(argv + optind, argv + argc);
     if (dump && import_text == nullptr && names > 0) return DumpTrackFiles(all_names);
     if (!dump && names == 1) return ImportTrackFile(import_text, first_name);
-    std::fputs("quorvax: --dump takes one or more TRACKFILEs, --import TEXT exactly one\n", stderr);
-    std::fputs(kUsage, stderr);
-    return 1;
+    std::fprintf(stderr,
+                 "%s: --dump takes one or more TRACKFILEs, --import TEXT exactly one\n"
+                 "Try '%s --help' for more information.\n",
+                 kProgramName, kProgramName);
+    return kUsageStatus;
   }
 
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {

@@ -312,7 +312,8 @@ def check_command_lines():
         for args in [["--dump"], ["--import"], ["--import", "t.txt"],
                      ["--import", "t.txt", "A", "B"], ["--dump", "--import", "t.txt", "A"]]:
             result = quorvax(args, cwd)
-            expect(result.returncode == 1 and b"Usage: quorvax" in result.stderr and
+            expect(result.returncode == 1 and
+                   result.stderr.endswith(b"Try 'quorvax --help' for more information.\n") and
                    result.stdout == b"", "%s: %d %r" % (args, result.returncode, result.stderr))
         expect(sorted(os.listdir(cwd)) == ["t.txt"], "files made: %s" % os.listdir(cwd))
         # After --, a name that begins with - is a file; nothing on stdout is a terminal control.

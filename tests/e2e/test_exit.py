@@ -76,6 +76,25 @@ def check_fatal_error(binary):
         t.expect(read_file(path) == b"\x01" * 975, "the short file was changed")
 
 
+def check_fatal_error_to_stderr(binary):
+    """`quorvax SHORT 2>err`: the report goes to the file, and the screen stays clean."""
+    with t.Scratch() as cwd:
+        path = os.path.join(cwd, "SHORT.!01")
+        with open(path, "wb") as f:
+            f.write(b"\x01" * 975)
+        shell = ["-c", 'exec "$0" SHORT 2>err', binary]
+        with t.Session("sh", shell, cwd=cwd) as s:
+            status = s.exit_status()
+            t.expect(status == 100, "exit status %d for a short file" % status)
+            check_terminal_back(s, "a fatal error")
+            t.expect(not any("Runtime error" in line for line in s.lines()),
+                     "the report is on the screen:\n" + s.dump())
+        with open(os.path.join(cwd, "err"), "rb") as f:
+            report = f.read()
+        t.expect(re.fullmatch(rb"Runtime error 100 at .+\.\n", report) is not None,
+                 "standard error holds %r" % report)
+
+
 def check_break_request(binary):
     """Ctrl+C (and SIGINT from outside): "^C" and a line break, status 255, nothing saved."""
     for how in ["Ctrl+C", "SIGINT"]:
@@ -189,5 +208,6 @@ def check_stop_under_job_control(binary):
 
 
 if __name__ == "__main__":
-    t.run_checks([check_normal_ends, check_fatal_error, check_break_request, check_end_signals,
-                  check_crash_signals, check_stop_and_continue, check_stop_under_job_control])
+    t.run_checks([check_normal_ends, check_fatal_error, check_fatal_error_to_stderr,
+                  check_break_request, check_end_signals, check_crash_signals,
+                  check_stop_and_continue, check_stop_under_job_control])
