@@ -1,29 +1,68 @@
 # Convenience targets; CMake does the building.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: build run test test-plain test-sanitize bench storm clean
+.PHONY: program build run test test-plain test-sanitize install uninstall deb screen-picture \
+	bench storm clean
 
-build:
+# The program alone, build/quorvax: no test is built, and GoogleTest is not needed.
+program:
 	cmake -S . -B build $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS) --target quorvax
+
+# The program and every test.
+build:
+	cmake -S . -B build -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
 
 # Opens a scratch copy of the demo family, so the copy in examples/ never changes.
-run: build
+run: program
 	rm -rf build/demo && mkdir -p build/demo && cp examples/DEMO.* build/demo/
-	cd build/demo && ../quorvax DEMO.!01
+	cd build/demo && ../quorvax 'DEMO.!01'
 
-# Every test: the normal build (unit, session and tmux tests), then the unit and session tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test: the normal build (unit, session, tmux and document tests), then the unit and
+# session tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: test-plain test-sanitize
 
 test-plain: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
-	cmake -S . -B build-sanitize -DQUORVAX_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B build-sanitize -DBUILD_TESTING=ON -DQUORVAX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE e2e
+	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE 'e2e|docs'
+
+# A Release build in build-release/, installed stripped under PREFIX (and DESTDIR, for staging):
+# the program, its man page, the bash completion and the copyright file. The files written, with
+# DESTDIR in front, are listed in build-release/installed_files.txt for `make uninstall`.
+INSTALLED = build-release/installed_files.txt
+install:
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build build-release -j $(JOBS) --target quorvax quorvax_docs
+	DESTDIR='$(DESTDIR)' cmake --install build-release --strip --prefix '$(PREFIX)'
+	sed 's|^|$(DESTDIR)|' build-release/install_manifest.txt > $(INSTALLED)
+
+# Removes the files the last `make install` wrote.
+uninstall:
+	@test -f $(INSTALLED) || { echo "nothing to uninstall: no $(INSTALLED)"; exit 1; }
+	while IFS= read -r file || [ -n "$$file" ]; do rm -f -- "$$file"; done < $(INSTALLED)
+	rm -f $(INSTALLED)
+
+# The Debian package, build-deb/quorvax_VERSION_ARCH.deb, from a Release build without tests,
+# compiled and linked with Debian's hardening flags (from dpkg-buildflags).
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb:
+	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build build-deb -j $(JOBS)
+	cd build-deb && cpack -G DEB
+
+# Draws doc/screen.svg, the README's picture, again from what the program shows now.
+screen-picture: program
+	python3 doc/draw_screen.py build/quorvax
 
 # A longer key storm than the one in make test: QUORVAX_STORM_SEEDS seeds of random keys.
 SEEDS ?= 500
@@ -37,4 +76,4 @@ bench:
 	python3 bench/run.py build-release
 
 clean:
-	rm -rf build build-sanitize build-release
+	rm -rf build build-sanitize build-release build-deb

@@ -1,0 +1,29 @@
+# bash completion for quorvax                                  -*- shell-script -*-
+#
+# Options come from `quorvax --help`, so they follow the program; a name is completed with the
+# track files (*.!*) and the directories of where it points.
+
+_comp_quorvax()
+{
+    local cur prev words cword
+    _init_completion || return
+
+    local word
+    for word in "${words[@]:1:cword-1}"; do
+        if [[ $word == -- ]]; then
+            _filedir '!*'
+            return
+        fi
+    done
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '$(_parse_help "$1")' -- "$cur"))
+        return
+    fi
+
+    # _filedir takes the extension's pattern: names ending in ".!" and anything after it.
+    _filedir '!*'
+} &&
+    complete -F _comp_quorvax quorvax
+
+# ex: filetype=sh

@@ -1,0 +1,50 @@
+"""The man page as the build makes it: mandoc's lint has nothing to say, every line fits 80
+columns at MANWIDTH=80, and the title line carries the version and the date of the build.
+
+    python3 tests/docs/check_man_page.py BUILD/quorvax.1 VERSION
+"""
+
+import os
+import re
+import subprocess
+import sys
+
+
+def check_lint(page):
+    result = subprocess.run(["mandoc", "-T", "lint", page], capture_output=True, text=True)
+    report = (result.stdout + result.stderr).strip()
+    return "mandoc -T lint: %s" % report if report or result.returncode else None
+
+
+def check_width(page):
+    env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
+    env.pop("MAN_KEEP_FORMATTING", None)
+    result = subprocess.run(["man", "-l", page], capture_output=True, text=True, env=env)
+    if result.returncode != 0 or not result.stdout:
+        return "man -l failed: %s" % result.stderr.strip()
+    wide = [line for line in result.stdout.split("\n") if len(line) > 80]
+    return "lines wider than 80 columns at MANWIDTH=80:\n%s" % "\n".join(wide) if wide else None
+
+
+def check_title(page, version):
+    with open(page) as f:
+        title = f.readline().rstrip("\n")
+    expected = r'\.TH QUORVAX 1 "\d{4}-\d{2}-\d{2}" "Quorvax %s" "User Commands"' % re.escape(
+        version)
+    return None if re.fullmatch(expected, title) else "the title line is %r" % title
+
+
+def main():
+    page, version = sys.argv[1], sys.argv[2]
+    checks = [("mandoc lint", lambda: check_lint(page)), ("80 columns", lambda: check_width(page)),
+              ("title line", lambda: check_title(page, version))]
+    failed = 0
+    for name, check in checks:
+        problem = check()
+        print("FAIL %s: %s" % (name, problem) if problem else "ok   %s" % name)
+        failed += problem is not None
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
