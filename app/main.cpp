@@ -49,8 +49,8 @@ constexpr OptionRow kOptions[] = {
     {"version", 0, nullptr, kVersionOption, "output version information and exit"},
     {"dump", 0, nullptr, kDumpOption, "print each TRACKFILE as text, one line per entry"},
     {"import", 0, "TEXT", kImportOption,
-     "write the table of TEXT (- for standard input) over TRACKFILE,\n"
-     "or create it; a mistake in TEXT leaves TRACKFILE untouched"},
+     "write the table in TEXT (- reads standard input) over\n"
+     "TRACKFILE, or create it; a mistake in TEXT changes nothing"},
 };
 constexpr int kOptionCount = sizeof(kOptions) / sizeof(kOptions[0]);
 

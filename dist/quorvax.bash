@@ -1,12 +1,20 @@
 # bash completion for quorvax                                  -*- shell-script -*-
 #
-# Options come from `quorvax --help`, so they follow the program; a name is completed with the
-# track files (*.!*) and the directories of where it points.
+# Options come from `quorvax --help`, so they follow the program. A name is completed with the
+# track files (*.!*) and directories; the TEXT of --import with any file.
 
 _comp_quorvax()
 {
-    local cur prev words cword
-    _init_completion || return
+    local cur prev words cword split
+    _init_completion -s || return
+
+    case $prev in
+        --import)
+            _filedir
+            return
+            ;;
+    esac
+    $split && return
 
     local word
     for word in "${words[@]:1:cword-1}"; do
@@ -18,6 +26,7 @@ _comp_quorvax()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '$(_parse_help "$1")' -- "$cur"))
+        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
 

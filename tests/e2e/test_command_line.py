@@ -143,6 +143,9 @@ def check_bash_completion(binary):
         (["quorvax", "--ver"], ["--version"]),
         (["quorvax", "--", "-"], ["-dash.!01"]),
         (["quorvax", "-h", "x"], ["x.!AB"]),
+        (["quorvax", "--import", "O"], ["OTHER.TXT"]),  # TEXT may be any file
+        (["quorvax", "--import=O"], ["OTHER.TXT"]),
+        (["quorvax", "--import", "t.txt", "D"], ["DEMO.!01", "DEMO.!02"]),
     ]
     with t.Scratch() as cwd:
         for name in ["DEMO.!01", "DEMO.!02", "x.!AB", "OTHER.TXT", "DEMO", "-dash.!01"]:
@@ -163,7 +166,7 @@ def check_bash_completion(binary):
             # Every long option of --help is offered after "--".
             result = subprocess.run(["bash", "-c", COMPLETION_SETUP + "complete_words quorvax --"],
                                     cwd=cwd, env=env, capture_output=True, text=True, timeout=20)
-            offered = set(result.stdout.split())
+            offered = set(option.rstrip("=") for option in result.stdout.split())
             listed = set(help_options(run(binary, ["--help"], cwd).stdout))
             t.expect(listed <= offered, "completion offers %s, --help lists %s" %
                      (sorted(offered), sorted(listed)))
