@@ -26,36 +26,15 @@ bool CopyPath(std::string_view name, PathBuffer& path) {
   return true;
 }
 
+int NameErrorCode(std::string_view name) {
+  return name.empty() ? kFileNotFound : kPathNotFound;
+}
+
 bool DirectoryExists(std::string_view directory) {
   if (directory.empty()) return true;
   PathBuffer path;
   struct stat status;
   return CopyPath(directory, path) && stat(path.chars, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// The name of the entry to use: the name itself when it exists; otherwise the first entry in
-// byte order of the same directory whose name differs only in letter case; otherwise the name.
-void ResolveLetterCase(std::string_view name, PathBuffer& path) {
-  CopyPath(name, path);
-  struct stat status;
-  if (lstat(path.chars, &status) == 0 || errno != ENOENT) return;
-  const std::string_view directory = DirectoryOfPath(name);
-  const std::string_view leaf = LeafOfPath(name);
-  DirectorySearch search;
-  if (!StartDirectorySearch(search, directory)) return;
-  char best[256] = {};
-  std::string_view entry;
-  while (NextDirectoryEntry(search, entry)) {
-    if (SameNameIgnoringCase(entry, leaf) &&
-        (best[0] == '\0' || std::strcmp(search.name, best) < 0))
-      std::strcpy(best, search.name);
-  }
-  EndDirectorySearch(search);
-  if (best[0] == '\0') return;
-  const std::size_t prefix = name.size() - leaf.size();
-  if (prefix + std::strlen(best) >= sizeof(path.chars)) return;
-  std::memcpy(path.chars, name.data(), prefix);
-  std::strcpy(path.chars + prefix, best);
 }
 
 int OpenErrorCode(int error, std::string_view name) {
@@ -66,20 +45,33 @@ int OpenErrorCode(int error, std::string_view name) {
     case ELOOP: return kPathNotFound;
     case EMFILE:
     case ENFILE: return kTooManyOpenFiles;
-    default: return kAccessDenied;  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY and the rest
+    case ENOSPC:
+    case EDQUOT: return kWriteFault;
+    default: return kAccessDenied;  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY, EEXIST and the rest
   }
 }
 
-// Opens without blocking (a FIFO must not hang us) and refuses anything but a plain file.
-int OpenPlainFile(std::string_view name, int flags, FileHandle& file) {
+int WriteErrorCode(int error) {
+  return error == EBADF ? kAccessDenied : kWriteFault;
+}
+
+void CloseQuietly(int descriptor) {
+  const int saved = errno;
+  close(descriptor);
+  errno = saved;
+}
+
+// Opens without blocking (a FIFO must not hang us) and refuses anything but a plain file; with
+// writable, also a plain file that no one may write.
+int OpenPlainFile(std::string_view name, int flags, bool writable, FileHandle& file) {
   PathBuffer path;
-  if (!CopyPath(name, path)) return name.empty() ? kFileNotFound : kPathNotFound;
-  ResolveLetterCase(name, path);
-  const int descriptor = open(path.chars, flags | O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (!CopyPath(name, path)) return NameErrorCode(name);
+  const int descriptor = open(path.chars, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) return OpenErrorCode(errno, name);
   struct stat status;
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(descriptor);
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      (writable && (status.st_mode & 0222) == 0)) {
+    CloseQuietly(descriptor);
     return kAccessDenied;
   }
   const int status_flags = fcntl(descriptor, F_GETFL);
@@ -111,6 +103,15 @@ bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+void TakeIdentity(const struct stat& status, FileIdentity& identity) {
+  identity.device = status.st_dev;
+  identity.inode = status.st_ino;
+  identity.size = status.st_size;
+  identity.modified_seconds = status.st_mtim.tv_sec;
+  identity.modified_nanoseconds = status.st_mtim.tv_nsec;
+  identity.permissions = status.st_mode & 07777;
+}
+
 }  // namespace
 
 std::string_view DirectoryOfPath(std::string_view name) {
@@ -136,28 +137,36 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-int OpenExistingFile(std::string_view name, FileHandle& file) {
-  return OpenPlainFile(name, 0, file);
+bool SameFileUnchanged(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified_seconds == b.modified_seconds &&
+         a.modified_nanoseconds == b.modified_nanoseconds;
 }
 
-int CreateFile(std::string_view name, FileHandle& file) {
-  // Truncation waits until the entry is known to be a plain file.
-  const int code = OpenPlainFile(name, O_CREAT, file);
-  if (code != kFileOk) return code;
-  if (ftruncate(file.descriptor, 0) != 0) {
-    const int error = errno;
-    close(file.descriptor);
-    file.descriptor = -1;
-    return error == EFBIG || error == EIO ? kWriteFault : kAccessDenied;
-  }
+int OpenExistingFile(std::string_view name, FileHandle& file) {
+  return OpenPlainFile(name, O_RDWR, true, file);
+}
+
+int OpenFileForReading(std::string_view name, FileHandle& file) {
+  return OpenPlainFile(name, O_RDONLY, false, file);
+}
+
+int CreateNewFile(std::string_view name, FileHandle& file, std::uint32_t permissions) {
+  PathBuffer path;
+  if (!CopyPath(name, path)) return NameErrorCode(name);
+  const int descriptor =
+      open(path.chars, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+           static_cast<mode_t>(permissions & 0666));
+  if (descriptor < 0) return OpenErrorCode(errno, name);
+  file.descriptor = descriptor;
   return kFileOk;
 }
 
 int ReadFileStart(FileHandle file, void* buffer, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t count =
-        pread(file.descriptor, static_cast<char*>(buffer) + done, size - done, done);
+    const ssize_t count = pread(file.descriptor, static_cast<char*>(buffer) + done, size - done,
+                                static_cast<off_t>(done));
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return kReadFault;
     done += static_cast<std::size_t>(count);
@@ -165,16 +174,69 @@ int ReadFileStart(FileHandle file, void* buffer, std::size_t size) {
   return kFileOk;
 }
 
-int WriteFileStart(FileHandle file, const void* buffer, std::size_t size) {
+int WriteFileStart(FileHandle file, const void* buffer, std::size_t size, std::size_t* written) {
   IgnoreFileSizeSignal();
   std::size_t done = 0;
+  int code = kFileOk;
   while (done < size) {
-    const ssize_t count =
-        pwrite(file.descriptor, static_cast<const char*>(buffer) + done, size - done, done);
+    const ssize_t count = pwrite(file.descriptor, static_cast<const char*>(buffer) + done,
+                                 size - done, static_cast<off_t>(done));
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return count < 0 && (errno == EBADF) ? kAccessDenied : kWriteFault;
+    if (count <= 0) {
+      code = count < 0 ? WriteErrorCode(errno) : kWriteFault;
+      break;
+    }
     done += static_cast<std::size_t>(count);
   }
+  if (written != nullptr) *written = done;
+  return code;
+}
+
+int AppendToFile(FileHandle file, const void* buffer, std::size_t size) {
+  IgnoreFileSizeSignal();
+  const char* next = static_cast<const char*>(buffer);
+  while (size > 0) {
+    const ssize_t count = write(file.descriptor, next, size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return count < 0 ? WriteErrorCode(errno) : kWriteFault;
+    next += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  return kFileOk;
+}
+
+int ReadFileAt(FileHandle file, std::int64_t offset, void* buffer, std::size_t size,
+               std::size_t& count) {
+  count = 0;
+  if (lseek(file.descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) return kReadFault;
+  for (;;) {
+    const ssize_t got = read(file.descriptor, buffer, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return kReadFault;
+    count = static_cast<std::size_t>(got);
+    return kFileOk;
+  }
+}
+
+int SetFileLength(FileHandle file, std::int64_t length) {
+  IgnoreFileSizeSignal();
+  while (ftruncate(file.descriptor, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return WriteErrorCode(errno);
+  }
+  return kFileOk;
+}
+
+int SyncFile(FileHandle file) {
+  while (fsync(file.descriptor) != 0) {
+    if (errno != EINTR) return WriteErrorCode(errno);
+  }
+  return kFileOk;
+}
+
+int IdentifyFile(FileHandle file, FileIdentity& identity) {
+  struct stat status;
+  if (fstat(file.descriptor, &status) != 0) return kAccessDenied;
+  TakeIdentity(status, identity);
   return kFileOk;
 }
 
@@ -182,7 +244,38 @@ int CloseFile(FileHandle& file) {
   const int result = close(file.descriptor);
   file.descriptor = -1;
   if (result == 0 || errno == EINTR) return kFileOk;
-  return errno == EBADF ? kAccessDenied : kWriteFault;  // a delayed write error shows here
+  return WriteErrorCode(errno);  // a delayed write error shows here
+}
+
+void RemoveFileIfSame(std::string_view name, const FileIdentity& identity) {
+  PathBuffer path;
+  struct stat named;
+  if (CopyPath(name, path) && lstat(path.chars, &named) == 0 && named.st_dev == identity.device &&
+      named.st_ino == identity.inode)
+    unlink(path.chars);
+}
+
+bool NameOnDisk(std::string_view name, Text<255>& found) {
+  found.length = 0;
+  if (name.size() > sizeof(found.chars)) return false;
+  SetText(found, name);
+  PathBuffer path;
+  struct stat status;
+  if (!CopyPath(name, path) || lstat(path.chars, &status) == 0 || errno != ENOENT) return true;
+  const std::string_view leaf = LeafOfPath(name);
+  DirectorySearch search;
+  if (leaf.empty() || !StartDirectorySearch(search, DirectoryOfPath(name))) return true;
+  char best[256] = {};
+  std::string_view entry;
+  while (NextDirectoryEntry(search, entry)) {
+    if (SameNameIgnoringCase(entry, leaf) &&
+        (best[0] == '\0' || std::strcmp(search.name, best) < 0))
+      std::strcpy(best, search.name);
+  }
+  EndDirectorySearch(search);
+  // A twin has the leaf's length, so the name with it fits where the name did.
+  if (best[0] != '\0') std::memcpy(found.chars + (name.size() - leaf.size()), best, leaf.size());
+  return true;
 }
 
 bool StartDirectorySearch(DirectorySearch& search, std::string_view directory) {

@@ -1,9 +1,15 @@
 // The file service: whole-block access to the start of plain files, with the error codes of a
 // DOS-like file service, and a directory search that delivers one entry at a time.
 //
-// Every operation on a name looks for the entry as named first; when there is none but the
-// directory holds one that differs only in letter case, that entry is used (the first in byte
-// order among several), because track families often come from file systems that ignore case.
+// Every operation takes a name as it is: "/" separates directories, a symbolic link to a plain
+// file is followed (creation never follows one), and letter case is never changed.
+// NameOnDisk is the one place where a name leads to an entry of another letter case; it is for
+// finding a file when a name is given, never for writing a file already opened.
+//
+// The procedures from OpenExistingFile to RemoveFileIfSame make system calls only (open, read,
+// write, pread, pwrite, lseek, fstat, lstat, fcntl, fsync, ftruncate, close, unlink, signal), with
+// no allocation, stdio or locale, so the rescue of unsaved edits may call them from a signal
+// handler. A name is copied onto the stack for the call, at most 4 KiB.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +17,7 @@
 #include <string_view>
 
 #include "console/backend.h"
+#include "console/text.h"
 
 constexpr int kFileOk = 0;
 constexpr int kFileNotFound = 2;
@@ -18,24 +25,67 @@ constexpr int kPathNotFound = 3;
 constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
 constexpr int kReadFault = 100;   // a read gave fewer bytes than asked
-constexpr int kWriteFault = 101;  // a write stored fewer bytes than asked
+constexpr int kWriteFault = 101;  // a write stored fewer bytes than asked; a full disk
 
 struct FileHandle {
   int descriptor = -1;
 };
 
+// What tells a file from another and shows whether it was written: the device and inode, and
+// the size and modification time. The permission bits come along for files made beside it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  std::uint32_t permissions = 0;
+};
+
+// True when both name the same file with the same size and modification time.
+bool SameFileUnchanged(const FileIdentity& a, const FileIdentity& b);
+
 // Opens an existing plain file for reading and writing. Anything that is not a plain file
-// (a directory, FIFO or device) is refused with kAccessDenied without being read or written.
+// (a directory, FIFO or device) is refused with kAccessDenied without being read or written, and
+// so is a plain file without any write permission bit: it is read-only for every user, root
+// included.
 int OpenExistingFile(std::string_view name, FileHandle& file);
 
-// Creates a plain file, or cuts an existing one to length 0, open for reading and writing.
-int CreateFile(std::string_view name, FileHandle& file);
+// Opens an existing plain file for reading only; other kinds are refused with kAccessDenied.
+int OpenFileForReading(std::string_view name, FileHandle& file);
 
-// Reads or writes exactly size bytes at the start of the file.
+// Creates a new plain file with the permission bits (less the umask), open for reading and
+// writing. Never opens what is already there and never goes through a symbolic link: any entry
+// under the name, a dangling link included, gives kAccessDenied and is left as it is. No space
+// or no inode left gives kWriteFault.
+int CreateNewFile(std::string_view name, FileHandle& file, std::uint32_t permissions = 0666);
+
+// Reads exactly size bytes at the start of the file.
 int ReadFileStart(FileHandle file, void* buffer, std::size_t size);
-int WriteFileStart(FileHandle file, const void* buffer, std::size_t size);
-
+// Writes size bytes at the start of the file. written, when given, receives how many of the
+// first bytes reached the file, also when the write stopped part way.
+int WriteFileStart(FileHandle file, const void* buffer, std::size_t size,
+                   std::size_t* written = nullptr);
+// Writes size bytes at the file's current offset and moves it on.
+int AppendToFile(FileHandle file, const void* buffer, std::size_t size);
+// Reads up to size bytes at the offset; count receives how many came (0 at the end).
+int ReadFileAt(FileHandle file, std::int64_t offset, void* buffer, std::size_t size,
+               std::size_t& count);
+// Cuts or extends the file to length bytes.
+int SetFileLength(FileHandle file, std::int64_t length);
+// Waits until the file's data is on the device; a failure is a write fault.
+int SyncFile(FileHandle file);
+int IdentifyFile(FileHandle file, FileIdentity& identity);
 int CloseFile(FileHandle& file);
+// Removes the entry under the name when it is still the file of the identity (device and
+// inode): a file this program created and must take back. Another entry is left alone.
+void RemoveFileIfSame(std::string_view name, const FileIdentity& identity);
+
+// The name of the entry to use for a given name: the name itself when there is such an entry
+// (or when it cannot be told); otherwise the first entry in byte order of the same directory
+// whose name differs only in letter case; otherwise the name. False, with found empty, when the
+// name does not fit in found.
+bool NameOnDisk(std::string_view name, Text<255>& found);
 
 // Names. "/" separates directories; the letter case of ASCII letters is ignored when comparing,
 // whatever the locale, and every other byte must be equal.

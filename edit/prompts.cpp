@@ -18,14 +18,15 @@ void PromptTrackFileName(bool first_pass) {
   SetForeground(kGreen);
   GotoXY(kFileValueColumn, kFileNameRow);
   SetCursorShape(CursorShapes.standard);
-  Text<255> given;
-  if (ArgumentCount() >= 1 && first_pass)
-    SetText(given, FirstArgument());
-  else
-    given = LineInput("", kTrackFileNameWidth);
+  // The command line's name is taken whole: cut to the 255 of a text, a long directory part
+  // could turn into another name.
+  Text<255> typed;
+  const bool from_command_line = ArgumentCount() >= 1 && first_pass;
+  if (!from_command_line) typed = LineInput("", kTrackFileNameWidth);
+  const std::string_view given = from_command_line ? FirstArgument() : TextView(typed);
   GotoXY(kFileValueColumn, kFileNameRow);
   for (int i = 0; i < kTrackFileNameWidth; ++i) WriteChar(' ');
-  SetTrackFileName(TextView(given));
+  if (!SetTrackFileName(given)) EndWithPathTooLong(given);
   if (TrackFileName.length > 0) LinkCount = CountLinks();
   SetCursorShape(CursorShapes.hidden);
 }

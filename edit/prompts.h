@@ -9,7 +9,8 @@
 
 // Obtains the name at the start of a pass (the command line's name in the first pass, when it
 // has one; otherwise the prompt where the header shows the base name), brings it to the BASE.!NN
-// form and sets TrackFileName, BaseName, LinkNumber, LinkCount and FileDate (track/names.h).
+// form and sets TrackDirectory, TrackFileName, BaseName, LinkNumber, LinkCount and FileDate
+// (track/names.h); a directory part too long to hold ends the program (EndWithPathTooLong).
 // TrackFileName is left empty when the user gave an empty name.
 void PromptTrackFileName(bool first_pass);
 

@@ -1,12 +1,16 @@
-// The fault matrix: every way a file step can fail, one row each, with the exit status and the
-// bytes left on disk. Each row runs the whole program against the in-memory console in a forked
-// child, so a row can change user or resource limits, and a hang fails the row instead of
-// blocking the suite. The checks run as root (as CI does); rows that need an ordinary user drop
-// to nobody in the child.
+// The fault matrix: every way a file step can fail, one row each, with the exit status, the
+// bytes left on disk and the notes printed at the end (a rescue file written). Each row runs the
+// whole program against the in-memory console in a forked child, so a row can change user or
+// resource limits, and a hang fails the row instead of blocking the suite. The checks run as root
+// (as CI does); rows that need an ordinary user drop to nobody in the child, and rows on a tiny
+// file system mount one in a mount namespace of the test's own, or are skipped with a message
+// where that is not permitted.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,10 +19,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +35,7 @@
 #include "app/driver.h"
 #include "console/command_line.h"
 #include "console/keys.h"
+#include "console/report.h"
 #include "tests/harness.h"
 
 namespace {
@@ -47,7 +54,8 @@ struct ExpectedFile {
 
 // State a row's preparation leaves for its own checks.
 struct RowState {
-  int fifo = -1;  // the parent's end of a FIFO, holding the bytes put into it
+  int fifo = -1;     // the parent's end of a FIFO, holding the bytes put into it
+  std::string skip;  // why the row cannot run here, when it cannot
 };
 
 struct FaultRow {
@@ -63,7 +71,11 @@ struct FaultRow {
   bool no_free_descriptors = false;  // RLIMIT_NOFILE at the lowest free descriptor, at start
   double max_seconds = kRowTimeoutSeconds;
   int status = 0;
+  // The end is reported by the line "Runtime error NNN at PLACE." (false: by a note alone).
+  bool report_line = true;
   std::vector<ExpectedFile> files = {};
+  // The notes printed after the end, exactly.
+  std::string notes = {};
   // Further checks after the run; returns what is wrong, or an empty text.
   std::function<std::string(RowState&)> check = {};
 };
@@ -74,6 +86,7 @@ struct ChildEnd {
   bool timed_out = false;
   double seconds = 0;
   std::string message;  // what the program reported as its end
+  std::string notes;    // the exit notes, such as a rescue file written
 };
 
 // The lowest descriptor number not in use: with RLIMIT_NOFILE there, every open fails.
@@ -115,7 +128,9 @@ void BecomeNobody() {
     ended = end;
   }
   if (ended.script_exhausted) ended = ProgramEnded{251, "read more keys than the row holds"};
-  const ssize_t ignored = write(report, ended.message.data(), ended.message.size());
+  // The message, a zero byte, the notes.
+  const std::string report_text = ended.message + '\0' + std::string(ExitNotes());
+  const ssize_t ignored = write(report, report_text.data(), report_text.size());
   (void)ignored;
   _exit(ended.status & 255);
 }
@@ -160,6 +175,10 @@ ChildEnd RunRow(const FaultRow& row) {
     waitpid(child, &wait_status, 0);
   }
   end.seconds = elapsed();
+  if (const std::size_t zero = end.message.find('\0'); zero != std::string::npos) {
+    end.notes = end.message.substr(zero + 1);
+    end.message.resize(zero);
+  }
   end.exited = WIFEXITED(wait_status);
   end.status = end.exited ? WEXITSTATUS(wait_status) : WTERMSIG(wait_status);
   return end;
@@ -190,6 +209,7 @@ std::string Tail(std::size_t size) {
 }
 
 const std::vector<int> kEditHi = Script({{kKeyEnter}, Typed("Hi"), Ext(kScanF10)});
+constexpr int kSaveAt = 5;  // the key after the five codes of kEditHi
 
 void WriteOwnedByNobody(const std::string& path, const std::string& bytes, mode_t mode) {
   WriteFileBytes(path, bytes);
@@ -207,12 +227,59 @@ std::string ExpectEmptyDirectory(RowState&) {
   return IsEmptyDirectory("FOO.!01") ? "" : "FOO.!01 is no longer an empty directory";
 }
 
-// True when every byte of after is the byte of before or of written at the same place.
-bool MixOf(const std::string& after, const std::string& before, const std::string& written) {
-  if (after.size() != before.size() || written.size() != before.size()) return false;
-  for (std::size_t i = 0; i < after.size(); ++i)
-    if (after[i] != before[i] && after[i] != written[i]) return false;
-  return true;
+std::string RescueNote(const std::string& name) {
+  return "quorvax: unsaved edits of " + name + " written to " + name + ".save\n";
+}
+
+std::string LostNote(const std::string& name) {
+  return "quorvax: unsaved edits of " + name +
+         " are lost: no rescue file could be written beside it\n";
+}
+
+// The tiny file systems are mounted on "small" in a mount namespace of the test process's own,
+// so that nothing of them outlives the test.
+constexpr const char* kSmall = "small";
+
+// Empty when the test process has a mount namespace of its own, else why it cannot have one.
+const std::string& OwnMountNamespace() {
+  static const std::string why = [] {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+      return std::string("no mount namespace of its own: ") + std::strerror(errno);
+    return std::string();
+  }();
+  return why;
+}
+
+// Mounts a tmpfs with the options on "small"; when that is not permitted, the row is skipped
+// with the reason (and must then not touch "small").
+void MountSmall(RowState& state, const std::string& options) {
+  mkdir(kSmall, 0777);
+  if (!OwnMountNamespace().empty()) {
+    state.skip = OwnMountNamespace();
+  } else if (mount("tmpfs", kSmall, "tmpfs", 0, options.c_str()) != 0) {
+    state.skip = "cannot mount a tmpfs (" + options + "): " + std::strerror(errno);
+  }
+}
+
+void UnmountSmall() {
+  umount2(kSmall, MNT_DETACH);
+}
+
+// True when the tiny file system holds its filler and nothing else.
+std::string ExpectOnlyTheFiller(RowState&) {
+  for (const auto& entry : std::filesystem::directory_iterator(kSmall))
+    if (entry.path().filename() != "filler") return entry.path().string() + " was left behind";
+  return "";
+}
+
+// Fills the tiny file system with one file until no byte more fits; never more than 1 MiB, in
+// case it is not the tiny one.
+void FillUp(const std::string& path) {
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::string block(4096, 'f');
+  for (int blocks = 0; blocks < 256 && write(file, block.data(), block.size()) > 0; ++blocks) {
+  }
+  close(file);
 }
 
 std::vector<FaultRow> FaultRows() {
@@ -296,22 +363,33 @@ std::vector<FaultRow> FaultRows() {
       {.fault = "the file deleted before S",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
-       .keys = {'S'},
-       .act_at = 0,
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
        .act = [] { unlink("FOO.!01"); },
        .status = 2,
-       .files = {{"FOO.!01", std::nullopt}}},
-      {.fault = "the file replaced by a directory before S",
+       .files = {{"FOO.!01", std::nullopt}, {"FOO.!01.save", SampleEdited()}},
+       .notes = RescueNote("FOO.!01")},
+      {.fault = "the file deleted before S, nothing edited",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
        .keys = {'S'},
        .act_at = 0,
+       .act = [] { unlink("FOO.!01"); },
+       .status = 2,
+       .files = {{"FOO.!01", std::nullopt}, {"FOO.!01.save", std::nullopt}}},
+      {.fault = "the file replaced by a directory before S",
+       .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
        .act =
            [] {
              unlink("FOO.!01");
              mkdir("FOO.!01", 0755);
            },
        .status = 5,
+       .files = {{"FOO.!01.save", SampleEdited()}},
+       .notes = RescueNote("FOO.!01"),
        .check = ExpectEmptyDirectory},
       {.fault = "the file replaced by a FIFO before S",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
@@ -337,32 +415,143 @@ std::vector<FaultRow> FaultRows() {
        .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0644); },
        .argument = "FOO",
        .keys = Script({kEditHi, {'S'}}),
-       .act_at = 5,  // the S, after the five codes of the edit
+       .act_at = kSaveAt,
        .act = [] { chmod("FOO.!01", 0444); },
        .as_nobody = true,
        .status = 5,
+       .files = {{"FOO.!01", sample}, {"FOO.!01.save", SampleEdited()}},
+       .notes = RescueNote("FOO.!01")},
+      {.fault = "a read-only file, as root",
+       .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0444); },
+       .argument = "FOO",
+       .status = 5,
        .files = {{"FOO.!01", sample}}},
+      {.fault = "the file made read-only before S, as root",
+       .prepare = [long_file](RowState&) { WriteFileBytes("FOO.!01", long_file); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
+       .act = [] { chmod("FOO.!01", 0444); },
+       .status = 5,
+       .files = {{"FOO.!01", long_file}, {"FOO.!01.save", SampleEdited() + long_file.substr(976)}},
+       .notes = RescueNote("FOO.!01")},
       {.fault = "a short write while creating",
        .argument = "FOO",
        .file_size_limit = 500,
        .status = 101,
-       .check = [](RowState&) -> std::string {
-         const std::string left = ReadFileBytes("FOO.!01");
-         if (left.size() >= 976 || NewTrackImage().compare(0, left.size(), left) != 0)
-           return "FOO.!01 is not a short start of a new table (" + std::to_string(left.size()) +
-                  " bytes)";
-         return "";
-       }},
+       .files = {{"FOO.!01", std::nullopt}}},
       {.fault = "a short write while saving",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
        .keys = Script({kEditHi, {'S'}}),
        .file_size_limit = 500,
        .status = 101,
-       .check = [sample](RowState&) -> std::string {
-         return MixOf(ReadFileBytes("FOO.!01"), sample, SampleEdited())
-                    ? ""
-                    : "FOO.!01 holds bytes that are neither the old nor the saved ones";
+       // The old bytes are back; the rescue meets the same limit and takes its file away.
+       .files = {{"FOO.!01", sample}, {"FOO.!01.save", std::nullopt}},
+       .notes = LostNote("FOO.!01")},
+      {.fault = "a short write while saving a longer file",
+       .prepare = [long_file](RowState&) { WriteFileBytes("FOO.!01", long_file); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .file_size_limit = 500,
+       .status = 101,
+       .files = {{"FOO.!01", long_file}, {"FOO.!01.save", std::nullopt}},
+       .notes = LostNote("FOO.!01")},
+      {.fault = "a dangling symbolic link as the name",
+       .prepare = [](RowState&) { symlink("target/NEW", "FOO.!01"); },
+       .argument = "FOO",
+       .status = 5,
+       .check = [](RowState&) -> std::string {
+         struct stat status;
+         if (lstat("FOO.!01", &status) != 0 || !S_ISLNK(status.st_mode)) return "the link is gone";
+         return FileExists("target") ? "the link's target was created" : "";
+       }},
+      {.fault = "a symbolic link loop as the name",
+       .prepare = [](RowState&) { symlink("FOO.!01", "FOO.!01"); },
+       .argument = "FOO",
+       .max_seconds = kPromptSeconds,
+       .status = 5},
+      {.fault = "a symbolic link loop in the path",
+       .prepare = [](RowState&) { symlink("loop", "loop"); },
+       .argument = "loop/FOO",
+       .max_seconds = kPromptSeconds,
+       .status = 3},
+      {.fault = "a link to a plain file, edited and saved",
+       .prepare =
+           [sample](RowState&) {
+             mkdir("real", 0755);
+             WriteFileBytes("real/TRACKS", sample);
+             symlink("real/TRACKS", "FOO.!01");
+           },
+       .argument = "FOO",
+       .keys = Script({kEditHi, Ext(kScanF10)}),
+       .status = 0,
+       .files = {{"real/TRACKS", SampleEdited()}}},
+      {.fault = "the file replaced by a rename before S",
+       .prepare =
+           [long_file](RowState&) {
+             WriteFileBytes("FOO.!01", long_file);
+             WriteFileBytes("OTHER", NewTrackImage());
+           },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
+       .act = [] { rename("OTHER", "FOO.!01"); },
+       .status = 5,
+       // The tail belongs to a file that is gone: the rescue holds the table alone.
+       .files = {{"FOO.!01", NewTrackImage()}, {"FOO.!01.save", SampleEdited()}},
+       .notes = RescueNote("FOO.!01")},
+      {.fault = "the file saved by another instance before S",
+       .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
+       .act = [] { WriteFileBytes("FOO.!01", NewTrackImage()); },
+       .status = 5,
+       .files = {{"FOO.!01", NewTrackImage()}, {"FOO.!01.save", SampleEdited()}},
+       .notes = RescueNote("FOO.!01")},
+      {.fault = "the file deleted before S, its twin of another case kept",
+       .prepare =
+           [sample](RowState&) {
+             WriteFileBytes("demo.!01", sample);
+             WriteFileBytes("DEMO.!01", NewTrackImage());
+           },
+       .argument = "demo.!01",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
+       .act = [] { unlink("demo.!01"); },
+       .status = 2,
+       .files = {{"DEMO.!01", NewTrackImage()},
+                 {"demo.!01", std::nullopt},
+                 {"demo.!01.save", SampleEdited()}},
+       .notes = RescueNote("demo.!01")},
+      {.fault = "no inode left to create the file",
+       .prepare =
+           [](RowState& state) {
+             MountSmall(state, "size=64k,nr_inodes=2");
+             if (state.skip.empty()) WriteFileBytes(std::string(kSmall) + "/filler", "");
+           },
+       .argument = "small/FOO",
+       .status = 101,
+       .check = ExpectOnlyTheFiller},
+      {.fault = "no space left to write the new file",
+       .prepare =
+           [](RowState& state) {
+             MountSmall(state, "size=64k");
+             if (state.skip.empty()) FillUp(std::string(kSmall) + "/filler");
+           },
+       .argument = "small/FOO",
+       .status = 101,
+       .check = ExpectOnlyTheFiller},
+      {.fault = "a directory part too long to hold",
+       .prepare = [](RowState&) { mkdir("d", 0755); },
+       .argument = "d/" + std::string(250, '.') + "/FOO",
+       .status = 3,
+       .report_line = false,
+       .notes = "quorvax: path too long (a directory part of more than 243 bytes): d/" +
+                std::string(250, '.') + "/FOO\n",
+       .check = [](RowState&) -> std::string {
+         return std::filesystem::is_empty("d") ? "" : "something was created in d";
        }},
       {.fault = "too many open files, creating",
        .argument = "FOO",
@@ -379,10 +568,11 @@ std::vector<FaultRow> FaultRows() {
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
        .keys = Script({kEditHi, {'S'}}),
-       .act_at = 5,
+       .act_at = kSaveAt,
        .act = [] { SetLimit(RLIMIT_NOFILE, LowestFreeDescriptor()); },
        .status = 4,
-       .files = {{"FOO.!01", sample}}},
+       .files = {{"FOO.!01", sample}, {"FOO.!01.save", std::nullopt}},
+       .notes = LostNote("FOO.!01")},
   };
 }
 
@@ -410,8 +600,14 @@ class FaultMatrixTest : public ScratchDirTest {
     chmod(dir_.c_str(), 0777);  // the rows that run as nobody create files here
   }
 
+  void TearDown() override {
+    UnmountSmall();
+    ScratchDirTest::TearDown();
+  }
+
   // Empties the scratch directory between rows.
   void ClearDirectory() {
+    UnmountSmall();
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
       std::filesystem::remove_all(entry.path(), ignored);
@@ -425,16 +621,21 @@ TEST_F(FaultMatrixTest, EachFaultEndsWithItsStatusAndLeavesTheFilesAsExpected) {
     ClearDirectory();
     RowState state;
     if (row.prepare) row.prepare(state);
+    if (!state.skip.empty()) {
+      std::printf("[  SKIPPED ] row \"%s\": %s\n", row.fault, state.skip.c_str());
+      continue;
+    }
     const ChildEnd end = RunRow(row);
     ASSERT_FALSE(end.timed_out) << "hung; killed after " << kRowTimeoutSeconds << " s";
     ASSERT_TRUE(end.exited) << "ended by signal " << end.status;
     EXPECT_EQ(end.status, row.status) << "message: " << end.message;
     EXPECT_LE(end.seconds, row.max_seconds);
-    if (row.status == 0) {
+    if (row.status == 0 || !row.report_line) {
       EXPECT_EQ(end.message, "");
     } else {
       EXPECT_EQ(ReportedCode(end.message), row.status) << "report: " << end.message;
     }
+    EXPECT_EQ(end.notes, row.notes);
     for (const ExpectedFile& file : row.files) {
       if (!file.bytes) {
         EXPECT_FALSE(FileExists(file.path)) << file.path << " should not exist";
@@ -461,14 +662,23 @@ struct TerminalEnd {
   bool modes_read = false;
 };
 
-// Runs the real binary on a pseudo-terminal of 80 x 25 with the argument and no keys. The
+// Runs the real binary on a pseudo-terminal of 80 x 25 with the argument, behind the wrapper
+// command when one is given (strace). The keys are typed once the first screen has settled. The
 // slave side stays open here, so its modes can be read after the program has ended.
-TerminalEnd RunBinaryOnTerminal(const std::string& argument) {
+TerminalEnd RunBinaryOnTerminal(const std::string& argument,
+                                const std::vector<std::string>& wrapper = {},
+                                const std::string& keys = "") {
   TerminalEnd end;
   int master = -1;
   int slave = -1;
   winsize size{25, 80, 0, 0};
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return end;
+  std::vector<std::string> command = wrapper;
+  command.push_back(QUORVAX_BINARY);
+  command.push_back(argument);
+  std::vector<char*> command_line;
+  for (std::string& word : command) command_line.push_back(word.data());
+  command_line.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     setsid();
@@ -479,10 +689,18 @@ TerminalEnd RunBinaryOnTerminal(const std::string& argument) {
     close(master);
     close(slave);
     setenv("TERM", "xterm-256color", 1);
-    execl(QUORVAX_BINARY, QUORVAX_BINARY, argument.c_str(), static_cast<char*>(nullptr));
+    if (!wrapper.empty()) {
+      // The leak check of a sanitizer build cannot run under ptrace; the rest of it can.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      const std::string kept = options != nullptr ? std::string(options) + ":" : "";
+      setenv("ASAN_OPTIONS", (kept + "detect_leaks=0").c_str(), 1);
+    }
+    execvp(command_line[0], command_line.data());
     _exit(127);
   }
   const auto start = std::chrono::steady_clock::now();
+  auto last_output = start;
+  bool keys_sent = keys.empty();
   int wait_status = 0;
   bool reaped = false;
   char chunk[4096];
@@ -491,7 +709,12 @@ TerminalEnd RunBinaryOnTerminal(const std::string& argument) {
     if (poll(&ready, 1, 20) > 0) {
       const ssize_t count = read(master, chunk, sizeof chunk);
       if (count > 0) end.output.append(chunk, static_cast<std::size_t>(count));
+      last_output = std::chrono::steady_clock::now();
       continue;  // drain everything before looking at the child again
+    }
+    if (!keys_sent && !end.output.empty() &&
+        std::chrono::steady_clock::now() - last_output > std::chrono::milliseconds(300)) {
+      keys_sent = write(master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
     }
     if (waitpid(child, &wait_status, WNOHANG) == child) {
       reaped = true;
@@ -535,6 +758,99 @@ TEST_F(FaultMatrixTest, FatalErrorOfTheRealProgramLeavesTheTerminalUsable) {
     EXPECT_TRUE(end.modes.c_lflag & ICANON) << "left in raw mode";
     EXPECT_TRUE(end.modes.c_lflag & ECHO) << "left without echo";
     EXPECT_TRUE(end.modes.c_oflag & OPOST) << "left without output processing";
+  }
+}
+
+// The real program's system calls, seen through strace: every save is synced to the device
+// before it is reported done, and a sync that fails is a failed write. Keys on the terminal:
+// Enter edits the first cell, "Hi", Ctrl+A keeps the edit, S saves, Ctrl+B quits.
+bool StraceCanTrace() {
+  return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+// The descriptor of a line `pwrite64(FD, "...", 976, 0) = 976` of the trace, or "".
+std::string TableWriteDescriptor(const std::string& line) {
+  const std::string call = "pwrite64(";
+  const std::size_t start = line.find(call);
+  const std::size_t arguments_end = line.find(", 976, 0)");
+  if (start == std::string::npos || arguments_end == std::string::npos) return "";
+  const std::size_t result = line.find('=', arguments_end);
+  if (result == std::string::npos || line.compare(result, 5, "= 976") != 0) return "";
+  const std::size_t digits = start + call.size();
+  return line.substr(digits, line.find(',', digits) - digits);
+}
+
+const std::string kTypeHiAndSave = "\rHi\x01S";
+
+std::string WithHi(std::string image) {
+  PutField(image, 1, 1, "Hi");
+  return image;
+}
+
+TEST_F(FaultMatrixTest, EverySaveIsSyncedBeforeTheFileIsClosed) {
+  if (access(QUORVAX_BINARY, X_OK) != 0) GTEST_SKIP() << QUORVAX_BINARY << " is not built";
+  if (!StraceCanTrace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  WriteFileBytes("FOO.!01", SampleImage());
+  const TerminalEnd end = RunBinaryOnTerminal(
+      "FOO", {"strace", "-f", "-o", "trace", "-e", "trace=pwrite64,fsync,close"},
+      kTypeHiAndSave + "S\x02");
+  EXPECT_EQ(end.status, 0) << end.output;
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), WithHi(SampleImage()));
+
+  // Each write of the table at offset 0 is followed, on its descriptor, by a successful fsync
+  // before the close; both presses of S write.
+  std::istringstream trace(ReadFileBytes("trace"));
+  std::string line;
+  std::string writing;  // the descriptor of a write that waits for its fsync
+  int synced_saves = 0;
+  while (std::getline(trace, line)) {
+    if (const std::string descriptor = TableWriteDescriptor(line); !descriptor.empty()) {
+      EXPECT_EQ(writing, "") << "a second write before the sync: " << line;
+      writing = descriptor;
+    } else if (!writing.empty() && line.find("fsync(" + writing + ")") != std::string::npos) {
+      EXPECT_NE(line.find("= 0"), std::string::npos) << line;
+      ++synced_saves;
+      writing.clear();
+    } else if (!writing.empty() && line.find("close(" + writing + ")") != std::string::npos) {
+      ADD_FAILURE() << "closed before the sync: " << line;
+      writing.clear();
+    }
+  }
+  EXPECT_EQ(synced_saves, 2) << ReadFileBytes("trace");
+}
+
+struct FailedSyncCase {
+  const char* when;
+  bool file_there;  // the file exists at the start, so the first sync is the save's
+  std::string keys;
+  std::string report;
+  std::string notes;
+};
+
+TEST_F(FaultMatrixTest, AFailedSyncIsAFailedWrite) {
+  if (access(QUORVAX_BINARY, X_OK) != 0) GTEST_SKIP() << QUORVAX_BINARY << " is not built";
+  if (!StraceCanTrace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  const FailedSyncCase cases[] = {
+      {"saving", true, kTypeHiAndSave, "Runtime error 101 at sync FOO.!01.",
+       "quorvax: unsaved edits of FOO.!01 written to FOO.!01.save"},
+      {"creating", false, "", "Runtime error 101 at sync FOO.!01.", ""},
+  };
+  for (const FailedSyncCase& c : cases) {
+    SCOPED_TRACE(c.when);
+    ClearDirectory();
+    if (c.file_there) WriteFileBytes("FOO.!01", SampleImage());
+    // Only the first fsync fails: the ones that put the old bytes back and sync the rescue work.
+    const TerminalEnd end = RunBinaryOnTerminal(
+        "FOO", {"strace", "-f", "-o", "/dev/null", "-e", "inject=fsync:error=EIO:when=1"}, c.keys);
+    EXPECT_EQ(end.status, 101) << end.output;
+    EXPECT_NE(end.output.find(c.report), std::string::npos) << end.output;
+    if (c.file_there) {
+      EXPECT_EQ(ReadFileBytes("FOO.!01"), SampleImage());
+      EXPECT_EQ(ReadFileBytes("FOO.!01.save"), WithHi(SampleImage()));
+      EXPECT_NE(end.output.find(c.notes), std::string::npos) << end.output;
+    } else {
+      EXPECT_FALSE(FileExists("FOO.!01"));
+    }
   }
 }
 

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "console/files.h"
 #include "console/keys.h"
 #include "fuzz/session_watch.h"
 #include "tests/harness.h"
+#include "track/storage.h"
 
 namespace {
 
@@ -239,7 +241,17 @@ TEST_F(KeyStormTest, WatcherReportsEachKindOfDamage) {
       {"a table field away from the cell", 5, [] { TrackTable.entries[9].reply_string[0] = 'x'; },
        "the table changed"},
       {"EditBuffer after its text", 3, [] { EditBuffer[30] = 'x'; }, "EditBuffer"},
-      {"the file on disk", 5, [] { WriteFileBytes("STORM.!01", NewTrackImage()); }, "after S"},
+      // A save that writes another file than the one loaded: the program is pointed at a copy.
+      {"the file written", 5,
+       [] {
+         std::filesystem::copy_file("STORM.!01", "COPY.!01");
+         SetText(DiskFile.path, "COPY.!01");
+         FileHandle copy;
+         OpenFileForReading("COPY.!01", copy);
+         IdentifyFile(copy, DiskFile.identity);
+         CloseFile(copy);
+       },
+       "after S"},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);

@@ -1,5 +1,5 @@
-// Track file names: the BASE.!NN form, link names and extensions, counting a family in a real
-// directory, and names that match their file only when letter case is ignored.
+// Track file names: the BASE.!NN form, names as paths, link names and extensions, counting a
+// family in a real directory, and names that match their file only when letter case is ignored.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 
 #include "console/files.h"
 #include "console/keys.h"
+#include "console/report.h"
 #include "tests/harness.h"
 #include "track/names.h"
 
@@ -44,19 +45,67 @@ TEST(TrackFileNameTest, GivenNamesTakeTheBaseAndLinkForm) {
       {"ABCDEFGHI.!01", "ABCDEFGH.!01", "ABCDEFGH", 1},
       {"FOO.!-1", "FOO.!-1", "FOO", 65535},
       {"FOO.! 3", "FOO.! 3", "FOO", 3},
-      {"data/FOO", "data/FOO.!01", "data/FOO", 1},
-      {"data/FOO.!03", "data/FOO.!03", "data/FOO", 3},
-      // Dots in the directory prefix do not end the base name.
-      {"./FOO.!03", "./FOO.!03", "./FOO", 3},
-      {"../FOO", "../FOO.!01", "../FOO", 1},
-      {"a.b/FOO.TXT", "a.b/FOO.!01", "a.b/FOO", 1},
   };
   for (const NameCase& c : cases) {
-    SetTrackFileName(c.given);
+    EXPECT_TRUE(SetTrackFileName(c.given)) << "given " << c.given;
+    EXPECT_EQ(TextView(TrackDirectory), "") << "given " << c.given;
     EXPECT_EQ(TextView(TrackFileName), c.track_file_name) << "given " << c.given;
     EXPECT_EQ(TextView(BaseName), c.base_name) << "given " << c.given;
     EXPECT_EQ(LinkNumber, c.link_number) << "given " << c.given;
   }
+}
+
+// A name is a path: the directory part stays as given, and the cut to 12 characters and the
+// BASE.!NN form apply to the last component alone.
+struct PathCase {
+  std::string given;
+  std::string directory;
+  std::string track_file_name;
+  std::string base_name;
+  std::uint16_t link_number;
+};
+
+TEST(TrackFileNameTest, TheDirectoryPartIsKeptAndTheNameRulesApplyToTheLastComponent) {
+  const PathCase cases[] = {
+      {"data/tracks/DEMO.!01", "data/tracks/", "DEMO.!01", "DEMO", 1},
+      {"data/FOO", "data/", "FOO.!01", "FOO", 1},
+      {"/dev/zero", "/dev/", "zero.!01", "zero", 1},
+      {"/FOO.!03", "/", "FOO.!03", "FOO", 3},
+      // Dots in the directory part do not end the base name.
+      {"./FOO.!03", "./", "FOO.!03", "FOO", 3},
+      {"../FOO", "../", "FOO.!01", "FOO", 1},
+      {"a.b/FOO.TXT", "a.b/", "FOO.!01", "FOO", 1},
+      {"a.b/.X", "a.b/", ".X.!01", ".X", 1},
+      {"long/directory/ABCDEFGHIJKLMNOP", "long/directory/", "ABCDEFGH.!01", "ABCDEFGH", 1},
+      {"long/directory/ABCDEFG.!12345", "long/directory/", "ABCDEFG.!123", "ABCDEFG", 12},
+      {"d//FOO", "d//", "FOO.!01", "FOO", 1},
+      {"data/", "data/", ".!01", "", 1},
+      {std::string(243 - 4, 'd') + "/../FOO.!02", std::string(243 - 4, 'd') + "/../", "FOO.!02",
+       "FOO", 2},
+  };
+  for (const PathCase& c : cases) {
+    EXPECT_TRUE(SetTrackFileName(c.given)) << "given " << c.given;
+    EXPECT_EQ(TextView(TrackDirectory), c.directory) << "given " << c.given;
+    EXPECT_EQ(TextView(TrackFileName), c.track_file_name) << "given " << c.given;
+    EXPECT_EQ(TextView(BaseName), c.base_name) << "given " << c.given;
+    EXPECT_EQ(LinkNumber, c.link_number) << "given " << c.given;
+    EXPECT_EQ(TextView(TrackFilePath()), c.directory + c.track_file_name) << "given " << c.given;
+  }
+}
+
+TEST(TrackFileNameTest, ADirectoryPartTooLongToHoldIsRefusedAndChangesNothing) {
+  ASSERT_TRUE(SetTrackFileName("keep/FOO.!07"));
+  for (const std::string& given :
+       {std::string(243, 'd') + "/FOO", std::string(300, 'd') + "/x/FOO.!01",
+        std::string(1000, '/') + "FOO"}) {
+    EXPECT_FALSE(SetTrackFileName(given)) << given.size() << " bytes";
+    EXPECT_EQ(TextView(TrackDirectory), "keep/");
+    EXPECT_EQ(TextView(TrackFileName), "FOO.!07");
+    EXPECT_EQ(LinkNumber, 7);
+  }
+  // A long last component is only cut, as any name is.
+  EXPECT_TRUE(SetTrackFileName(std::string(1000, 'F')));
+  EXPECT_EQ(TextView(TrackFileName), "FFFFFFFF.!01");
 }
 
 TEST(TrackFileNameTest, EmptyNameClearsOnlyTheFileName) {
@@ -136,6 +185,8 @@ TEST_F(CountLinksTest, CountsTheFamilyAndDatesTheOwnLink) {
       {"F?O", 1, kToday},
       {"data/FOO.!03", 2, {2006, 6, 6}},
       {"data/FOO", 2, kToday},
+      {"./data/../data/FOO.!04", 2, {2007, 7, 7}},
+      {"data/F*", 1, kToday},
       {"no/FOO", 1, kToday},
   };
   for (const CountCase& c : cases) {
@@ -321,49 +372,121 @@ TEST_F(LargeFamilyTest, CountIsExactAcrossBlocksAndStopsAt65535) {
   EXPECT_EQ(total_links, "65535");
 }
 
-// Which entry an operation uses when the name is not there as given.
+std::set<std::string> EntriesOfCurrentDirectory() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string HeaderName() {
+  return RowText(2, 21, 32);
+}
+
+class PathNameTest : public ScratchDirTest {};
+
+TEST_F(PathNameTest, APathOpensSavesAndSwitchesLinksInItsOwnDirectory) {
+  std::filesystem::create_directories("data/tracks");
+  std::string image = NewTrackImage();
+  PutField(image, 3, 2, "in the directory");
+  WriteFileBytes("data/tracks/DEMO.!01", image);
+  WriteFileBytes("data/tracks/DEMO.TXT", "x");
+  WriteFileBytes("DEMO.!05", "a family of the same name in the working directory");
+
+  std::string header_at_start;
+  std::string header_after_switch;
+  const ProgramEnded ended = RunSession(
+      "data/tracks/DEMO.!01",
+      Script({{kKeyEnter, 'Z'}, Ext(kScanF10), {'S', 'L', kKeyBackspace, '2', kKeyEnter, kKeyEsc}}),
+      {}, [&](int keys_read) {
+        if (keys_read == 0) header_at_start = HeaderName();
+        if (keys_read == 9) header_after_switch = HeaderName();
+      });
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(header_at_start, "DEMO        ");
+  EXPECT_EQ(header_after_switch, "DEMO        ");
+  PutField(image, 1, 1, "Z");
+  EXPECT_EQ(ReadFileBytes("data/tracks/DEMO.!01"), image);
+  EXPECT_EQ(ReadFileBytes("data/tracks/DEMO.!02"), NewTrackImage());
+  EXPECT_EQ(TextView(TrackDirectory), "data/tracks/");
+  EXPECT_EQ(LinkCount, 3) << "DEMO.!01, DEMO.!02 and DEMO.TXT of data/tracks";
+  EXPECT_EQ(EntriesOfCurrentDirectory(), (std::set<std::string>{"DEMO.!05", "data"}));
+}
+
+TEST_F(PathNameTest, APathTypedAtThePromptKeepsItsDirectory) {
+  std::filesystem::create_directory("sub");
+  const ProgramEnded ended = RunSession("", Script({Typed("sub/FOO.TXT"), {kKeyEnter, kKeyEsc}}));
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ReadFileBytes("sub/FOO.!01"), NewTrackImage());
+  EXPECT_EQ(EntriesOfCurrentDirectory(), std::set<std::string>{"sub"});
+}
+
+TEST_F(PathNameTest, ADirectoryPartTooLongEndsTheProgramBeforeAnyFileIsTouched) {
+  // 61 components of "abc/" make 244 bytes; the directories exist, so only the length is wrong.
+  std::string directory;
+  for (int i = 0; i < 61; ++i) directory += "abc/";
+  std::filesystem::create_directories(directory);
+  const std::string name = directory + "FOO";
+  const ProgramEnded ended = RunSession(name, {});
+  EXPECT_EQ(ended.status, 3);
+  EXPECT_EQ(ended.message, "");
+  EXPECT_EQ(ExitNotes(),
+            "quorvax: path too long (a directory part of more than 243 bytes): " + name + "\n");
+  EXPECT_TRUE(std::filesystem::is_empty(directory));
+
+  // One byte less is a name like any other.
+  const std::string shorter = directory.substr(4) + "FOO";
+  EXPECT_EQ(RunSession(shorter, {kKeyEsc}).status, 0);
+  EXPECT_TRUE(FileExists(shorter + ".!01"));
+}
+
+TEST_F(PathNameTest, AHostileNameInTheTooLongNoteIsShownVisibly) {
+  const std::string name = std::string(250, 'd') + "\x1b]2;title\a/FOO";
+  const ProgramEnded ended = RunSession(name, {});
+  EXPECT_EQ(ended.status, 3);
+  EXPECT_NE(ExitNotes().find(std::string(250, 'd') + "\\e]2;title\\x07/FOO\n"),
+            std::string_view::npos)
+      << ExitNotes();
+}
+
+// Which entry a given name leads to when it is not there as given.
 struct CaseResolutionCase {
   std::vector<std::string> entries;
   std::string name;
-  std::string opened;  // "" when the open finds nothing
+  std::string found;
 };
 
 class LetterCaseTest : public ScratchDirTest {};
 
-TEST_F(LetterCaseTest, OtherCaseIsUsedOnlyWithoutAnExactMatch) {
+TEST_F(LetterCaseTest, OtherCaseIsFoundOnlyWithoutAnExactMatch) {
   const CaseResolutionCase cases[] = {
       {{"FOO.!01"}, "foo.!01", "FOO.!01"},
       {{"FOO.!01"}, "Foo.!01", "FOO.!01"},
       {{"FOO.!01", "foo.!01"}, "foo.!01", "foo.!01"},
       {{"foo.!01", "Foo.!01", "FOO.!01"}, "fOO.!01", "FOO.!01"},
       {{"data/FOO.!01"}, "data/foo.!01", "data/FOO.!01"},
-      {{"FOO.!01"}, "foo.!02", ""},
-      {{"\xc9T\xc9.!01"}, "\xe9t\xe9.!01", ""},  // only ASCII letters have another case
+      {{"FOO.!01"}, "foo.!02", "foo.!02"},
+      {{"\xc9T\xc9.!01"},
+       "\xe9t\xe9.!01",
+       "\xe9t\xe9.!01"},  // only ASCII letters have another case
+      {{"FOO.!01"}, "nodir/foo.!01", "nodir/foo.!01"},
   };
   for (const CaseResolutionCase& c : cases) {
     std::filesystem::create_directory("data");
     for (const std::string& entry : c.entries) WriteFileBytes(entry, entry);
-    FileHandle file;
-    const int code = OpenExistingFile(c.name, file);
-    if (c.opened.empty()) {
-      EXPECT_EQ(code, kFileNotFound) << "name " << c.name;
-    } else {
-      ASSERT_EQ(code, kFileOk) << "name " << c.name;
-      std::string contents(c.opened.size(), '\0');
-      EXPECT_EQ(ReadFileStart(file, contents.data(), contents.size()), kFileOk);
-      EXPECT_EQ(CloseFile(file), kFileOk);
-      EXPECT_EQ(contents, c.opened) << "name " << c.name;
-    }
+    Text<255> found;
+    EXPECT_TRUE(NameOnDisk(c.name, found));
+    EXPECT_EQ(TextView(found), c.found) << "name " << c.name;
     for (const auto& entry : std::filesystem::directory_iterator("."))
       std::filesystem::remove_all(entry.path());
   }
 }
 
-std::set<std::string> EntriesOfCurrentDirectory() {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator("."))
-    names.insert(entry.path().filename().string());
-  return names;
+TEST_F(LetterCaseTest, FileOperationsTakeTheNameAsItIs) {
+  WriteFileBytes("FOO.!01", "FOO");
+  FileHandle file;
+  EXPECT_EQ(OpenExistingFile("foo.!01", file), kFileNotFound);
+  EXPECT_EQ(OpenFileForReading("foo.!01", file), kFileNotFound);
 }
 
 TEST_F(LetterCaseTest, LowercaseNameOpensAndSavesTheCapitalFile) {
@@ -385,6 +508,27 @@ TEST_F(LetterCaseTest, LowercaseNameOpensAndSavesTheCapitalFile) {
   EXPECT_EQ(FileDate.year, 1994);
   EXPECT_EQ(FileDate.month, 11);
   EXPECT_EQ(FileDate.day, 30);
+}
+
+// The letter case is found when a name is given, never when saving: with the file that was
+// opened gone, the save does not fall back to its twin of another case.
+TEST_F(LetterCaseTest, SaveNeverWritesTheTwinOfAnotherCase) {
+  std::string other = NewTrackImage();
+  PutField(other, 1, 1, "OTHER FILE");
+  WriteFileBytes("DEMO.!01", other);
+  WriteFileBytes("demo.!01", NewTrackImage());
+
+  const ProgramEnded ended = RunSession(
+      "demo.!01", Script({{kKeyEnter, 'X'}, Ext(kScanF10), {'S'}}), {}, [](int keys_read) {
+        if (keys_read == 4) std::filesystem::remove("demo.!01");  // before S
+      });
+  EXPECT_EQ(ended.status, 2);
+  EXPECT_EQ(ended.message, "Runtime error 002 at open demo.!01.");
+  EXPECT_EQ(ReadFileBytes("DEMO.!01"), other);
+  EXPECT_FALSE(FileExists("demo.!01"));
+  std::string edited = NewTrackImage();
+  PutField(edited, 1, 1, "X");
+  EXPECT_EQ(ReadFileBytes("demo.!01.save"), edited);
 }
 
 TEST_F(LetterCaseTest, NameFoundInNoCaseIsCreatedAsTyped) {

@@ -10,12 +10,18 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "app/driver.h"
 #include "console/command_line.h"
+#include "console/files.h"
 #include "console/keys.h"
+#include "console/report.h"
 #include "tests/harness.h"
+#include "track/storage.h"
 
 namespace {
 
@@ -125,6 +131,31 @@ std::string FilledImage() {
   PutField(image, 2, 2, "reply two");
   PutMH(image, 2, 42);
   return image;
+}
+
+// FilledImage with "Z" typed into cell (1,1).
+std::string EditedImage() {
+  std::string image = FilledImage();
+  PutField(image, 1, 1, "Z");
+  return image;
+}
+
+// Enter, "Z", F10 (the cell keeps it), then S: the save meets the table with an unsaved edit.
+const std::vector<int> kEditAndSave = Script({{kKeyEnter, 'Z'}, Ext(kScanF10), {'S'}});
+constexpr int kSaveKey = 4;
+
+// A hook that acts once, just before the key at position key (the S of kEditAndSave) is read.
+std::function<void(int)> BeforeTheSave(std::function<void()> act, int key = kSaveKey) {
+  return [act = std::move(act), key](int keys_read) {
+    if (keys_read == key) act();
+  };
+}
+
+// Bytes that differ from place to place, for the part of a file after its table.
+std::string TailBytes(std::size_t size) {
+  std::string tail(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) tail[i] = static_cast<char>((i * 131 + 7) % 256);
+  return tail;
 }
 
 class TrackStorageTest : public ScratchDirTest {};
@@ -278,20 +309,250 @@ TEST_F(TrackStorageTest, ReadOnlyFileIsRefusedAndLeftAlone) {
   EXPECT_EQ(ReadFileBytes("FOO.!01"), FilledImage());
 }
 
+// A file without any write permission bit is read-only for root as well, at the start and when
+// it is made so while it is edited.
+TEST_F(TrackStorageTest, AFileWithoutWriteBitsIsReadOnlyForRootToo) {
+  WriteFileBytes("FOO.!01", FilledImage());
+  ASSERT_EQ(chmod("FOO.!01", 0444), 0);
+  const ProgramEnded at_start = RunSession("FOO", {});
+  EXPECT_EQ(at_start.status, 5);
+  EXPECT_EQ(at_start.message, "Runtime error 005 at create FOO.!01.");
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), FilledImage());
+
+  ASSERT_EQ(chmod("FOO.!01", 0644), 0);
+  const ProgramEnded at_save =
+      RunHooked("FOO", kEditAndSave, BeforeTheSave([] { chmod("FOO.!01", 0444); }));
+  EXPECT_EQ(at_save.status, 5);
+  EXPECT_EQ(at_save.message, "Runtime error 005 at open FOO.!01.");
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), FilledImage());
+  EXPECT_EQ(ReadFileBytes("FOO.!01.save"), EditedImage());
+}
+
 TEST_F(TrackStorageTest, FileMadeReadOnlyWhileEditingStopsTheSave) {
   ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
   const ChildEnd end = RunInChild([] {
     BecomeUnprivileged();
-    return RunHooked("FOO", {'S'}, [](int) { chmod("FOO.!01", 0444); });
+    return RunHooked("FOO", kEditAndSave, BeforeTheSave([] { chmod("FOO.!01", 0444); }));
   });
   EXPECT_CHILD_END(end, 5, "Runtime error 005 at open FOO.!01.");
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), NewTrackImage());
+  std::string edited = NewTrackImage();
+  PutField(edited, 1, 1, "Z");
+  EXPECT_EQ(ReadFileBytes("FOO.!01.save"), edited);
 }
 
 TEST_F(TrackStorageTest, FileDeletedBeforeASaveIsNotCreatedAgain) {
-  const ProgramEnded ended = RunHooked("FOO", {'S'}, [](int) { std::remove("FOO.!01"); });
+  WriteFileBytes("FOO.!01", FilledImage());
+  const ProgramEnded ended =
+      RunHooked("FOO", kEditAndSave, BeforeTheSave([] { std::remove("FOO.!01"); }));
   EXPECT_EQ(ended.status, 2);
   EXPECT_EQ(ended.message, "Runtime error 002 at open FOO.!01.");
   EXPECT_FALSE(FileExists("FOO.!01"));
+  EXPECT_EQ(ReadFileBytes("FOO.!01.save"), EditedImage());
+  EXPECT_EQ(ExitNotes(), "quorvax: unsaved edits of FOO.!01 written to FOO.!01.save\n");
+}
+
+TEST_F(TrackStorageTest, AFailedSaveWithNothingEditedWritesNoRescue) {
+  WriteFileBytes("FOO.!01", FilledImage());
+  const ProgramEnded ended =
+      RunHooked("FOO", {'S'}, BeforeTheSave([] { std::remove("FOO.!01"); }, 0));
+  EXPECT_EQ(ended.status, 2);
+  EXPECT_FALSE(FileExists("FOO.!01.save"));
+  EXPECT_EQ(ExitNotes(), "");
+}
+
+// The rescue holds the table as it was when the save failed and, while the file is still the one
+// loaded, the file's bytes after the table; it goes to the first free name of NAME.save,
+// NAME.save.1, ..., never over an entry that is there.
+struct RescueNameCase {
+  const char* label;
+  std::vector<std::string> taken;  // made before the session, each left as it was
+  std::string rescue;
+};
+
+void PrintTo(const RescueNameCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
+class RescueFileTest : public ScratchDirTest,
+                       public ::testing::WithParamInterface<RescueNameCase> {};
+
+TEST_P(RescueFileTest, HoldsTheTableAndTheTailUnderTheFirstFreeName) {
+  const std::string tail = TailBytes(1024);
+  WriteFileBytes("FOO.!01", FilledImage() + tail);
+  ASSERT_EQ(chmod("FOO.!01", 0640), 0);
+  for (const std::string& taken : GetParam().taken) {
+    if (taken.back() == '@') {
+      ASSERT_EQ(symlink("nowhere", taken.substr(0, taken.size() - 1).c_str()), 0);
+    } else {
+      WriteFileBytes(taken, "taken");
+    }
+  }
+
+  const ProgramEnded ended =
+      RunHooked("FOO", kEditAndSave, BeforeTheSave([] { chmod("FOO.!01", 0440); }));
+  EXPECT_EQ(ended.status, 5);
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), FilledImage() + tail);
+  EXPECT_EQ(ReadFileBytes(GetParam().rescue), EditedImage() + tail);
+  EXPECT_EQ(ExitNotes(),
+            "quorvax: unsaved edits of FOO.!01 written to " + GetParam().rescue + "\n");
+  struct stat status;
+  ASSERT_EQ(stat(GetParam().rescue.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777 & ~0640u, 0u) << "the rescue is no more open than the file";
+  EXPECT_EQ(status.st_mode & 0600, 0600u);
+  for (const std::string& taken : GetParam().taken) {
+    if (taken.back() == '@') {
+      EXPECT_FALSE(std::filesystem::exists(taken.substr(0, taken.size() - 1)))
+          << "a dangling link is not followed";
+    } else {
+      EXPECT_EQ(ReadFileBytes(taken), "taken");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RescueFileTest,
+                         ::testing::Values(RescueNameCase{"Free", {}, "FOO.!01.save"},
+                                           RescueNameCase{
+                                               "Taken", {"FOO.!01.save"}, "FOO.!01.save.1"},
+                                           RescueNameCase{"TakenTwiceOnceByALink",
+                                                          {"FOO.!01.save", "FOO.!01.save.1@"},
+                                                          "FOO.!01.save.2"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(TrackStorageTest, ARescueGoesBesideTheFileInItsDirectory) {
+  std::filesystem::create_directory("data");
+  WriteFileBytes("data/FOO.!01", FilledImage());
+  const ProgramEnded ended =
+      RunHooked("data/FOO", kEditAndSave, BeforeTheSave([] { std::remove("data/FOO.!01"); }));
+  EXPECT_EQ(ended.status, 2);
+  EXPECT_EQ(ReadFileBytes("data/FOO.!01.save"), EditedImage());
+  EXPECT_EQ(ExitNotes(), "quorvax: unsaved edits of data/FOO.!01 written to data/FOO.!01.save\n");
+}
+
+// When the file under the name is no longer the one loaded (another file, another link, or the
+// same file written by someone else), the save writes nothing and the edits go to the rescue,
+// which then holds the table alone: the bytes after it belong to a file that changed.
+struct ChangedOnDiskCase {
+  const char* label;
+  std::function<void()> change;
+};
+
+void PrintTo(const ChangedOnDiskCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
+class ChangedOnDiskTest : public ScratchDirTest,
+                          public ::testing::WithParamInterface<ChangedOnDiskCase> {};
+
+std::string OtherImage() {
+  std::string image = NewTrackImage();
+  PutField(image, 5, 2, "another program's table");
+  return image;
+}
+
+TEST_P(ChangedOnDiskTest, TheSaveWritesNothingAndRescuesTheEdits) {
+  const std::string tail = TailBytes(300);
+  WriteFileBytes("FOO.!01", FilledImage() + tail);
+  WriteFileBytes("OTHER", OtherImage() + tail);
+  const ProgramEnded ended = RunHooked("FOO", kEditAndSave, BeforeTheSave(GetParam().change));
+  EXPECT_EQ(ended.status, 5);
+  EXPECT_EQ(ended.message, "Runtime error 005 at open FOO.!01 (changed on disk).");
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), OtherImage() + tail);
+  EXPECT_EQ(ReadFileBytes("OTHER"), OtherImage() + tail);
+  EXPECT_EQ(ReadFileBytes("FOO.!01.save"), EditedImage());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedOnDiskTest,
+    ::testing::Values(ChangedOnDiskCase{"ReplacedByARename",
+                                        [] {
+                                          std::filesystem::copy_file("OTHER", "NEW");
+                                          std::filesystem::rename("NEW", "FOO.!01");
+                                        }},
+                      ChangedOnDiskCase{"SwappedForALinkToAnotherFile",
+                                        [] {
+                                          std::filesystem::remove("FOO.!01");
+                                          std::filesystem::create_symlink("OTHER", "FOO.!01");
+                                        }},
+                      ChangedOnDiskCase{"WrittenInPlace",
+                                        [] {
+                                          // Same inode and size; the time stamp may not have moved
+                                          // on.
+                                          const std::string other = OtherImage();
+                                          const int file = open("FOO.!01", O_WRONLY);
+                                          ASSERT_EQ(pwrite(file, other.data(), other.size(), 0),
+                                                    976);
+                                          close(file);
+                                        }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Two instances on one file: the second to save finds the first one's save on disk and keeps it.
+TEST_F(TrackStorageTest, OfTwoInstancesTheLaterSaveDoesNotOverwriteTheEarlierOne) {
+  WriteFileBytes("FOO.!01", FilledImage());
+  std::string first_instance = FilledImage();
+  PutField(first_instance, 16, 1, "FIRST");
+  const ProgramEnded second = RunHooked(
+      "FOO", kEditAndSave, BeforeTheSave([] {
+        // The first instance runs as a process of its own.
+        const ChildEnd first = RunInChild([] {
+          return RunHooked(
+              "FOO",
+              Script({Ext(kScanUp), {kKeyEnter}, Typed("FIRST"), Ext(kScanF10), Ext(kScanF10)}));
+        });
+        EXPECT_EQ(first.status, 0);
+      }));
+  EXPECT_EQ(second.status, 5);
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), first_instance);
+  EXPECT_EQ(ReadFileBytes("FOO.!01.save"), EditedImage());
+}
+
+TEST_F(TrackStorageTest, ALinkToAFileIsFollowedForLoadingAndSaving) {
+  std::filesystem::create_directory("real");
+  WriteFileBytes("real/FOO.!01", FilledImage());
+  std::filesystem::create_symlink("real/FOO.!01", "FOO.!01");
+  std::filesystem::create_symlink("FOO.!01", "FOO.!02");  // a link to the link
+  for (const char* name : {"FOO.!01", "FOO.!02"}) {
+    SCOPED_TRACE(name);
+    WriteFileBytes("real/FOO.!01", FilledImage());
+    const ProgramEnded ended = RunSession(name, Script({kEditAndSave, {kKeyEsc}}));
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ReadFileBytes("real/FOO.!01"), EditedImage());
+    EXPECT_TRUE(std::filesystem::is_symlink(name));
+  }
+}
+
+// Creation never goes through a link: a dangling one stops the program and creates nothing,
+// wherever it points.
+TEST_F(TrackStorageTest, ADanglingLinkIsNeverCreatedThrough) {
+  std::filesystem::create_directory("elsewhere");
+  for (const char* target : {"elsewhere/NEW", "missing/NEW", "NEW"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::create_symlink(target, "FOO.!01");
+    const ProgramEnded ended = RunSession("FOO", {});
+    EXPECT_EQ(ended.status, 5);
+    EXPECT_EQ(ended.message, "Runtime error 005 at create FOO.!01.");
+    EXPECT_FALSE(FileExists(target));
+    EXPECT_TRUE(std::filesystem::is_symlink("FOO.!01"));
+    std::filesystem::remove("FOO.!01");
+  }
+}
+
+// A save writes over the file in place: its inode, its other names and its permissions stay.
+TEST_F(TrackStorageTest, SavingKeepsTheFilesInodeLinksAndPermissions) {
+  WriteFileBytes("FOO.!01", FilledImage());
+  ASSERT_EQ(chmod("FOO.!01", 0604), 0);
+  ASSERT_EQ(link("FOO.!01", "SECOND"), 0);
+  struct stat before;
+  ASSERT_EQ(stat("FOO.!01", &before), 0);
+
+  const ProgramEnded ended = RunSession("FOO", Script({kEditAndSave, {kKeyEsc}}));
+  EXPECT_EQ(ended.status, 0);
+  struct stat after;
+  ASSERT_EQ(stat("FOO.!01", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(after.st_mode & 07777, 0604u);
+  EXPECT_EQ(ReadFileBytes("SECOND"), EditedImage());
 }
 
 // The limit makes the write store 500 of 976 bytes. The default action of the signal a write
@@ -302,26 +563,32 @@ void LimitFileSize() {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-TEST_F(TrackStorageTest, ShortWriteWhileCreatingLeavesAFileThatCannotBeLoaded) {
+TEST_F(TrackStorageTest, ShortWriteWhileCreatingLeavesNoFile) {
   const ChildEnd end = RunInChild([] {
     LimitFileSize();
     return RunHooked("FOO", {});
   });
   EXPECT_CHILD_END(end, 101, "Runtime error 101 at write FOO.!01.");
-  EXPECT_EQ(ReadFileBytes("FOO.!01").size(), 500u);
+  EXPECT_FALSE(FileExists("FOO.!01"));
 
-  const ProgramEnded reopened = RunSession("FOO", {});
-  EXPECT_EQ(reopened.status, 100);
-  EXPECT_EQ(reopened.message, "Runtime error 100 at read FOO.!01.");
+  const ProgramEnded reopened = RunSession("FOO", {kKeyEsc});
+  EXPECT_EQ(reopened.status, 0);
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), NewTrackImage());
 }
 
-TEST_F(TrackStorageTest, ShortWriteWhileSavingGivesWriteFault) {
+// The same limit stops the rescue, which then takes its own partial file away again.
+TEST_F(TrackStorageTest, ShortWriteWhileSavingPutsTheOldBytesBack) {
   WriteFileBytes("FOO.!01", FilledImage());
   const ChildEnd end = RunInChild([] {
     LimitFileSize();
-    return RunHooked("FOO", {'S'});
+    const ProgramEnded ended = RunHooked("FOO", kEditAndSave);
+    return ProgramEnded{ended.status, ended.message + "|" + std::string(ExitNotes())};
   });
-  EXPECT_CHILD_END(end, 101, "Runtime error 101 at write FOO.!01.");
+  EXPECT_CHILD_END(end, 101,
+                   "Runtime error 101 at write FOO.!01.|quorvax: unsaved edits of FOO.!01 are "
+                   "lost: no rescue file could be written beside it\n");
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), FilledImage());
+  EXPECT_FALSE(FileExists("FOO.!01.save"));
 }
 
 TEST_F(TrackStorageTest, TooManyOpenFilesAtStartAndAtSave) {
@@ -337,6 +604,71 @@ TEST_F(TrackStorageTest, TooManyOpenFilesAtStartAndAtSave) {
   const ChildEnd at_save =
       RunInChild([] { return RunHooked("FOO", {'S'}, [](int) { UseUpDescriptors(); }); });
   EXPECT_CHILD_END(at_save, 4, "Runtime error 004 at open FOO.!01.");
+}
+
+// The write that other commands share with the save, for a name taken as it is: no screen, no
+// expected state, a missing file created.
+struct ImageWriteCase {
+  const char* label;
+  std::string name;
+  std::function<void()> prepare;
+  int code;
+  const char* step;
+  std::optional<std::string> after;  // the bytes under the name afterwards; nullopt: no entry
+};
+
+TEST_F(TrackStorageTest, WriteTableImageWritesOverTheStartOrCreatesTheFile) {
+  TrackTableImage image;
+  const std::string edited = EditedImage();
+  std::memcpy(&image, edited.data(), sizeof image);
+  const std::string tail = TailBytes(500);
+  const ImageWriteCase cases[] = {
+      {"a missing file", "FOO.!01", [] {}, kFileOk, "", edited},
+      {"a longer file", "FOO.!01", [&] { WriteFileBytes("FOO.!01", FilledImage() + tail); },
+       kFileOk, "", edited + tail},
+      {"a shorter file", "FOO.!01", [] { WriteFileBytes("FOO.!01", "short"); }, kFileOk, "",
+       edited},
+      {"a dangling link", "FOO.!01", [] { symlink("NEW", "FOO.!01"); }, kAccessDenied, "create",
+       std::nullopt},
+      {"a directory", "FOO.!01", [] { mkdir("FOO.!01", 0755); }, kAccessDenied, "open",
+       std::nullopt},
+      {"a file without write bits", "FOO.!01",
+       [] {
+         WriteFileBytes("FOO.!01", "kept");
+         chmod("FOO.!01", 0444);
+       },
+       kAccessDenied, "open", "kept"},
+      {"a missing directory", "nodir/FOO.!01", [] {}, kPathNotFound, "open", std::nullopt},
+  };
+  for (const ImageWriteCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      std::filesystem::remove_all(entry.path());
+    c.prepare();
+    const ImageWriteResult result = WriteTableImage(c.name, image, nullptr);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_STREQ(result.step, c.step);
+    if (!c.after) {
+      EXPECT_FALSE(std::filesystem::is_regular_file(c.name));
+      EXPECT_FALSE(FileExists("NEW"));
+    } else {
+      EXPECT_EQ(ReadFileBytes(c.name), *c.after);
+    }
+  }
+}
+
+// A write that fails part way leaves the file as it was, length included.
+TEST_F(TrackStorageTest, WriteTableImagePutsAShortFileBackAfterAShortWrite) {
+  WriteFileBytes("FOO.!01", "a short file");
+  const ChildEnd end = RunInChild([] {
+    LimitFileSize();
+    TrackTableImage image;
+    std::memset(&image, 'x', sizeof image);
+    const ImageWriteResult result = WriteTableImage("FOO.!01", image, nullptr);
+    return ProgramEnded{result.code, result.step};
+  });
+  EXPECT_CHILD_END(end, kWriteFault, "write");
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), "a short file");
 }
 
 // Names that are not plain files are refused without being read or written: a FIFO opened for
@@ -362,12 +694,15 @@ TEST_P(NotPlainFileTest, IsRefusedWithAccessDeniedWithoutHanging) {
   std::remove("FOO.!01");
   rmdir("FOO.!01");
   const ChildEnd at_save = RunInChild([make] {
-    return RunHooked("FOO", {'S'}, [make](int) {
-      std::remove("FOO.!01");
-      make("FOO.!01");
-    });
+    return RunHooked("FOO", kEditAndSave, BeforeTheSave([make] {
+                       std::remove("FOO.!01");
+                       make("FOO.!01");
+                     }));
   });
   EXPECT_CHILD_END(at_save, 5, "Runtime error 005 at open FOO.!01.");
+  std::string edited = NewTrackImage();
+  PutField(edited, 1, 1, "Z");
+  EXPECT_EQ(ReadFileBytes("FOO.!01.save"), edited);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,10 @@
 #include "track/names.h"
 
+#include "console/backend.h"
 #include "console/files.h"
+#include "console/report.h"
 
+Text<kMaxDirectoryLength> TrackDirectory;
 Text<kTrackFileNameWidth> TrackFileName;
 Text<8> BaseName;
 std::uint16_t LinkNumber = 0;
@@ -49,38 +52,46 @@ Text<12> LinkFileName(std::uint16_t n) {
   return name;
 }
 
-void SetTrackFileName(std::string_view given) {
-  const std::string_view name = CutLongName(given);
-  if (name.empty()) {
+Text<255> TrackFilePath() {
+  Text<255> path;
+  SetText(path, TextView(TrackDirectory));
+  AppendText(path, TextView(TrackFileName));
+  return path;
+}
+
+bool SetTrackFileName(std::string_view given) {
+  const std::string_view leaf = LeafOfPath(given);
+  const std::string_view directory = given.substr(0, given.size() - leaf.size());
+  if (directory.size() > kMaxDirectoryLength) return false;
+  if (given.empty()) {
     TrackFileName.length = 0;
-    return;
+    return true;
   }
-  // The dot that ends the base name is looked for after the directory prefix, so that "./FOO.!03"
-  // or "../FOO" keep their link number and base name.
-  const std::size_t leaf_start = name.size() - LeafOfPath(name).size();
-  const std::size_t dot = name.find('.', leaf_start);
-  if (dot != std::string_view::npos && dot > leaf_start) {
+  SetText(TrackDirectory, directory);
+  const std::string_view name = CutLongName(leaf);
+  const std::size_t dot = name.find('.');
+  if (dot != std::string_view::npos && dot > 0) {
     SetText(BaseName, name.substr(0, dot));
     if (name.substr(dot).starts_with(".!")) {
       LinkNumber = static_cast<std::uint16_t>(NumberFromText(name.substr(dot + 2, 2)));
       SetText(TrackFileName, name);
-      return;
+      return true;
     }
   } else {
     SetText(BaseName, name);
   }
   TrackFileName = LinkFileName(1);
   LinkNumber = 1;
+  return true;
 }
 
 std::uint16_t CountLinks() {
-  const Text<4> own_extension = LinkExtension(LeafOfPath(TextView(TrackFileName)));
-  const std::string_view base = TextView(BaseName);
-  const std::string_view family = LeafOfPath(base);
+  const Text<4> own_extension = LinkExtension(TextView(TrackFileName));
+  const std::string_view family = TextView(BaseName);
   std::uint32_t count = 0;
   bool dated = false;
   DirectorySearch search;
-  if (!family.empty() && StartDirectorySearch(search, DirectoryOfPath(base))) {
+  if (!family.empty() && StartDirectorySearch(search, TextView(TrackDirectory))) {
     std::string_view entry;
     while (NextDirectoryEntry(search, entry)) {
       if (!InFamily(entry, family)) continue;
@@ -94,4 +105,15 @@ std::uint16_t CountLinks() {
   if (!dated) FileDate = Today();
   if (count == 0) return 1;
   return count > 65535 ? 65535 : static_cast<std::uint16_t>(count);
+}
+
+// A directory part that the program cannot hold would otherwise lead to another file.
+[[noreturn]] void EndWithPathTooLong(std::string_view given) {
+  ReportText note;
+  AppendPlain(note, "quorvax: path too long (a directory part of more than ");
+  AppendPlain(note, TextView(DecimalText(kMaxDirectoryLength)));
+  AppendPlain(note, " bytes): ");
+  AppendVisible(note, given);
+  AddExitNote(note);
+  EndProgram(kPathNotFound);
 }

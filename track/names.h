@@ -10,9 +10,16 @@
 // The most characters a track file name has; also the width of the name prompt.
 constexpr int kTrackFileNameWidth = 12;
 
-// The name of every file operation; empty when the user ended the program at the prompt.
+// A name is a path: the directory part is kept as given, and the forming of the BASE.!NN name
+// applies to its last component. The directory part may have at most kMaxDirectoryLength bytes,
+// so that with the file name it fits in a text of 255.
+constexpr std::size_t kMaxDirectoryLength = 255 - kTrackFileNameWidth;
+
+// The directory of the name as given, with its last "/"; empty for the current directory.
+extern Text<kMaxDirectoryLength> TrackDirectory;
+// The file's name within TrackDirectory; empty when the user ended the program at the prompt.
 extern Text<kTrackFileNameWidth> TrackFileName;
-// The name before its first dot: the family's common name, as typed.
+// The file name before its first dot: the family's common name, as typed.
 extern Text<8> BaseName;
 // The current link's number, as read from its name (1 for a name given the default extension).
 extern std::uint16_t LinkNumber;
@@ -25,12 +32,20 @@ extern Date FileDate;
 // TrackFileName also by the link switch of the grid editor. They are read by the file steps of
 // track/storage.cpp, the header (screen/header.cpp) and the link switch.
 
-// Sets the values above from a name as given by the user (no input, no drawing); the name
-// prompt (edit/prompts.h) uses it after reading the name.
-void SetTrackFileName(std::string_view given);
+// The path of the file: TrackDirectory followed by TrackFileName.
+Text<255> TrackFilePath();
 
-// Counts the directory entries of the family of BaseName and sets FileDate from the entry with
-// the extension of TrackFileName; returns the count.
+// Sets the values above from a name as given by the user (no input, no drawing); the name
+// prompt (edit/prompts.h) uses it after reading the name. False, with nothing changed, when the
+// directory part is longer than kMaxDirectoryLength.
+bool SetTrackFileName(std::string_view given);
+
+// Ends the program for a name whose directory part SetTrackFileName refused, before any file is
+// touched: status kPathNotFound and a note that names it (shown visibly).
+[[noreturn]] void EndWithPathTooLong(std::string_view given);
+
+// Counts the entries of TrackDirectory in the family of BaseName and sets FileDate from the entry
+// with the extension of TrackFileName; returns the count.
 std::uint16_t CountLinks();
 
 // The name of link n of the current family: BaseName, ".!", n with at least two digits, cut to
