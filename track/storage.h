@@ -13,8 +13,9 @@
 
 // The track file as it is on disk after the last load, creation or save: the path it was
 // opened by (its letter case as found on disk), its identity and its first 976 bytes.
-// Written by track/storage.cpp; present is false from the start of each load or creation until
-// it has succeeded.
+// Written by OpenTrackFile and SaveTrackFile; read by the save, which must find the file so
+// again, and by the rescue (track/rescue.h). present is false from the start of each load or
+// creation until it has succeeded.
 struct TrackFileOnDisk {
   bool present = false;
   Text<255> path;
