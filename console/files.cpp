@@ -37,20 +37,6 @@ bool DirectoryExists(std::string_view directory) {
   return CopyPath(directory, path) && stat(path.chars, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-int OpenErrorCode(int error, std::string_view name) {
-  switch (error) {
-    case ENOENT: return DirectoryExists(DirectoryOfPath(name)) ? kFileNotFound : kPathNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return kPathNotFound;
-    case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
-    case ENOSPC:
-    case EDQUOT: return kWriteFault;
-    default: return kAccessDenied;  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY, EEXIST and the rest
-  }
-}
-
 int WriteErrorCode(int error) {
   return error == EBADF ? kAccessDenied : kWriteFault;
 }
@@ -67,7 +53,7 @@ int OpenPlainFile(std::string_view name, int flags, bool writable, FileHandle& f
   PathBuffer path;
   if (!CopyPath(name, path)) return NameErrorCode(name);
   const int descriptor = open(path.chars, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return OpenErrorCode(errno, name);
+  if (descriptor < 0) return FileErrorCode(errno, name);
   struct stat status;
   if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
       (writable && (status.st_mode & 0222) == 0)) {
@@ -114,6 +100,20 @@ void TakeIdentity(const struct stat& status, FileIdentity& identity) {
 
 }  // namespace
 
+int FileErrorCode(int error, std::string_view name) {
+  switch (error) {
+    case ENOENT: return DirectoryExists(DirectoryOfPath(name)) ? kFileNotFound : kPathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT: return kWriteFault;
+    default: return kAccessDenied;  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY, EEXIST and the rest
+  }
+}
+
 std::string_view DirectoryOfPath(std::string_view name) {
   const std::size_t slash = name.rfind('/');
   if (slash == std::string_view::npos) return {};
@@ -157,7 +157,7 @@ int CreateNewFile(std::string_view name, FileHandle& file, std::uint32_t permiss
   const int descriptor =
       open(path.chars, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
            static_cast<mode_t>(permissions & 0666));
-  if (descriptor < 0) return OpenErrorCode(errno, name);
+  if (descriptor < 0) return FileErrorCode(errno, name);
   file.descriptor = descriptor;
   return kFileOk;
 }

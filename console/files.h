@@ -60,6 +60,10 @@ int OpenFileForReading(std::string_view name, FileHandle& file);
 // or no inode left gives kWriteFault.
 int CreateNewFile(std::string_view name, FileHandle& file, std::uint32_t permissions = 0666);
 
+// The code of a failed open or create from its errno: ENOENT is kFileNotFound when the directory
+// exists and kPathNotFound when it does not; no space or inode left is kWriteFault.
+int FileErrorCode(int error, std::string_view name);
+
 // Reads exactly size bytes at the start of the file.
 int ReadFileStart(FileHandle file, void* buffer, std::size_t size);
 // Writes size bytes at the start of the file. written, when given, receives how many of the
