@@ -1,0 +1,89 @@
+// The terminal's terminfo entry: the only unit that talks to ncurses' terminfo library (libtinfo).
+// It loads the entry that TERM names, keeps the capabilities the other terminal units use, and
+// expands them into plain bytes: parameters through tiparm, padding through tputs. Every
+// sequence the terminal backend sends comes from here, apart from the few fallbacks named where
+// they are used.
+#pragma once
+
+#include <cstddef>
+
+// A short run of bytes: an expanded capability, or a sequence being put together.
+struct Bytes {
+  static constexpr std::size_t kCapacity = 128;
+  char data[kCapacity];
+  std::size_t length = 0;
+};
+
+// Appends what fits; false when something had to be left out.
+bool AppendBytes(Bytes& to, const char* data, std::size_t length);
+bool AppendBytes(Bytes& to, const Bytes& more);
+
+enum class ColourKind {
+  kNone,     // no colours (or NO_COLOR): attributes only
+  kEight,    // 8 foregrounds: the bright ones as bold
+  kSixteen,  // 16 foregrounds or more
+};
+
+struct TerminalEntry {
+  // Capability strings; null when the entry lacks one. Parameterised ones go through Expand.
+  const char* move_to = nullptr;         // cup
+  const char* to_column = nullptr;       // hpa
+  const char* to_row = nullptr;          // vpa
+  const char* right = nullptr;           // cuf
+  const char* left = nullptr;            // cub
+  const char* down = nullptr;            // cud
+  const char* up = nullptr;              // cuu
+  const char* right_one = nullptr;       // cuf1
+  const char* left_one = nullptr;        // cub1
+  const char* down_one = nullptr;        // cud1
+  const char* up_one = nullptr;          // cuu1
+  const char* to_line_start = nullptr;   // cr
+  const char* to_home = nullptr;         // home
+  const char* clear = nullptr;           // clear: the whole screen, cursor home
+  const char* clear_below = nullptr;     // ed
+  const char* attributes_off = nullptr;  // sgr0
+  const char* bold = nullptr;
+  const char* reverse = nullptr;               // rev
+  const char* foreground = nullptr;            // setaf, or setf when ansi_colours is false
+  const char* background = nullptr;            // setab, or setb
+  const char* line_drawing_on = nullptr;       // smacs
+  const char* line_drawing_off = nullptr;      // rmacs
+  const char* line_drawing_enable = nullptr;   // enacs
+  const char* alternate_screen_on = nullptr;   // smcup
+  const char* alternate_screen_off = nullptr;  // rmcup
+  const char* keypad_on = nullptr;             // smkx
+  const char* keypad_off = nullptr;            // rmkx
+  const char* cursor_hidden = nullptr;         // civis
+  const char* cursor_shown = nullptr;          // cnorm
+  const char* cursor_very_visible = nullptr;   // cvvis
+  const char* cursor_style = nullptr;          // Ss (DECSCUSR), an extended capability
+  const char* bell_sound = nullptr;            // bel
+
+  bool auto_margins = false;           // am: writing the last column wraps
+  bool wrap_pending = false;           // xenl: ... only when the next glyph comes
+  bool moves_keep_attributes = false;  // msgr: the cursor may move with attributes set
+  ColourKind colours = ColourKind::kNone;
+  bool ansi_colours = true;  // colours are numbered red = 1 (setaf); false: blue = 1 (setf)
+  // acsc: for each line-drawing letter, the byte the entry sends for it in its alternate set, or
+  // 0 when it has none.
+  char line_drawing[128] = {};
+  bool linux_console = false;  // TERM names the Linux console
+  int width = 0;               // cols#, or 0
+  int height = 0;              // lines#, or 0
+};
+
+// Written once by LoadTerminalEntry; read by the other terminal units.
+extern TerminalEntry Entry;
+
+// Loads the entry TERM names for the terminal on standard output. False when there is none or
+// it cannot place the cursor (a printing or dumb terminal). NO_COLOR turns colours off.
+bool LoadTerminalEntry();
+
+// The string capability of that name, or null (used for the key strings).
+const char* EntryString(const char* name);
+
+// The capability with its parameters filled in and its padding applied, as bytes. Empty when
+// the capability is null.
+Bytes Expand(const char* capability);
+Bytes Expand(const char* capability, int first);
+Bytes Expand(const char* capability, int first, int second);

@@ -1,0 +1,23 @@
+// Bytes to the terminal. Everything the terminal backend sends is collected here and written
+// when a screen update is complete, so a key costs one write call however many cells it
+// changes (more only when an update outgrows the buffer).
+#pragma once
+
+#include <cstddef>
+
+#include "console/terminal_entry.h"
+
+void Output(const char* data, std::size_t length);
+void Output(const Bytes& bytes);
+// A capability without parameters, its padding applied; nothing when it is null.
+void OutputCapability(const char* capability);
+
+// Writes out what has been collected. A terminal that has gone away drops it; the next key
+// read finds the end of the terminal and ends the program.
+void FlushOutput();
+// Drops what has been collected without writing it.
+void DiscardOutput();
+
+// Writes all of the bytes to standard output with write(2) alone, retrying after a signal and
+// waiting while the terminal takes no more: async-signal-safe.
+void WriteToTerminal(const char* data, std::size_t length);

@@ -1,0 +1,205 @@
+#include "console/terminal_pen.h"
+
+#include <cstring>
+
+#include "console/cp437.h"
+
+bool GlyphsInUtf8 = true;
+
+namespace {
+
+struct PenSequences {
+  Bytes off;                   // sgr0
+  bool off_is_plain;           // "CSI m" alone, so it can join other attribute changes
+  bool off_ends_line_drawing;  // sgr0 also switches the alternate set off
+  Bytes bold;
+  Bytes reverse;
+  Bytes drawing_on;
+  Bytes drawing_off;
+  Bytes foreground[16];
+  Bytes background[8];
+};
+
+PenSequences Sequences;
+
+constexpr unsigned char kFullBlock = 219;
+
+// True for "CSI parameters m" with only digits and semicolons between.
+bool IsPlainSgr(const Bytes& bytes) {
+  if (bytes.length < 3 || bytes.data[0] != '\033' || bytes.data[1] != '[' ||
+      bytes.data[bytes.length - 1] != 'm')
+    return false;
+  for (std::size_t i = 2; i + 1 < bytes.length; ++i)
+    if ((bytes.data[i] < '0' || bytes.data[i] > '9') && bytes.data[i] != ';') return false;
+  return true;
+}
+
+bool Contains(const Bytes& text, const Bytes& part) {
+  if (part.length == 0 || part.length > text.length) return false;
+  for (std::size_t i = 0; i + part.length <= text.length; ++i)
+    if (std::memcmp(text.data + i, part.data, part.length) == 0) return true;
+  return false;
+}
+
+// The console numbers colours with bit 0 blue and bit 2 red, setaf the other way round.
+int ColourNumber(int console_colour) {
+  if (!Entry.ansi_colours) return console_colour;
+  return (console_colour & 0b1010) | ((console_colour & 1) << 2) | ((console_colour & 4) >> 2);
+}
+
+void EncodeUtf8(char32_t code, Look& look) {
+  if (code < 0x80) {
+    look.text[0] = static_cast<char>(code);
+    look.length = 1;
+  } else if (code < 0x800) {
+    look.text[0] = static_cast<char>(0xC0 | (code >> 6));
+    look.text[1] = static_cast<char>(0x80 | (code & 0x3F));
+    look.length = 2;
+  } else {  // all of code page 437 lies in the Basic Multilingual Plane
+    look.text[0] = static_cast<char>(0xE0 | (code >> 12));
+    look.text[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    look.text[2] = static_cast<char>(0x80 | (code & 0x3F));
+    look.length = 3;
+  }
+}
+
+// Without UTF-8: the entry's line-drawing glyph where it has one, else an ASCII stand-in. The
+// full block has no ASCII stand-in of its own that the shades do not use, so where the entry
+// has no block it is a reverse-video space.
+void ChooseStandIn(unsigned char glyph, Look& look) {
+  const char letter = Cp437LineDrawingLetter(glyph);
+  const char drawn = letter != 0 ? Entry.line_drawing[static_cast<unsigned char>(letter)] : 0;
+  look.length = 1;
+  if (drawn != 0 && Entry.line_drawing_on != nullptr) {
+    look.text[0] = drawn;
+    look.line_drawing = true;
+  } else if (glyph == kFullBlock && Entry.reverse != nullptr) {
+    look.text[0] = ' ';
+    look.reverse = !look.reverse;
+  } else {
+    look.text[0] = Cp437AsciiStandIn(glyph);
+  }
+}
+
+void AppendSgrParameters(Bytes& joined, const Bytes& sgr) {
+  if (joined.length > 0) AppendBytes(joined, ";", 1);
+  if (sgr.length == 3)
+    AppendBytes(joined, "0", 1);  // "CSI m" means "CSI 0 m"
+  else
+    AppendBytes(joined, sgr.data + 2, sgr.length - 3);
+}
+
+// Collects attribute changes: the plain SGR ones joined into one sequence, the others as they are.
+struct Changes {
+  const Bytes* first_plain = nullptr;  // gives the joined sequence its introducer and final
+  Bytes plain_parameters;
+  Bytes others;
+};
+
+void AddChange(Changes& changes, const Bytes& sequence) {
+  if (!IsPlainSgr(sequence)) {
+    AppendBytes(changes.others, sequence);
+    return;
+  }
+  if (changes.first_plain == nullptr) changes.first_plain = &sequence;
+  AppendSgrParameters(changes.plain_parameters, sequence);
+}
+
+void AppendChanges(const Changes& changes, Bytes& out) {
+  AppendBytes(out, changes.others);
+  const Bytes* plain = changes.first_plain;
+  if (plain == nullptr) return;
+  AppendBytes(out, plain->data, 2);
+  AppendBytes(out, changes.plain_parameters);
+  AppendBytes(out, plain->data + plain->length - 1, 1);
+}
+
+}  // namespace
+
+void PreparePen(bool utf8) {
+  GlyphsInUtf8 = utf8;
+  Sequences.off = Expand(Entry.attributes_off);
+  Sequences.off_is_plain = IsPlainSgr(Sequences.off);
+  Sequences.bold = Expand(Entry.bold);
+  Sequences.reverse = Expand(Entry.reverse);
+  Sequences.drawing_on = Expand(Entry.line_drawing_on);
+  Sequences.drawing_off = Expand(Entry.line_drawing_off);
+  Sequences.off_ends_line_drawing = Contains(Sequences.off, Sequences.drawing_off);
+  const int foregrounds = Entry.colours == ColourKind::kSixteen ? 16 : 8;
+  if (Entry.colours == ColourKind::kNone) return;
+  for (int colour = 0; colour < foregrounds; ++colour)
+    Sequences.foreground[colour] = Expand(Entry.foreground, colour);
+  for (int colour = 0; colour < 8; ++colour)
+    Sequences.background[colour] = Expand(Entry.background, colour);
+}
+
+Look LookOf(const ScreenCell& cell) {
+  Look look;
+  switch (Entry.colours) {
+    case ColourKind::kSixteen:
+      look.foreground = static_cast<std::int8_t>(ColourNumber(cell.foreground & 15));
+      look.background = static_cast<std::int8_t>(ColourNumber(cell.background & 7));
+      break;
+    case ColourKind::kEight:
+      look.foreground = static_cast<std::int8_t>(ColourNumber(cell.foreground & 7));
+      look.background = static_cast<std::int8_t>(ColourNumber(cell.background & 7));
+      look.bold = cell.foreground >= 8 && Entry.bold != nullptr;
+      break;
+    case ColourKind::kNone:
+      look.reverse = cell.background != kBlack && Entry.reverse != nullptr;
+      look.bold = cell.foreground >= 8 && Entry.bold != nullptr;
+      break;
+  }
+  if (GlyphsInUtf8)
+    EncodeUtf8(Cp437ToUnicode(cell.glyph), look);
+  else
+    ChooseStandIn(cell.glyph, look);
+  return look;
+}
+
+bool SameAttributes(const Look& a, const Look& b) {
+  return a.line_drawing == b.line_drawing && a.foreground == b.foreground &&
+         a.background == b.background && a.bold == b.bold && a.reverse == b.reverse;
+}
+
+bool SameLook(const Look& a, const Look& b) {
+  return SameAttributes(a, b) && a.length == b.length && std::memcmp(a.text, b.text, a.length) == 0;
+}
+
+const Bytes& AttributesOffSequence() {
+  return Sequences.off;
+}
+
+void NotePenAfterAttributesOff(Pen& pen) {
+  const bool drawing_off = Sequences.off_ends_line_drawing;
+  const bool drawing_known = pen.line_drawing_known && !pen.look.line_drawing;
+  pen.known = true;
+  pen.look = Look{};
+  pen.line_drawing_known = drawing_off || drawing_known;
+}
+
+void AppendPenChange(Pen& pen, const Look& want, Bytes& out) {
+  Changes changes;
+  const bool off = !pen.known || (pen.look.bold && !want.bold) ||
+                   (pen.look.reverse && !want.reverse) ||
+                   (pen.look.foreground >= 0 && want.foreground < 0) ||
+                   (pen.look.background >= 0 && want.background < 0);
+  if (off) {
+    if (Sequences.off_is_plain)
+      AddChange(changes, Sequences.off);
+    else
+      AppendBytes(out, Sequences.off);
+    NotePenAfterAttributesOff(pen);
+  }
+  if (!pen.line_drawing_known || pen.look.line_drawing != want.line_drawing)
+    AppendBytes(out, want.line_drawing ? Sequences.drawing_on : Sequences.drawing_off);
+  if (want.bold && !pen.look.bold) AddChange(changes, Sequences.bold);
+  if (want.reverse && !pen.look.reverse) AddChange(changes, Sequences.reverse);
+  if (want.foreground >= 0 && want.foreground != pen.look.foreground)
+    AddChange(changes, Sequences.foreground[want.foreground]);
+  if (want.background >= 0 && want.background != pen.look.background)
+    AddChange(changes, Sequences.background[want.background]);
+  AppendChanges(changes, out);
+  pen.look = want;
+  pen.line_drawing_known = true;
+}

@@ -1,0 +1,294 @@
+#include "console/terminal_render.h"
+
+#include <cstdio>
+
+#include "console/screen.h"
+#include "console/terminal_cursor.h"
+#include "console/terminal_entry.h"
+#include "console/terminal_output.h"
+#include "console/terminal_pen.h"
+
+namespace {
+
+constexpr int kMinimumColumns = 80;
+constexpr int kMinimumRows = 24;  // row 25, the status line, is left out on a 24-row terminal
+
+// Where the terminal's cursor is. After a glyph in the last column the terminal holds the wrap
+// back until the next glyph (xenl): the cursor is still on that row but only a glyph (to the
+// start of the next row), cr or an absolute move say where it goes next.
+struct TerminalCursor {
+  bool known = false;
+  bool wrap_pending = false;
+  int row = 0;
+  int column = 0;
+};
+
+struct Picture {
+  int columns = kMinimumColumns;
+  int rows = kScreenRows;
+  int shown_rows = kScreenRows;                    // model rows the terminal shows: 24 or 25
+  bool shadow_valid = false;                       // false: the next update repaints everything
+  ScreenCell shadow[kScreenRows][kScreenColumns];  // what the terminal shows
+  Pen pen;
+  TerminalCursor cursor;
+  int bells_rung = 0;
+};
+
+Picture Shown;
+
+// Repeats a one-step move; empty when there is no such step.
+Bytes Repeated(const char* step, int count) {
+  Bytes one = Expand(step);
+  Bytes bytes;
+  if (one.length == 0) return bytes;
+  for (int i = 0; i < count; ++i)
+    if (!AppendBytes(bytes, one)) return Bytes{};
+  return bytes;
+}
+
+// Keeps the candidate when it exists and is shorter than the best so far.
+void Consider(const Bytes& candidate, bool exists, Bytes& best, bool& found) {
+  if (!exists || (found && candidate.length >= best.length)) return;
+  best = candidate;
+  found = true;
+}
+
+// The shortest way along the cursor's row to the column; false when there is none from here.
+bool HorizontalMove(int column, Bytes& best) {
+  const TerminalCursor& from = Shown.cursor;
+  bool found = false;
+  const int distance = column - from.column;
+  if (!from.wrap_pending && distance == 0) Consider(Bytes{}, true, best, found);
+  if (column == 0) Consider(Expand(Entry.to_line_start), Entry.to_line_start, best, found);
+  Consider(Expand(Entry.to_column, column), Entry.to_column, best, found);
+  if (from.wrap_pending) return found;  // relative moves are not reliable from there
+  if (distance > 0) {
+    Consider(Expand(Entry.right, distance), Entry.right, best, found);
+    if (distance <= 4) Consider(Repeated(Entry.right_one, distance), Entry.right_one, best, found);
+  } else if (distance < 0) {
+    Consider(Expand(Entry.left, -distance), Entry.left, best, found);
+    if (distance >= -4) Consider(Repeated(Entry.left_one, -distance), Entry.left_one, best, found);
+  }
+  return found;
+}
+
+// The shortest way up or down to the row, keeping the column.
+bool VerticalMove(int row, Bytes& best) {
+  bool found = false;
+  const int distance = row - Shown.cursor.row;
+  if (distance == 0) Consider(Bytes{}, true, best, found);
+  Consider(Expand(Entry.to_row, row), Entry.to_row, best, found);
+  if (distance > 0) {
+    Consider(Expand(Entry.down, distance), Entry.down, best, found);
+    if (distance <= 8) Consider(Repeated(Entry.down_one, distance), Entry.down_one, best, found);
+  } else if (distance < 0) {
+    Consider(Expand(Entry.up, -distance), Entry.up, best, found);
+    if (distance >= -8) Consider(Repeated(Entry.up_one, -distance), Entry.up_one, best, found);
+  }
+  return found;
+}
+
+// The shortest sequence that takes the cursor to the cell. With a glyph to follow, a pending
+// wrap to the start of the next row costs nothing.
+Bytes CheapestMove(int row, int column, bool glyph_follows) {
+  const TerminalCursor& from = Shown.cursor;
+  Bytes best = Expand(Entry.move_to, row, column);
+  bool found = true;
+  if (row == 0 && column == 0) Consider(Expand(Entry.to_home), Entry.to_home, best, found);
+  if (!from.known) return best;
+  if (glyph_follows && from.wrap_pending && row == from.row + 1 && column == 0) return Bytes{};
+  Bytes horizontal;
+  Bytes vertical;
+  // Along the row first: that also settles a pending wrap before moving down.
+  if (HorizontalMove(column, horizontal) && VerticalMove(row, vertical) &&
+      AppendBytes(horizontal, vertical))
+    Consider(horizontal, true, best, found);
+  return best;
+}
+
+bool CursorAt(int row, int column) {
+  const TerminalCursor& at = Shown.cursor;
+  return at.known && !at.wrap_pending && at.row == row && at.column == column;
+}
+
+// Where the cursor is after a glyph in the column.
+void StepAfterGlyph(int row, int column) {
+  TerminalCursor& at = Shown.cursor;
+  at.row = row;
+  if (column + 1 < Shown.columns) {
+    at.column = column + 1;
+  } else if (Entry.auto_margins && Entry.wrap_pending) {
+    at.column = column;
+    at.wrap_pending = true;
+  } else if (Entry.auto_margins) {
+    at.row = row + 1;
+    at.column = 0;
+  } else {
+    at.known = false;  // left at the margin, as far as anyone knows
+  }
+}
+
+void MoveTo(int row, int column, bool glyph_follows) {
+  if (CursorAt(row, column)) return;
+  const Bytes move = CheapestMove(row, column, glyph_follows);
+  // Without msgr, attributes are switched off before a move.
+  if (!Entry.moves_keep_attributes && Shown.pen.known &&
+      (Shown.pen.look.bold || Shown.pen.look.reverse)) {
+    Output(AttributesOffSequence());
+    NotePenAfterAttributesOff(Shown.pen);
+  }
+  Output(move);
+  Shown.cursor = TerminalCursor{true, false, row, column};
+}
+
+// Writing the unchanged cells between the cursor and the column again, in their own looks:
+// the bytes, and the pen they leave. False when that is not possible or longer than limit.
+bool Bridge(int row, int column, std::size_t limit, Bytes& bytes, Pen& pen) {
+  const TerminalCursor& at = Shown.cursor;
+  if (!at.known || at.wrap_pending || at.row != row || at.column >= column) return false;
+  for (int gap = at.column; gap < column; ++gap) {
+    const Look look = LookOf(Shown.shadow[row][gap]);
+    AppendPenChange(pen, look, bytes);
+    if (!AppendBytes(bytes, look.text, look.length) || bytes.length >= limit) return false;
+  }
+  return true;
+}
+
+std::size_t PenChangeCost(Pen pen, const Look& want) {
+  Bytes change;
+  AppendPenChange(pen, want, change);
+  return change.length;
+}
+
+// Brings the cursor to the cell and the pen to its look, by a move or by a bridge.
+void ReachCell(int row, int column, const Look& want) {
+  if (CursorAt(row, column)) return;
+  const std::size_t by_move =
+      CheapestMove(row, column, true).length + PenChangeCost(Shown.pen, want);
+  Bytes bridge;
+  Pen pen = Shown.pen;
+  if (Shown.shadow_valid && Bridge(row, column, by_move, bridge, pen) &&
+      bridge.length + PenChangeCost(pen, want) < by_move) {
+    Output(bridge);
+    Shown.pen = pen;
+    Shown.cursor.column = column;
+    return;
+  }
+  MoveTo(row, column, true);
+}
+
+// The one cell a terminal that wraps at once (am without xenl) cannot write without scrolling.
+bool WouldScroll(int row, int column) {
+  return Entry.auto_margins && !Entry.wrap_pending && row == Shown.rows - 1 &&
+         column == Shown.columns - 1;
+}
+
+void DrawCell(int row, int column) {
+  const ScreenCell& cell = Screen.cells[row][column];
+  Shown.shadow[row][column] = cell;
+  if (WouldScroll(row, column)) return;
+  const Look want = LookOf(cell);
+  ReachCell(row, column, want);
+  Bytes change;
+  AppendPenChange(Shown.pen, want, change);
+  Output(change);
+  Output(want.text, want.length);
+  StepAfterGlyph(row, column);
+}
+
+bool TerminalShowsCell(int row, int column) {
+  const ScreenCell& cell = Screen.cells[row][column];
+  const ScreenCell& shown = Shown.shadow[row][column];
+  if (shown.glyph == cell.glyph && shown.foreground == cell.foreground &&
+      shown.background == cell.background)
+    return true;
+  return SameLook(LookOf(shown), LookOf(cell));
+}
+
+// Normal attributes, then the whole terminal cleared (in the terminal's own background).
+void ClearTerminal() {
+  Output(AttributesOffSequence());
+  NotePenAfterAttributesOff(Shown.pen);
+  if (Entry.clear != nullptr) {
+    OutputCapability(Entry.clear);
+    Shown.cursor = TerminalCursor{true, false, 0, 0};
+  } else {
+    MoveTo(0, 0, false);
+    OutputCapability(Entry.clear_below);
+  }
+}
+
+void DrawChangedCells() {
+  if (!Shown.shadow_valid) ClearTerminal();
+  for (int row = 0; row < Shown.shown_rows; ++row)
+    for (int column = 0; column < kScreenColumns; ++column)
+      if (!Shown.shadow_valid || !TerminalShowsCell(row, column)) DrawCell(row, column);
+  Shown.shadow_valid = true;
+}
+
+void RingBell() {
+  if (Screen.bells > Shown.bells_rung) OutputCapability(Entry.bell_sound);
+  Shown.bells_rung = Screen.bells;
+}
+
+// Plain text at the cursor, for the notice: ASCII in normal attributes.
+void WriteNoticeLine(int row, const char* text) {
+  MoveTo(row, 0, true);
+  for (int column = 0; text[column] != '\0' && column < Shown.columns; ++column) {
+    Output(&text[column], 1);
+    StepAfterGlyph(row, column);
+  }
+}
+
+}  // namespace
+
+void SetTerminalSize(int columns, int rows) {
+  Shown.columns = columns;
+  Shown.rows = rows;
+  Shown.shown_rows = rows >= kScreenRows ? kScreenRows : kMinimumRows;
+}
+
+int TerminalColumns() {
+  return Shown.columns;
+}
+
+int TerminalRows() {
+  return Shown.rows;
+}
+
+bool TerminalFitsScreen() {
+  return Shown.columns >= kMinimumColumns && Shown.rows >= kMinimumRows;
+}
+
+void RepaintAtNextUpdate() {
+  Shown.shadow_valid = false;
+  Shown.pen = Pen{};
+  Shown.cursor = TerminalCursor{};
+}
+
+void SendScreenUpdate() {
+  CursorLook look = LookOfShape(Screen.cursor_shape);
+  if (Screen.cursor_row > Shown.shown_rows) look = CursorLook::kHidden;
+  if (look == CursorLook::kHidden) SetCursorLook(look);  // hidden before the cells are drawn
+  DrawChangedCells();
+  RingBell();
+  if (look != CursorLook::kHidden) {
+    MoveTo(Screen.cursor_row - 1, Screen.cursor_column - 1, false);
+    SetCursorLook(look);
+  }
+  FlushOutput();
+}
+
+void ShowSizeNotice() {
+  char size[64];
+  std::snprintf(size, sizeof size, "This window is %d x %d.", Shown.columns, Shown.rows);
+  SetCursorLook(CursorLook::kHidden);
+  Bytes plain;
+  AppendPenChange(Shown.pen, Look{}, plain);  // normal attributes and the normal character set
+  Output(plain);
+  ClearTerminal();
+  WriteNoticeLine(0, "Quorvax needs 80 x 24.");
+  if (Shown.rows > 1) WriteNoticeLine(1, size);
+  Shown.shadow_valid = false;
+  FlushOutput();
+}

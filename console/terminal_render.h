@@ -1,0 +1,25 @@
+// The drawing of the screen model on the terminal. A shadow copy holds what the terminal shows;
+// an update sends only the cells whose look differs from it, in reading order, each reached by
+// the shortest move the entry offers (or by writing the unchanged cells in between again when
+// that is shorter) and written with only the attribute changes it needs. Then come the bell and
+// the cursor, and the whole update goes out in one write.
+#pragma once
+
+// The terminal's size in cells (already clamped to what a terminal can be). The model's 80 x 25
+// sit at the top left; on a terminal of 24 rows the status line is left out.
+void SetTerminalSize(int columns, int rows);
+int TerminalColumns();
+int TerminalRows();
+// At least 80 x 24.
+bool TerminalFitsScreen();
+
+// The terminal's contents, attributes and cursor are not known (it was just taken, resized or
+// given back): the next update clears it and draws every cell.
+void RepaintAtNextUpdate();
+
+// Sends the changes of the model since the last update, the bell if the model rang it, and the
+// cursor, and writes them out. Pre: the terminal fits the screen.
+void SendScreenUpdate();
+
+// Clears the terminal and shows only the notice that the window is too small, with its size.
+void ShowSizeNotice();

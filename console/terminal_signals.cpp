@@ -1,0 +1,115 @@
+#include "console/terminal_signals.h"
+
+#include <unistd.h>
+
+#include "console/report.h"
+#include "console/terminal_life.h"
+
+volatile std::sig_atomic_t BreakSignalled = 0;
+volatile std::sig_atomic_t StopSignalled = 0;
+volatile std::sig_atomic_t ContinueSignalled = 0;
+volatile std::sig_atomic_t ResizeSignalled = 0;
+
+namespace {
+
+sigset_t deferred_signals;
+sigset_t waiting_mask;
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+// Signals whose default action is to ignore them, to stop the program, or that have a job
+// here; every other catchable signal ends the program by default.
+constexpr int kNotEnding[] = {SIGCHLD, SIGURG,  SIGWINCH, SIGCONT, SIGSTOP, SIGTSTP,
+                              SIGTTIN, SIGTTOU, SIGKILL,  SIGINT,  SIGXFSZ};
+
+bool IsOneOf(int signal_number, const int* list, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (list[i] == signal_number) return true;
+  return false;
+}
+
+bool IsCrash(int signal_number) {
+  return IsOneOf(signal_number, kCrashSignals, sizeof kCrashSignals / sizeof kCrashSignals[0]);
+}
+
+void NoteBreak(int) {
+  BreakSignalled = 1;
+}
+void NoteStop(int) {
+  StopSignalled = 1;
+}
+void NoteContinue(int) {
+  ContinueSignalled = 1;
+}
+void NoteResize(int) {
+  ResizeSignalled = 1;
+}
+void Leave(int signal_number) {
+  LeaveOnSignal(signal_number);
+}
+
+void Install(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction previous {};
+  if (sigaction(signal_number, nullptr, &previous) != 0) return;  // reserved by the C library
+  // A signal the parent told us to ignore (nohup, a background job) stays ignored.
+  if (previous.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigfillset(&action.sa_mask);  // nothing else runs while a handler ends the program
+  action.sa_flags = flags;      // never SA_RESTART: a waiting key read must return
+  sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  signal(SIGXFSZ, SIG_IGN);
+  for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+    if (IsCrash(signal_number))
+      Install(signal_number, Leave, SA_RESETHAND | SA_NODEFER);
+    else if (!IsOneOf(signal_number, kNotEnding, sizeof kNotEnding / sizeof kNotEnding[0]))
+      Install(signal_number, Leave, 0);
+  }
+  Install(SIGINT, NoteBreak, 0);
+  Install(SIGTSTP, NoteStop, 0);
+  Install(SIGCONT, NoteContinue, 0);
+  Install(SIGWINCH, NoteResize, 0);
+  for (sigset_t* set : {&deferred_signals, &waiting_mask}) sigemptyset(set);
+  for (int signal_number : {SIGINT, SIGTSTP, SIGCONT, SIGWINCH})
+    sigaddset(&deferred_signals, signal_number);
+  sigprocmask(SIG_BLOCK, &deferred_signals, &waiting_mask);
+  for (int signal_number : {SIGINT, SIGTSTP, SIGCONT, SIGWINCH})
+    sigdelset(&waiting_mask, signal_number);
+}
+
+const sigset_t& WaitingSignalMask() {
+  return waiting_mask;
+}
+
+void StopProgramHere() {
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
+  // SIGCONT is let through too, so its handler runs as the program goes on and not later.
+  sigprocmask(SIG_UNBLOCK, &deferred_signals, nullptr);
+  raise(SIGTSTP);
+  sigprocmask(SIG_BLOCK, &deferred_signals, nullptr);
+  Install(SIGTSTP, NoteStop, 0);
+  StopSignalled = 0;
+  ContinueSignalled = 0;
+}
+
+void LeaveOnSignal(int signal_number) {
+  RestoreTerminalNow();
+  WriteExitNotes();
+  if (IsCrash(signal_number)) {
+    signal(signal_number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal_number);
+  }
+  _exit(128 + signal_number);
+}

@@ -1,0 +1,29 @@
+// Signals. Four are acted on at the next key read, from normal code: SIGINT (the break request),
+// SIGTSTP (suspend), SIGCONT (take the terminal again) and SIGWINCH (resize); they are blocked
+// except while the key read waits, so none is missed or lands in the middle of drawing. Every
+// other signal whose default action ends the program ends it at once, through LeaveOnSignal;
+// SIGXFSZ is ignored, so a file-size limit shows as a short write.
+#pragma once
+
+#include <csignal>
+
+// Set by the handlers, cleared by the key read when it acts on them.
+extern volatile std::sig_atomic_t BreakSignalled;     // SIGINT
+extern volatile std::sig_atomic_t StopSignalled;      // SIGTSTP
+extern volatile std::sig_atomic_t ContinueSignalled;  // SIGCONT
+extern volatile std::sig_atomic_t ResizeSignalled;    // SIGWINCH
+
+// Installs every handler (a signal the parent ignores stays ignored) and blocks the four above.
+void InstallSignalHandlers();
+
+// The signal mask to wait with: the four signals above let through.
+const sigset_t& WaitingSignalMask();
+
+// Stops the program as SIGTSTP's default would; returns once it is continued.
+void StopProgramHere();
+
+// The one way out on a signal and when the terminal goes away: gives the terminal back, writes
+// the exit notes and ends with status 128 + the signal's number; a crash signal (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) is raised again with its default action
+// instead, so a core dump still happens. Async-signal-safe: a signal handler calls it directly.
+[[noreturn]] void LeaveOnSignal(int signal_number);
