@@ -1,0 +1,112 @@
+"""The terminal that the output tests and the benchmark read the program's bytes with: pyte, a
+maintained VT emulator (Debian python3-pyte, importable from /usr/bin/python3 only), with what
+these checks need added in a subclass.
+
+pyte 0.8 reads SGR 90-97 as bold plus the base colour and then never turns that bold off with
+30-37; here 90-97 and 100-107 are the bright colours, as xterm has them. Colours are kept as
+numbers (0-255; None for the terminal's default) whatever form the SGR took. The subclass also
+counts the cells written and the whole-screen erases, for the benchmark.
+"""
+
+import os
+import sys
+
+try:
+    import pyte
+except ImportError:  # the Python first on PATH does not see Debian's packages
+    if os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3") and \
+            os.access("/usr/bin/python3", os.X_OK):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    raise
+
+_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
+
+
+class Terminal(pyte.Screen):
+    def __init__(self, columns, lines):
+        super().__init__(columns, lines)
+        self.reset_counters()
+
+    def reset_counters(self):
+        self.touched = set()   # cells written or erased since the counters were reset
+        self.full_clears = 0   # erases of the whole screen
+
+    def draw(self, data):
+        for ch in data:
+            x, y = self.cursor.x, self.cursor.y
+            if x >= self.columns:  # a pending wrap: the glyph lands at the next row's start
+                x, y = 0, min(y + 1, self.lines - 1)
+            self.touched.add((y, x))
+            super().draw(ch)
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        if how in (2, 3) or (how == 0 and self.cursor.x == 0 and self.cursor.y == 0):
+            self.full_clears += 1
+        super().erase_in_display(how, *args, **kwargs)
+
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        attrs = list(attrs) or [0]
+        fg, bg = self.cursor.attrs.fg, self.cursor.attrs.bg
+        bold, reverse = self.cursor.attrs.bold, self.cursor.attrs.reverse
+        i = 0
+        while i < len(attrs):
+            a = attrs[i]
+            if a == 0:
+                fg, bg, bold, reverse = "default", "default", False, False
+            elif a == 1:
+                bold = True
+            elif a == 22:
+                bold = False
+            elif a == 7:
+                reverse = True
+            elif a == 27:
+                reverse = False
+            elif 30 <= a <= 37:
+                fg = a - 30
+            elif a == 39:
+                fg = "default"
+            elif 40 <= a <= 47:
+                bg = a - 40
+            elif a == 49:
+                bg = "default"
+            elif 90 <= a <= 97:
+                fg = a - 90 + 8
+            elif 100 <= a <= 107:
+                bg = a - 100 + 8
+            elif a in (38, 48) and i + 2 < len(attrs) and attrs[i + 1] == 5:
+                if a == 38:
+                    fg = attrs[i + 2]
+                else:
+                    bg = attrs[i + 2]
+                i += 2
+            i += 1
+        self.cursor.attrs = self.cursor.attrs._replace(fg=fg, bg=bg, bold=bold, reverse=reverse)
+
+
+def colour_number(colour):
+    """A pyte colour as a number 0-255, or None for the terminal's default."""
+    if colour == "default" or colour is None:
+        return None
+    if isinstance(colour, int):
+        return colour
+    if colour in _NAMES:
+        return _NAMES.index(colour)
+    if colour in pyte.graphics.FG_BG_256:
+        return pyte.graphics.FG_BG_256.index(colour)
+    return colour
+
+
+def look(char):
+    """A pyte cell as (glyph, foreground, background, bold, reverse)."""
+    return (char.data, colour_number(char.fg), colour_number(char.bg), bool(char.bold),
+            bool(char.reverse))
+
+
+def attach(columns, lines, utf8=True):
+    """A terminal of that size and the byte stream that feeds it."""
+    terminal = Terminal(columns, lines)
+    stream = pyte.ByteStream(terminal)
+    # pyte ignores charset switches while it decodes UTF-8, so a locale without UTF-8 is read
+    # byte by byte.
+    stream.use_utf8 = utf8
+    return terminal, stream
