@@ -2,7 +2,8 @@
 
 tmux cannot report a cursor style, so these checks run the program on a pty of their own and
 look for the sequences it writes: DECSCUSR where the entry has Ss, CSI ? n c on the Linux
-console, curses' visible and very visible cursor elsewhere.
+console, the entry's visible and very visible cursor elsewhere. Each read waits for the bytes
+it expects (with a timeout); only the checks that nothing is sent wait for a short silence.
 """
 
 import fcntl
@@ -19,7 +20,11 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import tmuxdrive as t  # noqa: E402
 
 ENTER, INS, F10, ESC = b"\r", b"\x1b[2~", b"\x1b[21~", b"\x1b"
-HIDE = b"\x1b[?25l"
+HIDE, SHOW = b"\x1b[?25l", b"\x1b[?25h"
+LEAVE = b"\x1b[?1049l"  # the alternate screen left: the last thing the program sends
+STATUS_LINE = b"Esc quit"  # the end of the first screen
+SHADE = "\u2591".encode()
+QUIET = 0.1  # seconds of silence that show nothing more is coming
 
 
 class PtyRun:
@@ -34,13 +39,19 @@ class PtyRun:
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.status = None
 
-    def read(self, quiet=0.3, timeout=5.0):
-        """Everything the program writes until it has been quiet for a while."""
+    def read(self, until=None, quiet=None, what="", timeout=5.0):
+        """What the program writes: until `until` (bytes, or a test of the bytes read) has
+        arrived, or, to check that nothing more comes, until it has been quiet for `quiet`
+        seconds. Waiting for `until` fails after the timeout."""
         data = b""
         deadline = time.time() + timeout
         last = time.time()
-        while time.time() < deadline and time.time() - last < quiet:
-            ready, _, _ = select.select([self.fd], [], [], 0.05)
+        while time.time() < deadline:
+            if until is not None and (until(data) if callable(until) else until in data):
+                return data
+            if quiet is not None and time.time() - last >= quiet:
+                return data
+            ready, _, _ = select.select([self.fd], [], [], 0.02)
             if ready:
                 try:
                     chunk = os.read(self.fd, 65536)
@@ -50,11 +61,13 @@ class PtyRun:
                     break
                 data += chunk
                 last = time.time()
-        return data
+        if until is None:
+            return data
+        raise t.Failure("%s: %r did not come; got %r" % (what, until, data[-300:]))
 
-    def key(self, data):
+    def key(self, data, until=None, what="", quiet=None):
         os.write(self.fd, data)
-        return self.read()
+        return self.read(until=until, quiet=quiet, what=what)
 
     def close(self):
         try:
@@ -76,10 +89,6 @@ class PtyRun:
         return False
 
 
-def expect_in(data, sequence, what):
-    t.expect(sequence in data, "%s: %r not in %r" % (what, sequence, data[-200:]))
-
-
 def expect_no_style(data, what):
     match = re.search(rb"\x1b\[[0-9]* q", data)
     t.expect(match is None, "%s: %r" % (what, match and match.group(0)))
@@ -89,22 +98,21 @@ def check_decscusr(binary):
     """tmux-256color has Ss: insert a block, overwrite an underline, the user's shape kept."""
     for env in [{}, {"NO_COLOR": "1"}]:  # the monochrome shapes look the same
         with t.Scratch() as cwd, PtyRun(binary, cwd, "tmux-256color", env) as p:
-            start = p.read(quiet=0.5)
-            expect_in(start, HIDE, "the cursor is hidden on the grid")
+            start = p.read(until=STATUS_LINE, what="the first screen")
+            start += p.read(quiet=QUIET)
+            t.expect(HIDE in start, "the cursor is not hidden on the grid")
             expect_no_style(start, "a cursor style at start")
-            edit = p.key(ENTER)
-            expect_in(edit, b"\x1b[?25h", "a visible cursor in the cell editor")
-            expect_no_style(edit, "the standard shape is the terminal's own")
-            expect_in(p.key(INS), b"\x1b[1 q", "insert as a block")
-            expect_in(p.key(INS), b"\x1b[3 q", "overwrite as an underline")
-            expect_in(p.key(F10), HIDE, "hidden after the edit")
-            again = p.key(ENTER)
-            expect_in(again, b"\x1b[0 q", "the standard shape again after a style of ours")
-            expect_in(p.key(INS), b"\x1b[1 q", "insert as a block")
-            p.key(F10)
-            end = p.key(ESC)
-            expect_in(end, b"\x1b[0 q", "the user's shape given back at exit")
-            t.expect(end.rfind(b"\x1b[0 q") < end.rfind(b"\x1b[?1049l"),
+            edit = p.key(ENTER, until=SHOW, what="a visible cursor in the cell editor")
+            expect_no_style(edit + p.read(quiet=QUIET), "the standard shape is the terminal's own")
+            p.key(INS, until=b"\x1b[1 q", what="insert as a block")
+            p.key(INS, until=b"\x1b[3 q", what="overwrite as an underline")
+            p.key(F10, until=HIDE, what="hidden after the edit")
+            p.key(ENTER, until=b"\x1b[0 q", what="the standard shape again after a style of ours")
+            p.key(INS, until=b"\x1b[1 q", what="insert as a block")
+            p.key(F10, until=HIDE, what="hidden after the edit")
+            end = p.key(ESC, until=LEAVE, what="the alternate screen left at exit")
+            t.expect(b"\x1b[0 q" in end, "the user's shape is not given back at exit: %r" % end)
+            t.expect(end.rfind(b"\x1b[0 q") < end.rfind(LEAVE),
                      "the shape is reset before the alternate screen is left")
 
 
@@ -113,66 +121,74 @@ def check_break_with_styled_cursor(binary):
     for term, block, default in [("tmux-256color", b"\x1b[1 q", b"\x1b[0 q"),
                                  ("linux", b"\x1b[?6c", b"\x1b[?0c")]:
         with t.Scratch() as cwd, PtyRun(binary, cwd, term) as p:
-            p.read(quiet=0.5)
-            p.key(ENTER)
-            expect_in(p.key(INS), block, "%s: insert as a block" % term)
-            end = p.key(b"\x03")
-            expect_in(end, default, "%s: the default cursor after Ctrl+C" % term)
-            expect_in(end, b"^C", "%s: ^C after Ctrl+C" % term)
+            p.read(until=STATUS_LINE, what="%s: the first screen" % term)
+            p.key(ENTER, until=SHOW, what="%s: the cell editor" % term)
+            p.key(INS, until=block, what="%s: insert as a block" % term)
+            end = p.key(b"\x03", until=b"^C", what="%s: ^C after Ctrl+C" % term)
+            t.expect(default in end, "%s: no default cursor after Ctrl+C: %r" % (term, end))
 
 
 def check_exit_without_style(binary):
     """A run that never styled the cursor leaves the user's shape alone."""
     with t.Scratch() as cwd, PtyRun(binary, cwd, "xterm-256color") as p:
-        p.read(quiet=0.5)
-        p.key(ENTER)
-        p.key(F10)
-        end = p.key(ESC)
+        p.read(until=STATUS_LINE, what="the first screen")
+        p.key(ENTER, until=SHOW, what="the cell editor")
+        p.key(F10, until=HIDE, what="hidden after the edit")
+        end = p.key(ESC, until=LEAVE, what="the alternate screen left at exit")
+        end += p.read(quiet=QUIET)
         expect_no_style(end, "a cursor style sent at exit")
-        expect_in(end, b"\x1b[?25h", "the cursor visible at exit")
+        t.expect(SHOW in end, "the cursor is not visible at exit: %r" % end)
 
 
 def check_linux_console(binary):
     with t.Scratch() as cwd, PtyRun(binary, cwd, "linux") as p:
-        p.read(quiet=0.5)
-        p.key(ENTER)
-        expect_in(p.key(INS), b"\x1b[?6c", "insert as a full block")
-        expect_in(p.key(INS), b"\x1b[?2c", "overwrite as an underline")
-        p.key(F10)
-        end = p.key(ESC)
-        expect_in(end, b"\x1b[?0c", "the console's cursor back at exit")
+        p.read(until=STATUS_LINE, what="the first screen")
+        p.key(ENTER, until=SHOW, what="the cell editor")
+        p.key(INS, until=b"\x1b[?6c", what="insert as a full block")
+        p.key(INS, until=b"\x1b[?2c", what="overwrite as an underline")
+        p.key(F10, until=HIDE, what="hidden after the edit")
+        # No alternate screen: the screen is cleared for the shell, after the cursor's reset.
+        end = p.key(ESC, until=b"\x1b[H\x1b[J", what="the screen cleared at exit")
+        t.expect(b"\x1b[?0c" in end, "the console's cursor is not back at exit: %r" % end)
 
 
 def check_without_style_sequence(binary):
-    """screen has no Ss: insert is curses' very visible cursor, overwrite the normal one."""
+    """screen has no Ss: insert is the very visible cursor, overwrite the normal one."""
     with t.Scratch() as cwd, PtyRun(binary, cwd, "screen") as p:
-        p.read(quiet=0.5)
-        p.key(ENTER)
-        expect_in(p.key(INS), b"\x1b[34l", "insert as the very visible cursor")
-        expect_in(p.key(INS), b"\x1b[34h\x1b[?25h", "overwrite as the normal cursor")
-        p.key(F10)
-        p.key(ESC)
+        p.read(until=STATUS_LINE, what="the first screen")
+        p.key(ENTER, until=SHOW, what="the cell editor")
+        p.key(INS, until=b"\x1b[34l", what="insert as the very visible cursor")
+        p.key(INS, until=b"\x1b[34h\x1b[?25h", what="overwrite as the normal cursor")
 
 
 def check_bell(binary):
     """Backspace in an empty cell sounds the bell once; moving over the grid does not."""
     with t.Scratch() as cwd, PtyRun(binary, cwd, "tmux-256color") as p:
-        t.expect(b"\x07" not in p.read(quiet=0.5), "a bell at start")
-        t.expect(b"\x07" not in p.key(b"\x1b[B") + p.key(ENTER), "a bell without a refusal")
-        t.expect(p.key(b"\x7f").count(b"\x07") == 1, "no single bell for a refused Backspace")
-        t.expect(p.key(b"\x7f").count(b"\x07") == 1, "no bell for the second refusal")
-        t.expect(b"\x07" not in p.key(b"a") + p.key(b"\x7f"), "a bell for a Backspace that worked")
+        start = p.read(until=STATUS_LINE, what="the first screen") + p.read(quiet=QUIET)
+        t.expect(b"\x07" not in start, "a bell at start")
+        moved = p.key(b"\x1b[B", until=lambda data: data.count(SHADE) >= 40, what="Down")
+        moved += p.key(ENTER, until=SHOW, what="the cell editor") + p.read(quiet=QUIET)
+        t.expect(b"\x07" not in moved, "a bell without a refusal")
+        for what in ("a refused Backspace", "the second refusal"):
+            rung = p.key(b"\x7f", until=b"\x07", what="the bell for " + what)
+            rung += p.read(quiet=QUIET)
+            t.expect(rung.count(b"\x07") == 1, "more than one bell for %s" % what)
+        typed = p.key(b"a", until=b"a", what="a typed letter") + p.read(quiet=QUIET)
+        typed += p.key(b"\x7f", until=SHADE, what="Backspace after it") + p.read(quiet=QUIET)
+        t.expect(b"\x07" not in typed, "a bell for a Backspace that worked")
 
 
 def check_grid_move_is_light(binary):
     """A grid move sends only the two changed cells: no attribute reset, no clear, a few bytes."""
     with t.Scratch() as cwd, PtyRun(binary, cwd, "xterm-256color") as p:
-        p.read(quiet=0.5)
-        for name, key in [("Right", b"\x1bOC"), ("Down", b"\x1bOB"), ("Left", b"\x1bOD")]:
-            sent = p.key(key)
-            # Both cells are drawn again (the colours are sent only where they change).
-            t.expect(sent.count("\u2591".encode()) >= 40, "%s: the cells were not redrawn: %r"
-                     % (name, sent))
+        p.read(until=STATUS_LINE, what="the first screen")
+        p.read(quiet=QUIET)
+        # The two cells' shading: Track String (20) and Reply String (40), two Reply Strings.
+        for name, key, shades in [("Right", b"\x1bOC", 60), ("Down", b"\x1bOB", 80),
+                                  ("Left", b"\x1bOD", 60)]:
+            sent = p.key(key, until=lambda data: data.count(SHADE) >= shades,
+                         what="%s: both cells drawn again" % name)
+            sent += p.read(quiet=QUIET)
             for reset in [b"\x1b[m", b"\x1b[0m", b"\x1b(B", b"\x1b[2J", b"\x1b[J"]:
                 t.expect(reset not in sent, "%s sent %r: %r" % (name, reset, sent))
             # Two cells of at most 40 glyphs of 3 bytes, their colours and the moves between.
