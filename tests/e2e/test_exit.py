@@ -115,30 +115,44 @@ def check_break_request(binary):
             t.expect(b"unsaved" not in read_file(path), "%s saved the edit" % how)
 
 
+# Every signal whose default action ends the program, as one that ends it at once and one that
+# is a crash (the core dump of a crash is not wanted here: the program runs with --core=0).
+END_SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE, signal.SIGUSR1,
+               signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU]
+CRASH_SIGNALS = [signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGILL]
+
+
+def without_core(binary, args):
+    return "prlimit", ["--core=0", binary] + args
+
+
 def check_end_signals(binary):
-    """SIGTERM, SIGHUP and SIGQUIT: terminal back, status 128 + N, nothing saved."""
-    for number in [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT]:
-        with t.Scratch() as cwd, t.Session(binary, ["SIGNAL"], cwd=cwd) as s:
+    """Each terminating signal: the terminal back as it was, status 128 + N, nothing saved."""
+    for number in END_SIGNALS:
+        name = signal.Signals(number).name
+        with t.Scratch() as cwd, t.Session(*without_core(binary, ["SIGNAL"]), cwd=cwd) as s:
             path = os.path.join(cwd, "SIGNAL.!01")
             start_with_unsaved_edit(s)
             os.kill(s.program_pid(), number)
             status = s.exit_status()
-            t.expect(status == 128 + number,
-                     "exit status %d after %s" % (status, signal.Signals(number).name))
-            check_terminal_back(s, signal.Signals(number).name)
-            t.expect(b"unsaved" not in read_file(path), "the edit was saved")
+            t.expect(status == 128 + number, "exit status %d after %s" % (status, name))
+            check_terminal_back(s, name)
+            t.expect(b"unsaved" not in read_file(path), "the edit was saved after " + name)
 
 
 def check_crash_signals(binary):
-    """SIGSEGV and SIGABRT: terminal back, then the signal's default action."""
-    for number in [signal.SIGSEGV, signal.SIGABRT]:
-        with t.Scratch() as cwd, t.Session(binary, ["CRASH"], cwd=cwd) as s:
+    """A crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL): terminal back, then the signal's
+    default action."""
+    for number in CRASH_SIGNALS:
+        name = signal.Signals(number).name
+        with t.Scratch() as cwd, t.Session(*without_core(binary, ["CRASH"]), cwd=cwd) as s:
             t.wait_grid(s)
+            s.keys("Enter")  # the cursor shows, in the cell editor
+            t.wait_cursor(s, 11, 8)
             os.kill(s.program_pid(), number)
             status = s.exit_status()
-            t.expect(status == 128 + number,
-                     "status %d after %s" % (status, signal.Signals(number).name))
-            check_terminal_back(s, signal.Signals(number).name)
+            t.expect(status == 128 + number, "status %d after %s" % (status, name))
+            check_terminal_back(s, name)
 
 
 def process_state(pid):

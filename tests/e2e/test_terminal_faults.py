@@ -1,0 +1,176 @@
+"""The terminal misbehaving: it goes away, sends Esc and Ctrl+C in one read, reports a huge size,
+or gets a long paste. Each runs the program on a pseudo-terminal of its own."""
+
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import sys
+import termios
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import tmuxdrive as t  # noqa: E402
+
+STATUS_LINE = b"Esc quit"  # the end of the first screen
+
+
+class PtyProgram:
+    """The program (optionally under a shell command) on a pty of 80 x 25."""
+
+    def __init__(self, binary, cwd, name="FAULT", shell=None):
+        env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "ESCDELAY", "NO_COLOR")}
+        env.update(TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        argv = ["/bin/sh", "-c", shell + ' exec "$0" "$1"', binary, name] if shell else \
+            [binary, name]
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            try:
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+                os.chdir(cwd)
+                os.execve(argv[0], argv, env)
+            finally:
+                os._exit(127)
+        self.status = None
+        self.output = b""
+
+    def read_until(self, wanted, timeout=5.0):
+        deadline = time.time() + timeout
+        while wanted not in self.output and time.time() < deadline:
+            if not self.pump(0.05):
+                break
+        t.expect(wanted in self.output, "%r never came: %r" % (wanted, self.output[-300:]))
+
+    def settle(self, quiet=0.3, timeout=10.0):
+        """Reads until the program has written nothing for `quiet` seconds."""
+        deadline = time.time() + timeout
+        while time.time() < deadline and select.select([self.fd], [], [], quiet)[0]:
+            if not self.pump(0):
+                break
+
+    def pump(self, wait):
+        ready, _, _ = select.select([self.fd], [], [], wait)
+        if ready:
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                return False
+            if not data:
+                return False
+            self.output += data
+        return True
+
+    def wait_exit(self, timeout=5.0, drain=True):
+        """The exit status (128 + N after signal N), or None when it did not end in time."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.status = os.waitstatus_to_exitcode(status)
+                if self.status < 0:
+                    self.status = 128 - self.status
+                return self.status
+            if drain and self.fd is not None:
+                self.pump(0.01)
+            else:
+                time.sleep(0.01)
+        return None
+
+    def vm_hwm_kib(self):
+        with open("/proc/%d/status" % self.pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        return None
+
+    def writes(self):
+        with open("/proc/%d/io" % self.pid) as f:
+            for line in f:
+                if line.startswith("syscw:"):
+                    return int(line.split()[1])
+        return None
+
+    def close(self):
+        if self.status is None:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.pid, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+def check_end_of_terminal_with_hangup_ignored(binary):
+    """The terminal closes while SIGHUP is ignored: the program ends as a hangup (129) within a
+    second instead of reading end-of-file for ever."""
+    with t.Scratch() as cwd, PtyProgram(binary, cwd, shell="trap '' HUP;") as p:
+        p.read_until(STATUS_LINE)
+        os.close(p.fd)
+        p.fd = None
+        closed = time.time()
+        status = p.wait_exit(timeout=3.0, drain=False)
+        t.expect(status is not None, "the program still runs 3 s after its terminal closed")
+        t.expect(status == 129, "exit status %s after the terminal closed" % status)
+        t.expect(time.time() - closed < 1.0, "the program took %.2f s to end" %
+                 (time.time() - closed))
+
+
+def check_escape_then_break_in_one_read(binary):
+    """Esc followed at once by Ctrl+C, in one write: the Ctrl+C is still the break."""
+    with t.Scratch() as cwd, PtyProgram(binary, cwd) as p:
+        p.read_until(STATUS_LINE)
+        os.write(p.fd, b"\x1b\x03")
+        status = p.wait_exit()
+        t.expect(status == 255, "exit status %s after Esc and Ctrl+C" % status)
+        t.expect(b"^C" in p.output, "no ^C after Esc and Ctrl+C")
+
+
+def check_huge_window_size(binary):
+    """A size of 10000 x 10000: the screen is drawn as at 80 x 25, the memory stays as small."""
+    with t.Scratch() as cwd, PtyProgram(binary, cwd) as p:
+        p.read_until(STATUS_LINE)
+        before = p.vm_hwm_kib()
+        p.output = b""
+        fcntl.ioctl(p.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 10000, 10000, 0, 0))
+        p.read_until(STATUS_LINE, timeout=2.0)  # the whole screen drawn anew, at once
+        after = p.vm_hwm_kib()
+        t.expect(after - before < 1024, "peak memory grew from %d KiB to %d KiB" %
+                 (before, after))
+        os.write(p.fd, b"\x1b")
+        t.expect(p.wait_exit() == 0, "Esc did not end the program at 10000 x 10000")
+
+
+def check_paste_is_drawn_once(binary):
+    """20,000 characters typed at once into a cell: nothing is drawn while keys wait, so the
+    program writes a few times, not once per key."""
+    with t.Scratch() as cwd, PtyProgram(binary, cwd) as p:
+        p.read_until(STATUS_LINE)
+        os.write(p.fd, b"\r")
+        p.read_until(b"\x1b[?25h")  # the cursor shows: the cell editor is open
+        before = p.writes()
+        paste = b"x" * 20000
+        sent = 0
+        while sent < len(paste):
+            _, writable, _ = select.select([], [p.fd], [], 0.05)
+            if writable:
+                sent += os.write(p.fd, paste[sent:sent + 4096])
+            p.pump(0)
+        p.settle()
+        writes = p.writes() - before
+        t.expect(writes < 50, "%d writes for a paste of 20,000 characters" % writes)
+
+
+if __name__ == "__main__":
+    t.run_checks([check_end_of_terminal_with_hangup_ignored, check_escape_then_break_in_one_read,
+                  check_huge_window_size, check_paste_is_drawn_once])
