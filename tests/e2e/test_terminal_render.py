@@ -134,6 +134,9 @@ class Probe:
             finally:
                 os._exit(127)
         self.screen, self.stream = emulator.attach(80, 25, kind.utf8)
+        self.received = 0
+        self.wanted_sequence = 1  # the model the next comparison waits for, at least
+        self.wanted_output = 1    # the bytes received before it may start
 
     def pump(self, wait):
         ready, _, _ = select.select([self.fd], [], [], wait)
@@ -144,11 +147,17 @@ class Probe:
         except OSError:
             return
         self.stream.feed(data)
+        self.received += len(data)
 
     def send(self, data):
+        """A key: the comparison that follows waits for the model of the key read after it."""
+        model = read_model(self.model_path)
+        self.wanted_sequence = model["sequence"] + 1 if model else 1
         os.write(self.fd, data)
 
     def resize(self, columns, rows):
+        """The comparison that follows waits for the program to draw something first."""
+        self.wanted_output = self.received + 1
         self.columns, self.rows = columns, rows
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.screen.resize(rows, columns)
@@ -195,7 +204,9 @@ class Probe:
         while time.time() < deadline:
             self.pump(0.02)
             model = read_model(self.model_path)
-            if model is None and not notice:
+            if self.received < self.wanted_output:
+                continue
+            if not notice and (model is None or model["sequence"] < self.wanted_sequence):
                 continue
             problem = self.difference(self.notice() if notice else self.expected(model))
             if problem is None:
