@@ -15,6 +15,7 @@ struct Look {
   char text[3] = {' ', 0, 0};
   std::uint8_t length = 1;
   bool line_drawing = false;    // from the entry's alternate character set
+  bool either_set = false;      // shows the same in the normal and the alternate set
   std::int8_t foreground = -1;  // the number the entry's colour capability takes; -1: none
   std::int8_t background = -1;
   bool bold = false;
