@@ -29,7 +29,7 @@ def p(name, *args):
     return curses.tparm(value, *args).decode("latin-1") if value else None
 caps = {name: s(name) for name in (
     "cup", "home", "hpa", "vpa", "cuf", "cub", "cud", "cuu", "cuf1", "cub1", "cud1", "cuu1",
-    "cr", "sgr0", "bold", "rev", "setaf", "setab", "civis", "cnorm", "cvvis", "Ss",
+    "cr", "sgr0", "bold", "rev", "setaf", "setab", "civis", "cnorm", "cvvis", "Ss", "acsc",
     "kcuf1", "kcud1", "kcub1", "kcuu1", "kf9", "kf10", "kent")}
 caps["am"] = curses.tigetflag("am") > 0
 caps["xenl"] = curses.tigetflag("xenl") > 0

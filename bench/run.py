@@ -103,7 +103,7 @@ BAUD = {getattr(termios, "B%d" % n): n for n in (9600, 19200, 38400, 57600, 1152
 class Session:
     """One program in a pseudo-terminal of 80 x 25, with every byte it writes timed."""
 
-    def __init__(self, argv, cwd, wrapper=None, term=TERM, utf8=True):
+    def __init__(self, argv, cwd, wrapper=None, term=TERM, utf8=True, acsc=None):
         read_end, write_end = os.pipe()
         argv = (wrapper or []) + argv
         self.wrapped = bool(wrapper)
@@ -124,7 +124,7 @@ class Session:
         with os.fdopen(read_end, "rb") as pipe:
             self.started = int(pipe.read() or 0)
         self.pid, self.fd = pid, fd
-        self.terminal, self.stream = emulator.attach(COLUMNS, ROWS, utf8)
+        self.terminal, self.stream = emulator.attach(COLUMNS, ROWS, utf8, acsc)
         self.exit_status = None
         self.rusage = None
 
@@ -353,8 +353,11 @@ def paste(session, program_pid, count):
 
 def run_entry(binary, workdir, term, utf8, runs):
     """The first screen, grid moves and a paste on one terminal entry."""
-    session = Session([binary, "BENCH.!01"], workdir, term=term, utf8=utf8)
-    entry = bound.Entry(term, session.baud())
+    entry = bound.Entry(term, 38400)
+    session = Session([binary, "BENCH.!01"], workdir, term=term, utf8=utf8,
+                      acsc=entry.raw.get("acsc"))
+    if session.baud() != 38400:
+        entry = bound.Entry(term, session.baud())
     keys = keys_of(entry)
     first = settle(session)
     first_screen = snapshot(session.terminal)
@@ -645,11 +648,11 @@ def entry_rows(entries):
     all_ok = True
     for e in entries:
         # Without UTF-8 the bound leaves out the switches of character set, which the line
-        # drawing needs (three bytes each on xterm).
+        # drawing needs (three bytes each on xterm); a grid move may take 1.2 times its bound.
         target = 1.05 if e["utf8"] else 1.2
         first_ratio = e["first_bytes"] / e["first_bound"] if e["first_bound"] else 0
         cells = []
-        ok = first_ratio <= target and e["paste_seconds"] < 1.0
+        ok = first_ratio <= 1.05 and e["paste_seconds"] < 1.0
         for r in (e["right"], e["down"]):
             worst = max(r.ratios()) if r.ratios() else float("inf")
             ok = ok and worst <= target
@@ -681,9 +684,9 @@ def print_report(entries, editor, trivial, start_q, start_t, count, args):
     rows, entries_ok = entry_rows(entries)
     out.extend(rows)
     out.append("")
-    out.append("Targets: the first screen and every grid move ≤ 1.05 × their bound (1.2 × "
-               "under LANG=C, whose bound leaves out the charset switches); the paste under "
-               "1 s: %s." % yes(entries_ok))
+    out.append("Targets: the first screen and every grid move ≤ 1.05 × their bound (a grid "
+               "move 1.2 × under LANG=C, whose bound leaves out the charset switches); the "
+               "paste under 1 s: %s." % yes(entries_ok))
     out.append("")
     out.append("Per key on TERM=%s, %d x %d, after the first screen settled." %
                (TERM, COLUMNS, ROWS))

@@ -9,7 +9,9 @@ namespace {
 enum class Visibility { kUnknown, kHidden, kNormal, kVeryVisible };
 
 Visibility visibility = Visibility::kUnknown;
-int style = 0;  // the DECSCUSR style or Linux cursor size of ours in effect; 0: the default
+// The DECSCUSR style or Linux cursor size of ours in effect; 0: the default; -1: one of ours
+// may be in effect, but which is not known.
+int style = 0;
 
 struct ShapeLook {
   std::uint16_t shape;
@@ -99,6 +101,7 @@ void SetCursorLook(CursorLook look) {
 
 void ForgetCursorLook() {
   visibility = Visibility::kUnknown;
+  if (style != 0) style = -1;  // sent again, whatever it is
 }
 
 Bytes CursorStyleReset() {

@@ -17,8 +17,8 @@ CursorLook LookOfShape(std::uint16_t shape);
 
 // Appends to the output what makes the terminal's cursor take the look; nothing when it has it.
 void SetCursorLook(CursorLook look);
-// The terminal's cursor visibility is no longer known (the terminal was just taken): the next
-// SetCursorLook sends it whatever it is.
+// The terminal's cursor is no longer known (the terminal was just taken): the next
+// SetCursorLook sends its visibility, and its style unless the terminal's own is in effect.
 void ForgetCursorLook();
 
 // Nonzero while a cursor style of ours is in effect and must be undone before the terminal is

@@ -22,8 +22,7 @@ struct PenSequences {
 
 PenSequences Sequences;
 
-// Characters that the alternate set shows as something else: those the entry's acsc sends, and
-// the arrows and block ('+', ',', '-', '.', '0') of the sets several terminals use.
+// Characters that the alternate set shows as something else: those the entry's acsc sends.
 bool remapped_in_alternate_set[128];
 
 constexpr unsigned char kFullBlock = 219;
@@ -83,7 +82,8 @@ void ChooseStandIn(unsigned char glyph, Look& look) {
   } else {
     look.text[0] = Cp437AsciiStandIn(glyph);
   }
-  // The line-drawing set leaves 0x20-0x5E (blank, digits, capitals) as they are, so such a
+  // The line-drawing set leaves 0x20-0x5E (blank, digits, capitals) as they are, but for what
+  // the entry sends for its own glyphs (arrows and a block on "+,-.0" in several), so such a
   // glyph needs no switch of set.
   const unsigned char shown = static_cast<unsigned char>(look.text[0]);
   look.either_set =
@@ -134,7 +134,6 @@ void PreparePen(bool utf8) {
   Sequences.drawing_on = Expand(Entry.line_drawing_on);
   Sequences.drawing_off = Expand(Entry.line_drawing_off);
   Sequences.off_ends_line_drawing = Contains(Sequences.off, Sequences.drawing_off);
-  for (const unsigned char c : {'+', ',', '-', '.', '0'}) remapped_in_alternate_set[c] = true;
   for (const char sent : Entry.line_drawing)
     if (sent > 0) remapped_in_alternate_set[static_cast<unsigned char>(sent)] = true;
   const int foregrounds = Entry.colours == ColourKind::kSixteen ? 16 : 8;

@@ -4,8 +4,10 @@ these checks need added in a subclass.
 
 pyte 0.8 reads SGR 90-97 as bold plus the base colour and then never turns that bold off with
 30-37; here 90-97 and 100-107 are the bright colours, as xterm has them. Colours are kept as
-numbers (0-255; None for the terminal's default) whatever form the SGR took. The subclass also
-counts the cells written and the whole-screen erases, for the benchmark.
+numbers (0-255; None for the terminal's default) whatever form the SGR took. pyte's line-drawing
+set is the Linux console's, which also puts arrows and a block on "+,-.0"; for a terminal whose
+terminfo entry does not name those (xterm, vt100), they stay as they are, as on that terminal.
+The subclass also counts the cells written and the whole-screen erases, for the benchmark.
 """
 
 import os
@@ -23,9 +25,21 @@ _NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
 
 
 class Terminal(pyte.Screen):
-    def __init__(self, columns, lines):
+    def __init__(self, columns, lines, acsc=None):
+        self.line_drawing = line_drawing_set(acsc)
         super().__init__(columns, lines)
         self.reset_counters()
+
+    def reset(self):
+        super().reset()
+        self.g1_charset = getattr(self, "line_drawing", pyte.charsets.VT100_MAP)
+
+    def define_charset(self, code, mode):
+        super().define_charset(code, mode)
+        if code == "0" and mode == "(":
+            self.g0_charset = self.line_drawing
+        elif code == "0" and mode == ")":
+            self.g1_charset = self.line_drawing
 
     def reset_counters(self):
         self.touched = set()   # cells written or erased since the counters were reset
@@ -83,6 +97,17 @@ class Terminal(pyte.Screen):
         self.cursor.attrs = self.cursor.attrs._replace(fg=fg, bg=bg, bold=bold, reverse=reverse)
 
 
+def line_drawing_set(acsc):
+    """pyte's line-drawing set, with "+,-.0" as they are unless the entry's acsc sends them."""
+    table = list(pyte.charsets.VT100_MAP)
+    if acsc is not None:
+        sent = acsc[1::2]
+        for c in "+,-.0":
+            if c not in sent:
+                table[ord(c)] = c
+    return "".join(table)
+
+
 def colour_number(colour):
     """A pyte colour as a number 0-255, or None for the terminal's default."""
     if colour == "default" or colour is None:
@@ -102,9 +127,9 @@ def look(char):
             bool(char.reverse))
 
 
-def attach(columns, lines, utf8=True):
-    """A terminal of that size and the byte stream that feeds it."""
-    terminal = Terminal(columns, lines)
+def attach(columns, lines, utf8=True, acsc=None):
+    """A terminal of that size and the byte stream that feeds it; acsc: the entry's."""
+    terminal = Terminal(columns, lines, acsc)
     stream = pyte.ByteStream(terminal)
     # pyte ignores charset switches while it decodes UTF-8, so a locale without UTF-8 is read
     # byte by byte.

@@ -56,7 +56,8 @@ class Kind:
         self.colours = 0 if no_colour else colours
         self.can_hide_cursor = tput(term, "civis") is not None  # vt100 cannot
         self.acsc = {}
-        pairs = (tput(term, "acsc") or b"").decode("latin-1")
+        self.acsc_text = (tput(term, "acsc") or b"").decode("latin-1")
+        pairs = self.acsc_text
         for i in range(0, len(pairs) - 1, 2):
             self.acsc[pairs[i]] = pairs[i + 1]
 
@@ -76,7 +77,7 @@ class Kind:
             return bytes([byte]).decode("cp437"), False
         if byte in LINE_DRAWING and LINE_DRAWING[byte] in self.acsc:
             sent = self.acsc[LINE_DRAWING[byte]]
-            return emulator.pyte.charsets.VT100_MAP[ord(sent)], False
+            return emulator.line_drawing_set(self.acsc_text)[ord(sent)], False
         if byte == FULL_BLOCK:
             return " ", True
         if byte in STAND_INS:
@@ -133,7 +134,7 @@ class Probe:
                 os.execve(probe, [probe, "RENDER"], env)
             finally:
                 os._exit(127)
-        self.screen, self.stream = emulator.attach(80, 25, kind.utf8)
+        self.screen, self.stream = emulator.attach(80, 25, kind.utf8, kind.acsc_text)
         self.received = 0
         self.wanted_sequence = 1  # the model the next comparison waits for, at least
         self.wanted_output = 1    # the bytes received before it may start
