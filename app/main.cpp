@@ -18,6 +18,7 @@
 #include "app/text_commands.h"
 #include "console/command_line.h"
 #include "console/terminal.h"
+#include "track/storage.h"
 #include "version.h"
 
 namespace {
@@ -28,6 +29,7 @@ constexpr int kUsageStatus = 1;
 // What getopt_long returns for each option: the letter of those that have one.
 enum OptionCode : int {
   kHelpOption = 'h',
+  kViewOption = 'R',
   kVersionOption = 256,
   kDumpOption,
   kImportOption,
@@ -47,6 +49,9 @@ struct OptionRow {
 constexpr OptionRow kOptions[] = {
     {"help", 'h', nullptr, kHelpOption, "display this help and exit"},
     {"version", 0, nullptr, kVersionOption, "output version information and exit"},
+    {"view", 'R', nullptr, kViewOption,
+     "show TRACKFILE read-only: nothing is ever created or\n"
+     "written; a file that cannot be read is an error"},
     {"dump", 0, nullptr, kDumpOption, "print each TRACKFILE as text, one line per entry"},
     {"import", 0, "TEXT", kImportOption,
      "write the table in TEXT (- reads standard input) over\n"
@@ -73,13 +78,16 @@ constexpr const char* kHelpKeysAndStatus =
     "link of the family, F9 another family, F10 saves and quits, Esc quits unsaved.\n"
     "In a cell: F10 keeps the edit, F9 drops it, Ins toggles insert and overwrite;\n"
     "Enter and Esc are stored in the text, as bytes 174 and 27.\n"
+    "A * after the version in the status line marks edits that are not saved.\n"
+    "With --view, S and F10 ring the bell and save nothing (F10 still quits), and\n"
+    "a link or a name typed at the prompt that cannot be read rings it, unopened.\n"
     "\n"
     "Exit status:\n"
     "  0      a normal end: Esc, F10, or an empty name\n"
     "  1      a wrong command line, a mistake in the TEXT of --import (shown as\n"
     "         TEXT:LINE:COLUMN), output that could not be written, or no terminal\n"
     "         of at least 80 x 24 on standard input and output\n"
-    "  2      file not found\n"
+    "  2      file not found, also a missing TRACKFILE with --view\n"
     "  3      path not found\n"
     "  4      too many open files\n"
     "  5      access denied\n"
@@ -175,6 +183,7 @@ int main(int argc, char** argv) {
   argv[0] = const_cast<char*>(kProgramName);
   const OptionTables tables = MakeOptionTables();
   bool dump = false;
+  bool view = false;
   const char* import_text = nullptr;
   int code;
   while ((code = getopt_long(argc, argv, tables.short_options, tables.long_options, nullptr)) !=
@@ -183,6 +192,7 @@ int main(int argc, char** argv) {
       case kHelpOption: PrintHelp(); return CloseStandardOutput();
       case kVersionOption: PrintVersion(); return CloseStandardOutput();
       case kDumpOption: dump = true; break;
+      case kViewOption: view = true; break;
       case kImportOption: import_text = optarg; break;
       default:  // getopt_long has printed what is wrong
         std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgramName);
@@ -193,6 +203,14 @@ int main(int argc, char** argv) {
   // The first name is the track file; any further names are counted but not used.
   const int names = argc - optind;
   const char* first_name = names > 0 ? argv[optind] : "";
+
+  if (view && import_text != nullptr) {
+    std::fprintf(stderr,
+                 "%s: --view writes nothing, so it cannot go with --import\n"
+                 "Try '%s --help' for more information.\n",
+                 kProgramName, kProgramName);
+    return kUsageStatus;
+  }
 
   if (dump || import_text != nullptr) {
     const std::vector<std::string_view> all_names(argv + optind, argv + argc);
@@ -211,6 +229,7 @@ int main(int argc, char** argv) {
   }
 
   SetCommandLine(names, first_name);
+  ViewOnly = view;
   StartTerminal();
   RunProgram();
 }

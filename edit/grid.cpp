@@ -14,24 +14,49 @@
 #include "screen/frame.h"
 #include "screen/header.h"
 #include "track/names.h"
+#include "track/rescue.h"
 #include "track/storage.h"
 
 Cell CurrentCell;
 
 namespace {
 
+StatusKeys GridKeys() {
+  return ViewOnly ? StatusKeys::kGridReadOnly : StatusKeys::kGrid;
+}
+
+// The status line's mark follows the table: drawn or taken away only when that changes.
+void ShowModifiedMark() {
+  const bool modified = TableHasUnsavedEdits();
+  if (modified != ModifiedMarkShown) DrawModifiedMark(modified);
+}
+
+// While the cell editor runs, the status line names its keys; the grid's come back after.
 void EditCurrentCell() {
+  DrawStatusLine(StatusKeys::kCellEditor, ModifiedMarkShown);
   SetCursorShape(CursorShapes.standard);
   SelectCell(CurrentCell.column, CurrentCell.row);
   GotoXY(CellScreenColumn(CurrentCell.column), CellScreenRow(CurrentCell.row));
   EditCellField(CurrentCell.column);
   SetCursorShape(CursorShapes.hidden);
   CommitCell(CurrentCell.column, CurrentCell.row);
+  DrawStatusLine(GridKeys(), TableHasUnsavedEdits());
+}
+
+// S and F10: in view mode nothing is written, and the bell says so.
+void SaveOrRefuse() {
+  if (ViewOnly)
+    SoundBell();
+  else
+    SaveTrackFile();
 }
 
 // Reads a link number in the header and opens that link of the family, loading or creating it.
-// Unsaved changes of the current table are dropped.
+// Unsaved changes of the current table are dropped. In view mode a link that cannot be read is
+// not opened: the bell sounds and the current link stays, with the table as it is.
 void SwitchLink() {
+  const Text<kTrackFileNameWidth> current_name = TrackFileName;
+  const std::uint16_t current_number = LinkNumber;
   const Text<10> current = DecimalText(LinkNumber);
   const Text<255> entered = PromptLinkNumber(TextView(current));
   LinkNumber = static_cast<std::uint16_t>(NumberFromText(TextView(entered)));
@@ -43,6 +68,13 @@ void SwitchLink() {
     // the link opened is the one whose digits remain, and that is the number shown and kept.
     LinkNumber = static_cast<std::uint16_t>(
         NumberFromText(TextView(TrackFileName).substr(BaseName.length + 2)));
+  }
+  if (ViewOnly && ViewableTrackFileCode() != kFileOk) {
+    TrackFileName = current_name;
+    LinkNumber = current_number;
+    SoundBell();
+    ShowFileInfo();
+    return;
   }
   FillEmptyCells();
   OpenTrackFile();
@@ -63,7 +95,7 @@ std::uint8_t MoveOrCommand(std::uint8_t scan) {
       CurrentCell.column = CurrentCell.column == kGridColumns ? 1 : CurrentCell.column + 1;
       break;
     case kScanF9: return kPassOpenAnother;
-    case kScanF10: SaveTrackFile(); return kPassQuit;
+    case kScanF10: SaveOrRefuse(); return kPassQuit;
     default: break;
   }
   return scan;
@@ -77,7 +109,7 @@ std::uint8_t ActOnKey(std::uint8_t key) {
     case kKeyEsc: return kPassQuit;
     case kKeyEnter: EditCurrentCell(); break;
     case 'S':
-    case 's': SaveTrackFile(); break;
+    case 's': SaveOrRefuse(); break;
     case 'L':
     case 'l': SwitchLink(); break;
     default: break;
@@ -98,6 +130,8 @@ std::uint8_t RunGridEditor() {
     const std::uint8_t key = static_cast<std::uint8_t>(ReadKey());
     CommitCell(CurrentCell.column, CurrentCell.row);
     held = ActOnKey(key);
+    ShowModifiedMark();
   } while (!HeldCodeEndsEditor(held));
+  DropTrackFile();
   return held;
 }

@@ -6,6 +6,7 @@
 #include "screen/cursor.h"
 #include "screen/layout.h"
 #include "track/names.h"
+#include "track/storage.h"
 
 namespace {
 
@@ -13,7 +14,11 @@ constexpr int kLinkPromptWidth = 2;  // wider only for a link number of three or
 
 }  // namespace
 
-void PromptTrackFileName(bool first_pass) {
+namespace {
+
+// Reads the name once, from the command line or the prompt, and sets the name values from it.
+// Returns whether the name came from the command line.
+bool TakeTrackFileName(bool first_pass) {
   SetBackground(kBlack);
   SetForeground(kGreen);
   GotoXY(kFileValueColumn, kFileNameRow);
@@ -27,6 +32,23 @@ void PromptTrackFileName(bool first_pass) {
   GotoXY(kFileValueColumn, kFileNameRow);
   for (int i = 0; i < kTrackFileNameWidth; ++i) WriteChar(' ');
   if (!SetTrackFileName(given)) EndWithPathTooLong(given);
+  return from_command_line;
+}
+
+}  // namespace
+
+// In view mode nothing may be created, so a name whose file cannot be read is not taken: on the
+// command line it ends the program before anything is shown; typed at the prompt, the bell
+// sounds and the name is asked for again.
+void PromptTrackFileName(bool first_pass) {
+  for (;;) {
+    const bool from_command_line = TakeTrackFileName(first_pass);
+    if (!ViewOnly || TrackFileName.length == 0) break;
+    const int code = ViewableTrackFileCode();
+    if (code == kFileOk) break;
+    if (from_command_line) EndWithFileNotViewable(code);
+    SoundBell();
+  }
   if (TrackFileName.length > 0) LinkCount = CountLinks();
   SetCursorShape(CursorShapes.hidden);
 }

@@ -11,7 +11,9 @@
 // has one; otherwise the prompt where the header shows the base name), brings it to the BASE.!NN
 // form and sets TrackDirectory, TrackFileName, BaseName, LinkNumber, LinkCount and FileDate
 // (track/names.h); a directory part too long to hold ends the program (EndWithPathTooLong).
-// TrackFileName is left empty when the user gave an empty name.
+// TrackFileName is left empty when the user gave an empty name. In view mode only a file that
+// can be read is taken: the command line's name of another ends the program
+// (EndWithFileNotViewable), a typed one sounds the bell and the name is asked for again.
 void PromptTrackFileName(bool first_pass);
 
 // The link number prompt of the link switch, where the header shows the link number: returns the

@@ -4,7 +4,9 @@
 // A WatchedSession feeds the program one key at a time from a KeySource, which is told what the
 // program is waiting in (the grid, a cell, the link prompt or the name prompt), and checks after
 // each key that:
-//   - the frame (boxes, labels, headings, row numbers, status line) is exactly as drawn;
+//   - the frame (boxes, labels, headings, row numbers) is exactly as drawn, and the status line
+//     names the grid's keys, or the cell editor's in a cell, with the modified mark exactly
+//     while the table differs from what was loaded or last saved;
 //   - what changed on screen lies in the cell, field or prompt the key belonged to (plus the
 //     clock in the grid, and the whole table and header values when a table is loaded);
 //   - in the grid the current cell is the only highlighted one and every cell shows its field;
@@ -174,13 +176,14 @@ class WatchedSession {
  public:
   WatchedSession() {
     // The frame as DrawFrame leaves it, and where its own characters are: everything but the
-    // cells and the header's value space.
+    // cells, the header's value space and the status line, which CheckStatusLine checks.
     StartMemoryConsole();
     DrawFrame();
     frame_ = Screen;
     frame_mask_.AddAll();
     Mask values;
     values.AddAllCells();
+    values.Add(1, kStatusRow, kScreenColumns);
     for (int row = 2; row <= 3; ++row) {
       values.Add(20, row, 56);
       values.Add(70, row, 73);
@@ -285,7 +288,13 @@ class WatchedSession {
     if (mode == Mode::kGrid) widest_link_ = std::max(widest_link_, Digits(LinkNumber));
     const bool loaded =
         mode == Mode::kGrid && previous_.mode != Mode::kGrid && previous_.mode != Mode::kCell;
+    const bool saved = previous_.mode == Mode::kGrid && mode == Mode::kGrid &&
+                       (IsKey(last_key_, 'S') || IsKey(last_key_, 's'));
+    // What is on disk: the table after a load or S; at the name prompt the pass's edits are
+    // dropped and no mark is due.
+    if (loaded || saved || mode == Mode::kNamePrompt) on_disk_ = TrackTable;
     CheckFrame();
+    CheckStatusLine(mode);
     CheckChangedScreen(mode);
     CheckBuffers();
     CheckTable(loaded, mode);
@@ -296,9 +305,7 @@ class WatchedSession {
       if (bytes.size() < kTrackFileSize || bytes.compare(0, kTrackFileSize, TableImage()) != 0)
         Fail("the loaded table is not the file's first 976 bytes");
     }
-    if (previous_.mode == Mode::kGrid && mode == Mode::kGrid && last_key_.size() == 1 &&
-        (last_key_[0] == 'S' || last_key_[0] == 's'))
-      CheckFileHoldsTable("after S");
+    if (saved) CheckFileHoldsTable("after S");
     switch (mode) {
       case Mode::kGrid: CheckGrid(); break;
       case Mode::kCell: CheckCellEditor(); break;
@@ -324,9 +331,30 @@ class WatchedSession {
       }
   }
 
+  // The status line, blue over all 80 columns: the cell editor's keys in a cell, the grid's
+  // otherwise, with the mark after the version while the table is not what is on disk.
+  void CheckStatusLine(Mode mode) {
+    std::string expected = mode == Mode::kCell ? kCellEditorBanner : kBanner;
+    expected += "  ";
+    const bool modified = std::memcmp(&TrackTable, &on_disk_, sizeof TrackTable) != 0;
+    if (modified) expected[kModifiedMarkColumn - 1] = static_cast<char>(kModifiedMark);
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const ScreenCell& cell = Screen.cells[kStatusRow - 1][column - 1];
+      if (cell.foreground != kLightCyan || cell.background != kBlue)
+        return Fail("the status line is not light cyan on blue at column " +
+                    std::to_string(column));
+    }
+    if (ScreenGlyphs(1, kStatusRow, kScreenColumns) != expected)
+      return Fail(std::string("the status line shows \"") +
+                  ScreenGlyphs(1, kStatusRow, kScreenColumns) + "\" instead of \"" + expected +
+                  "\"");
+  }
+
   // Where the last key may have changed the screen, from the mode before it and the mode now.
+  // The status line is left to CheckStatusLine.
   Mask AllowedChanges(Mode mode) const {
     Mask allowed;
+    allowed.Add(1, kStatusRow, kScreenColumns);
     const Mode before = previous_.mode;
     if (before == Mode::kNone || (mode == Mode::kNamePrompt && before != Mode::kNamePrompt)) {
       allowed.AddAll();  // the start, or a new pass: the screen is drawn afresh
@@ -528,6 +556,7 @@ class WatchedSession {
   Mask frame_mask_;
   Snapshot previous_;
   TrackTableImage baseline_{};
+  TrackTableImage on_disk_{};  // the table as loaded or last saved, or while no pass has one
   std::size_t loaded_size_ = 0;
   std::vector<int> last_key_;
   int widest_link_ = 2;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "track/table.h"
+#include "version.h"
 
 // ---- The header box ----
 constexpr int kHeaderTopRow = 1;
@@ -41,6 +42,10 @@ constexpr int kRowNumberColumn = 8;   // the row numbers, right-aligned in colum
 
 // ---- The status line ----
 constexpr int kStatusRow = 25;
+// The mark of a table with edits that are not on disk: right after the version, in the first of
+// the two blanks that follow it.
+constexpr int kModifiedMarkColumn = sizeof(" Quorvax v" QUORVAX_VERSION);
+constexpr unsigned char kModifiedMark = '*';
 
 // ---- The grid of cells: column 1 Track String, 2 Reply String, 3 MH; rows 1-16 ----
 constexpr int kGridColumns = 3;

@@ -37,6 +37,7 @@
 #include "console/keys.h"
 #include "console/report.h"
 #include "tests/harness.h"
+#include "track/storage.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ struct FaultRow {
   int act_at = -1;
   std::function<void()> act = {};
   bool as_nobody = false;
+  bool view = false;  // view mode (--view)
   rlim_t file_size_limit = RLIM_INFINITY;
   bool no_free_descriptors = false;  // RLIMIT_NOFILE at the lowest free descriptor, at start
   double max_seconds = kRowTimeoutSeconds;
@@ -111,6 +113,7 @@ void BecomeNobody() {
 // of its end goes back through the pipe.
 [[noreturn]] void RunRowInChild(const FaultRow& row, int report) {
   if (row.as_nobody) BecomeNobody();
+  ViewOnly = row.view;
   if (row.file_size_limit != RLIM_INFINITY) SetLimit(RLIMIT_FSIZE, row.file_size_limit);
   StartMemoryConsole();
   if (row.act) {
@@ -227,6 +230,12 @@ std::string ExpectEmptyDirectory(RowState&) {
   return IsEmptyDirectory("FOO.!01") ? "" : "FOO.!01 is no longer an empty directory";
 }
 
+std::string ExpectNothingCreated(RowState&) {
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    return entry.path().filename().string() + " was created";
+  return "";
+}
+
 std::string RescueNote(const std::string& name) {
   return "quorvax: unsaved edits of " + name + " written to " + name + ".save\n";
 }
@@ -302,6 +311,66 @@ std::vector<FaultRow> FaultRows() {
        .as_nobody = true,
        .status = 5,
        .files = {{"FOO.!01", sample}}},
+      // View mode reads what it may read, and creates and writes nothing, whatever the name.
+      {.fault = "another user's file, in view mode: edited, S and F10",
+       .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}, Ext(kScanF10)}),
+       .as_nobody = true,
+       .view = true,
+       .status = 0,
+       .files = {{"FOO.!01", sample}, {"FOO.!01.save", std::nullopt}}},
+      {.fault = "a read-only file of the user's own, in view mode: edited, S and F10",
+       .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0444); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'s'}, Ext(kScanF10)}),
+       .as_nobody = true,
+       .view = true,
+       .status = 0,
+       .files = {{"FOO.!01", sample}, {"FOO.!01.save", std::nullopt}}},
+      {.fault = "a missing file, in view mode",
+       .argument = "FOO",
+       .view = true,
+       .max_seconds = kPromptSeconds,
+       .status = 2,
+       .report_line = false,
+       .notes = "quorvax: FOO.!01: file not found\n",
+       .check = ExpectNothingCreated},
+      {.fault = "a name in a missing directory, in view mode",
+       .argument = "nodir/FOO",
+       .view = true,
+       .status = 3,
+       .report_line = false,
+       .notes = "quorvax: nodir/FOO.!01: path not found\n",
+       .check = ExpectNothingCreated},
+      {.fault = "a dangling symbolic link, in view mode",
+       .prepare = [](RowState&) { symlink("target", "FOO.!01"); },
+       .argument = "FOO",
+       .view = true,
+       .status = 2,
+       .report_line = false,
+       .files = {{"target", std::nullopt}},
+       .notes = "quorvax: FOO.!01: file not found\n"},
+      {.fault = "a directory as the name, in view mode",
+       .prepare = [](RowState&) { mkdir("FOO.!01", 0755); },
+       .argument = "FOO",
+       .view = true,
+       .status = 5,
+       .report_line = false,
+       .notes = "quorvax: FOO.!01: access denied\n"},
+      {.fault = "a file the user may not read, in view mode",
+       .prepare =
+           [sample](RowState&) {
+             WriteFileBytes("FOO.!01", sample);
+             chmod("FOO.!01", 0600);
+           },
+       .argument = "FOO",
+       .as_nobody = true,
+       .view = true,
+       .status = 5,
+       .report_line = false,
+       .files = {{"FOO.!01", sample}},
+       .notes = "quorvax: FOO.!01: access denied\n"},
       {.fault = "a directory as the name",
        .prepare = [](RowState&) { mkdir("FOO.!01", 0755); },
        .argument = "FOO",

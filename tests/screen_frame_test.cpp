@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/keys.h"
 #include "screen/cells.h"
@@ -61,16 +62,64 @@ TEST_F(FrameTest, HeadingsAndStatusLineAreBlueExactlyWhereExpected) {
   }
 }
 
-// The banner stops short of the screen's last position, which would scroll the screen.
-TEST_F(FrameTest, BannerNamesTheProgramAndTheKeysInColumns1To78) {
-  EXPECT_EQ(std::strlen(kBanner), 78u);
-  const std::string banner = kBanner;
-  for (const char* word :
-       {"Quorvax", "v" QUORVAX_VERSION, "Enter", " S ", " L ", "F9", "F10", "Esc"})
-    EXPECT_NE(banner.find(word), std::string::npos) << word;
+// Each banner stops short of the screen's last position, which would scroll the screen, and
+// leaves the mark's column blank.
+TEST_F(FrameTest, BannersNameTheProgramAndTheKeysInColumns1To78) {
+  const struct {
+    StatusKeys keys;
+    const char* banner;
+    std::vector<std::string> words;
+  } cases[] = {
+      {StatusKeys::kGrid, kBanner, {"Enter edit", "S save", "L link", "F9", "F10 save", "Esc"}},
+      {StatusKeys::kGridReadOnly, kReadOnlyBanner, {"READ-ONLY", "Enter edit", "L link", "F10"}},
+      {StatusKeys::kCellEditor,
+       kCellEditorBanner,
+       {"F10 keep", "F9 drop", "Ins", "Enter as \xAE", "Esc as \x1B"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.banner);
+    const std::string banner = c.banner;
+    EXPECT_EQ(banner.size(), 78u);
+    EXPECT_EQ(banner.substr(0, kModifiedMarkColumn), " Quorvax v" QUORVAX_VERSION " ");
+    for (const std::string& word : c.words) EXPECT_NE(banner.find(word), std::string::npos) << word;
+    ScribbleOverScreen();
+    DrawStatusLine(c.keys, false);
+    EXPECT_EQ(RowBytes(25, 1, 78), banner);
+    EXPECT_EQ(RowBytes(25, 79, 80), "  ");
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      EXPECT_EQ(+CellAt(column, 25).background, kBlue) << "column " << column;
+      EXPECT_EQ(+CellAt(column, 25).foreground, kLightCyan) << "column " << column;
+    }
+    EXPECT_EQ(RowBytes(24), std::string(kScreenColumns, 'X')) << "only row 25 is drawn";
+  }
   DrawFrame();
-  EXPECT_EQ(RowBytes(25, 1, 78), banner);
-  EXPECT_EQ(RowBytes(25, 79, 80), "  ");
+  EXPECT_EQ(RowBytes(25, 1, 78), kBanner);
+}
+
+// The mark is one cell: drawing or taking it away leaves every other cell as it was.
+TEST_F(FrameTest, TheModifiedMarkIsOneCellAfterTheVersion) {
+  DrawFrame();
+  const ConsoleScreen plain = Screen;
+  DrawModifiedMark(true);
+  EXPECT_TRUE(ModifiedMarkShown);
+  std::string expected = kBanner;
+  expected[kModifiedMarkColumn - 1] = '*';
+  EXPECT_EQ(RowBytes(25, 1, 78), expected);
+  EXPECT_EQ(+CellAt(kModifiedMarkColumn, 25).background, kBlue);
+  DrawStatusLine(StatusKeys::kCellEditor, true);
+  EXPECT_EQ(RowBytes(25, 1, kModifiedMarkColumn), " Quorvax v" QUORVAX_VERSION "*");
+  DrawStatusLine(StatusKeys::kGrid, true);
+  EXPECT_EQ(RowBytes(25, 1, 78), expected);
+  DrawModifiedMark(false);
+  EXPECT_FALSE(ModifiedMarkShown);
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const ScreenCell& now = Screen.cells[row - 1][column - 1];
+      const ScreenCell& was = plain.cells[row - 1][column - 1];
+      EXPECT_TRUE(now.glyph == was.glyph && now.foreground == was.foreground &&
+                  now.background == was.background)
+          << "column " << column << ", row " << row;
+    }
 }
 
 // A table is drawn over the shading, with one cell highlighted; FillEmptyCells brings back the

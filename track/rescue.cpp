@@ -118,7 +118,8 @@ bool TableHasUnsavedEdits() {
 }
 
 bool RescueUnsavedEdits() {
-  if (rescue_running || !TableHasUnsavedEdits()) return false;
+  // What is shown in view mode was never meant to be written anywhere.
+  if (ViewOnly || rescue_running || !TableHasUnsavedEdits()) return false;
   rescue_running = true;
   const std::string_view path = TextView(DiskFile.path);
   RescueName name;

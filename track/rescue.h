@@ -17,5 +17,5 @@ bool TableHasUnsavedEdits();
 // after the first 976. Adds the exit note "quorvax: unsaved edits of NAME written to NAME.save",
 // or one saying that they are lost when the rescue itself fails; a failed rescue leaves no file
 // behind. Returns true when a rescue file was written. A second call while one runs does
-// nothing.
+// nothing, and so does a call in view mode (ViewOnly of track/storage.h).
 bool RescueUnsavedEdits();

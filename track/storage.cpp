@@ -10,6 +10,7 @@
 #include "track/table.h"
 
 TrackFileOnDisk DiskFile;
+bool ViewOnly = false;
 
 namespace {
 
@@ -51,10 +52,13 @@ Text<255> FoundTrackFilePath() {
   return found;
 }
 
-// Reads the first 976 bytes into the copy of the disk, and only then into the table.
+// Reads the first 976 bytes into the copy of the disk, and only then into the table. In view
+// mode the file is opened for reading only, so that read-only files and other users' files can
+// be shown.
 void LoadTrackFile() {
   FileHandle file;
-  Check(OpenExistingFile(TextView(DiskFile.path), file), "open");
+  const std::string_view path = TextView(DiskFile.path);
+  Check(ViewOnly ? OpenFileForReading(path, file) : OpenExistingFile(path, file), "open");
   int code = IdentifyFile(file, DiskFile.identity);
   if (code == kFileOk) code = ReadFileStart(file, &DiskFile.image, kTrackFileSize);
   if (code != kFileOk) {
@@ -184,17 +188,48 @@ bool TrackFileExists() {
   return CanOpen(TextView(FoundTrackFilePath()));
 }
 
+int ViewableTrackFileCode() {
+  if (TrackFileName.length == 0) return kFileNotFound;
+  FileHandle file;
+  const int code = OpenFileForReading(TextView(FoundTrackFilePath()), file);
+  if (code == kFileOk) CloseFile(file);
+  return code;
+}
+
+void EndWithFileNotViewable(int code) {
+  const char* meaning = "cannot be read";
+  switch (code) {
+    case kFileNotFound: meaning = "file not found"; break;
+    case kPathNotFound: meaning = "path not found"; break;
+    case kTooManyOpenFiles: meaning = "too many open files"; break;
+    case kAccessDenied: meaning = "access denied"; break;
+    default: break;
+  }
+  ReportText note;
+  AppendPlain(note, "quorvax: ");
+  AppendVisible(note, TextView(TrackFilePath()));
+  AppendPlain(note, ": ");
+  AppendPlain(note, meaning);
+  AddExitNote(note);
+  EndProgram(code);
+}
+
 void OpenTrackFile() {
   // The table is about to be replaced: whatever it held is no longer anyone's unsaved edits.
   DiskFile.present = false;
   DiskFile.path = FoundTrackFilePath();
-  if (TrackFileName.length > 0 && CanOpen(TextView(DiskFile.path)))
+  if (ViewOnly || (TrackFileName.length > 0 && CanOpen(TextView(DiskFile.path))))
     LoadTrackFile();
   else
     CreateTrackFile();
 }
 
+void DropTrackFile() {
+  DiskFile.present = false;
+}
+
 void SaveTrackFile() {
+  if (ViewOnly) return;
   const ImageWriteResult result = WriteTableImage(TextView(DiskFile.path), TrackTable, &DiskFile);
   if (result.code != kFileOk) {
     // The file's bytes after the table are still the loaded ones after a write of our own

@@ -13,9 +13,9 @@
 
 // The track file as it is on disk after the last load, creation or save: the path it was
 // opened by (its letter case as found on disk), its identity and its first 976 bytes.
-// Written by OpenTrackFile and SaveTrackFile; read by the save, which must find the file so
-// again, and by the rescue (track/rescue.h). present is false from the start of each load or
-// creation until it has succeeded.
+// Written by OpenTrackFile, SaveTrackFile and DropTrackFile; read by the save, which must find
+// the file so again, and by the rescue (track/rescue.h). present is false from the start of
+// each load or creation until it has succeeded, and again once the pass has ended.
 struct TrackFileOnDisk {
   bool present = false;
   Text<255> path;
@@ -24,18 +24,38 @@ struct TrackFileOnDisk {
 };
 extern TrackFileOnDisk DiskFile;
 
+// True when the file is only shown (the --view option): it is opened for reading, never created
+// or written, and no rescue file is made. Written by main() before the program starts; read by
+// the file steps here, the rescue, the name prompt, the grid editor and the status line.
+extern bool ViewOnly;
+
 // True when the named file can be opened for reading and writing. Never fails.
 bool TrackFileExists();
 
-// Loads the named file into the TrackTable, or creates it at once with 16 empty entries. A
-// failed file step ends the program. The callers then draw the table (DrawTrackTable,
+// The code of opening the named file for reading only: kFileOk when it can be shown in view
+// mode. Never fails.
+int ViewableTrackFileCode();
+
+// Ends the program, before any file is read, for a name given on the command line in view mode
+// whose file cannot be opened for reading: "quorvax: NAME: file not found" (or the code's other
+// meaning) on standard error, and the code as the exit status.
+[[noreturn]] void EndWithFileNotViewable(int code);
+
+// Loads the named file into the TrackTable, or creates it at once with 16 empty entries; in view
+// mode it only reads, and a file that cannot be read is a failed step. A failed file step ends
+// the program. The callers then draw the table (DrawTrackTable,
 // screen/cells.h).
 void OpenTrackFile();
 
 // Writes the whole table over the start of the file that was loaded or created, when it is still
 // that file as it was loaded or last saved; never creates it. A failed file step writes the
-// rescue file when the table holds unsaved edits, then ends the program.
+// rescue file when the table holds unsaved edits, then ends the program. In view mode it writes
+// nothing (the grid editor refuses the keys before it gets here).
 void SaveTrackFile();
+
+// The pass is over by the user's own key (F9, Esc, F10): the table no longer stands for the file,
+// so what it holds unsaved was dropped on purpose and is no one's to rescue.
+void DropTrackFile();
 
 // How writing a table image to a file went: kFileOk, or the code of the step that failed, the
 // step's name ("open", "read", "create", "write", "sync", "close") and a detail for the report

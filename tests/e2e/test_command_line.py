@@ -26,7 +26,8 @@ def version_text():
 
 # Command lines that are answered without a terminal: (arguments, status, what standard output
 # begins with, standard error exactly). The messages are getopt's own, named after the program
-# however it was started. No two long options begin alike, so no abbreviation is ambiguous.
+# however it was started. --version and --view share "--v", which is ambiguous; every other
+# abbreviation names one option.
 COMMAND_LINES = [
     (["--help"], 0, "Usage: quorvax", ""),
     (["-h"], 0, "Usage: quorvax", ""),
@@ -42,6 +43,10 @@ COMMAND_LINES = [
     (["-xh"], 1, "", "quorvax: invalid option -- 'x'\n" + TRY_HELP),
     (["--help=yes"], 1, "", "quorvax: option '--help' doesn't allow an argument\n" + TRY_HELP),
     (["--import"], 1, "", "quorvax: option '--import' requires an argument\n" + TRY_HELP),
+    (["--v"], 1, "",
+     "quorvax: option '--v' is ambiguous; possibilities: '--version' '--view'\n" + TRY_HELP),
+    (["-R", "--import", "T", "X"], 1, "",
+     "quorvax: --view writes nothing, so it cannot go with --import\n" + TRY_HELP),
     (["--dump"], 1, "",
      "quorvax: --dump takes one or more TRACKFILEs, --import TEXT exactly one\n" + TRY_HELP),
     # After "--" nothing is an option: "--help" is the name, and the program wants a terminal.

@@ -73,6 +73,7 @@ def check_shrink_and_grow(binary):
         s.text("kept")
         s.keys("F10")
         t.wait_cell(s, 1, 1, "kept")
+        s.wait_text(25, 1, t.BANNER_START + "*")  # the unsaved edit's mark
         s.wait_stable()
         whole = styled(s)
         saved = os.stat(path).st_mtime_ns
@@ -95,8 +96,11 @@ def check_shrink_and_grow(binary):
         # The held keys now act: the file is saved, the highlight moves to row 2.
         t.wait_highlight(s, 1, 2)
         s.wait_for(lambda: os.stat(path).st_mtime_ns != saved, "the held-back save")
+        s.wait_text(25, 1, t.BANNER_START + " ")  # saved: the mark is gone, and nothing else
         s.wait_stable()
         now = styled(s)
+        mark = len(t.BANNER_START)
+        now[24][mark] = whole[24][mark]
         for row in range(25):
             if row in (1, 2, 7, 8):  # the clock and the two highlighted rows
                 continue
