@@ -94,8 +94,10 @@ constexpr const char* kHelpKeysAndStatus =
     "  100    short read: a file of fewer than 976 bytes\n"
     "  101    short write: the disk is full\n"
     "  255    Ctrl+C\n"
-    "  128+N  ended by signal N\n"
+    "  128+N  ended by signal N (129 also when the terminal went away)\n"
     "A failed file step (2 to 101) is reported as \"Runtime error NNN at PLACE.\"\n"
+    "A signal, a crash, a lost terminal or a failed save leaves unsaved edits in\n"
+    "NAME.save beside the file (not with --view).\n"
     "\n"
     "Full documentation: man quorvax\n";
 

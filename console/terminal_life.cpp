@@ -174,6 +174,7 @@ void BreakRequest() {
 
 void EndProgram(int status) {
   GiveTerminalBack();
+  RingPendingBell();
   WriteExitNotes();
   std::exit(status);
 }

@@ -292,3 +292,8 @@ void ShowSizeNotice() {
   Shown.shadow_valid = false;
   FlushOutput();
 }
+
+void RingPendingBell() {
+  RingBell();
+  FlushOutput();
+}

@@ -21,5 +21,9 @@ void RepaintAtNextUpdate();
 // cursor, and writes them out. Pre: the terminal fits the screen.
 void SendScreenUpdate();
 
+// Sends at once the bell the model rang since the last update, if any: the last key before
+// the end (F10 in view mode) is heard too, though no update follows it.
+void RingPendingBell();
+
 // Clears the terminal and shows only the notice that the window is too small, with its size.
 void ShowSizeNotice();

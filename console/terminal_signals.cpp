@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "console/forced_exit.h"
 #include "console/report.h"
 #include "console/terminal_life.h"
 
@@ -100,8 +101,11 @@ void StopProgramHere() {
   ContinueSignalled = 0;
 }
 
+// The terminal comes back first, so that it is the shell's again even if the rescue meets a
+// second fault; the rescue's note is then written with the others.
 void LeaveOnSignal(int signal_number) {
   RestoreTerminalNow();
+  SaveUnsavedWorkBeforeForcedExit();
   WriteExitNotes();
   if (IsCrash(signal_number)) {
     signal(signal_number, SIG_DFL);

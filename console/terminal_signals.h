@@ -22,7 +22,8 @@ const sigset_t& WaitingSignalMask();
 // Stops the program as SIGTSTP's default would; returns once it is continued.
 void StopProgramHere();
 
-// The one way out on a signal and when the terminal goes away: gives the terminal back, writes
+// The one way out on a signal and when the terminal goes away: gives the terminal back, has the
+// program save what it would lose (console/forced_exit.h: the rescue of unsaved edits), writes
 // the exit notes and ends with status 128 + the signal's number; a crash signal (SIGSEGV,
 // SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) is raised again with its default action
 // instead, so a core dump still happens. Async-signal-safe: a signal handler calls it directly.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/files.h"
+#include "console/forced_exit.h"
 #include "console/report.h"
 #include "console/text.h"
 #include "track/storage.h"
@@ -135,4 +136,8 @@ bool RescueUnsavedEdits() {
   NoteRescue(path, rescued ? &name : nullptr);
   rescue_running = false;
   return rescued;
+}
+
+void SaveUnsavedWorkBeforeForcedExit() {
+  RescueUnsavedEdits();
 }

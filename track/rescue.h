@@ -19,3 +19,6 @@ bool TableHasUnsavedEdits();
 // behind. Returns true when a rescue file was written. A second call while one runs does
 // nothing, and so does a call in view mode (ViewOnly of track/storage.h).
 bool RescueUnsavedEdits();
+
+// SaveUnsavedWorkBeforeForcedExit of console/forced_exit.h is defined in track/rescue.cpp: it is
+// RescueUnsavedEdits, for the terminal backend's signal exits.

@@ -96,7 +96,8 @@ def check_fatal_error_to_stderr(binary):
 
 
 def check_break_request(binary):
-    """Ctrl+C (and SIGINT from outside): "^C" and a line break, status 255, nothing saved."""
+    """Ctrl+C (and SIGINT from outside): "^C" and a line break, status 255, nothing saved and
+    nothing rescued."""
     for how in ["Ctrl+C", "SIGINT"]:
         with t.Scratch() as cwd, t.Session(binary, ["BREAK"], cwd=cwd) as s:
             path = os.path.join(cwd, "BREAK.!01")
@@ -113,6 +114,7 @@ def check_break_request(binary):
             x, y, _ = s.cursor()
             t.expect(x == 1 and lines[y - 2] == "^C", "the cursor is not on the line after ^C")
             t.expect(b"unsaved" not in read_file(path), "%s saved the edit" % how)
+            t.expect(os.listdir(cwd) == ["BREAK.!01"], "%s left %s" % (how, os.listdir(cwd)))
 
 
 # Every signal whose default action ends the program, as one that ends it at once and one that
@@ -126,33 +128,123 @@ def without_core(binary, args):
     return "prlimit", ["--core=0", binary] + args
 
 
+def rescue_note(name):
+    return "quorvax: unsaved edits of %s written to %s.save" % (name, name)
+
+
+def check_rescued(s, cwd, name, before, what):
+    """NAME untouched; NAME.save the table with the edit; the note on the pane."""
+    path = os.path.join(cwd, name)
+    t.expect(read_file(path) == before, "%s changed %s" % (what, name))
+    rescue = os.path.join(cwd, name + ".save")
+    t.expect(os.path.exists(rescue), "no %s.save after %s: %s" % (name, what, os.listdir(cwd)))
+    t.expect(read_file(rescue) == b"unsaved" + before[7:],
+             "%s.save after %s holds %r" % (name, what, read_file(rescue)[:40]))
+    lines = [line.rstrip() for line in s.lines()]
+    t.expect(rescue_note(name) in lines, "no rescue note after %s:\n%s" % (what, s.dump()))
+
+
 def check_end_signals(binary):
-    """Each terminating signal: the terminal back as it was, status 128 + N, nothing saved."""
+    """Each terminating signal: the terminal back as it was, status 128 + N, the file untouched
+    and the unsaved edit in NAME.save, with the note on the shell's screen."""
     for number in END_SIGNALS:
         name = signal.Signals(number).name
         with t.Scratch() as cwd, t.Session(*without_core(binary, ["SIGNAL"]), cwd=cwd) as s:
-            path = os.path.join(cwd, "SIGNAL.!01")
             start_with_unsaved_edit(s)
+            before = read_file(os.path.join(cwd, "SIGNAL.!01"))
             os.kill(s.program_pid(), number)
             status = s.exit_status()
             t.expect(status == 128 + number, "exit status %d after %s" % (status, name))
             check_terminal_back(s, name)
-            t.expect(b"unsaved" not in read_file(path), "the edit was saved after " + name)
+            check_rescued(s, cwd, "SIGNAL.!01", before, name)
 
 
 def check_crash_signals(binary):
-    """A crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL): terminal back, then the signal's
-    default action."""
+    """A crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) in the cell editor: terminal back, the
+    table's unsaved edit rescued without what the open cell holds, then the signal's default
+    action."""
     for number in CRASH_SIGNALS:
         name = signal.Signals(number).name
         with t.Scratch() as cwd, t.Session(*without_core(binary, ["CRASH"]), cwd=cwd) as s:
-            t.wait_grid(s)
-            s.keys("Enter")  # the cursor shows, in the cell editor
-            t.wait_cursor(s, 11, 8)
+            start_with_unsaved_edit(s)
+            before = read_file(os.path.join(cwd, "CRASH.!01"))
+            s.keys("Down", "Enter")  # the cursor shows, in the cell editor
+            t.wait_cursor(s, 11, 9)
+            s.text("open")
+            t.wait_cell(s, 1, 2, "open")
             os.kill(s.program_pid(), number)
             status = s.exit_status()
             t.expect(status == 128 + number, "status %d after %s" % (status, name))
             check_terminal_back(s, name)
+            check_rescued(s, cwd, "CRASH.!01", before, name)
+
+
+def check_rescue_keeps_the_tail(binary):
+    """SIGHUP, SIGTERM and SIGSEGV with stderr to a file: NAME.save is exactly the table with
+    the edit followed by the loaded file's bytes after its first 976, and the note is the one
+    line on stderr."""
+    table = bytearray(976)
+    table[0:5] = b"first"
+    table[60] = 7
+    tail = bytes(range(256)) * 12
+    for number in [signal.SIGHUP, signal.SIGTERM, signal.SIGSEGV]:
+        name = signal.Signals(number).name
+        with t.Scratch() as cwd:
+            path = os.path.join(cwd, "TAIL.!01")
+            with open(path, "wb") as f:
+                f.write(bytes(table) + tail)
+            shell = ["-c", 'exec prlimit --core=0 "$0" TAIL 2>err', binary]
+            with t.Session("sh", shell, cwd=cwd) as s:
+                t.wait_grid(s)
+                s.keys("Enter")
+                t.wait_cursor(s, 16, 8)
+                s.keys("BSpace", "BSpace")
+                s.text("$!")
+                s.keys("F10")
+                t.wait_cell(s, 1, 1, "fir$!")
+                os.kill(s.program_pid(), number)
+                status = s.exit_status()
+                t.expect(status == 128 + number, "status %d after %s" % (status, name))
+                check_terminal_back(s, name)
+            edited = b"fir$!" + bytes(table[5:])
+            t.expect(read_file(path) == bytes(table) + tail, "%s changed TAIL.!01" % name)
+            t.expect(read_file(path + ".save") == edited + tail,
+                     "TAIL.!01.save after %s is not the table and the tail" % name)
+            err = read_file(os.path.join(cwd, "err"))
+            t.expect(err == (rescue_note("TAIL.!01") + "\n").encode(),
+                     "stderr after %s holds %r" % (name, err))
+
+
+def check_no_rescue_without_unsaved_edits(binary):
+    """No rescue file when the user's own key dropped or saved the edits, or nothing was edited:
+    Esc, F9 (then a signal at the name prompt), a link switch (then a signal), S (then a
+    signal), and a signal with nothing edited. (Ctrl+C: check_break_request.)"""
+    cases = [
+        ("Esc", ["Escape"], None, 0),
+        ("F9, then SIGTERM at the prompt", ["F9"], signal.SIGTERM, 128 + signal.SIGTERM),
+        ("L and Esc, then SIGHUP", ["L", "Escape"], signal.SIGHUP, 128 + signal.SIGHUP),
+        ("S, then SIGTERM", ["S"], signal.SIGTERM, 128 + signal.SIGTERM),
+        ("nothing edited, then SIGTERM", None, signal.SIGTERM, 128 + signal.SIGTERM),
+    ]
+    for what, keys, number, expected in cases:
+        with t.Scratch() as cwd, t.Session(binary, ["KEYS"], cwd=cwd) as s:
+            if keys is None:
+                t.wait_grid(s)
+            else:
+                start_with_unsaved_edit(s)
+                s.keys(*keys)
+            if keys == ["F9"]:
+                s.wait_for(lambda: s.cursor() == (21, 2, True), "the name prompt")
+            elif keys:
+                s.wait_stable()
+            if number is not None:
+                os.kill(s.program_pid(), number)
+            status = s.exit_status()
+            t.expect(status == expected, "%s: status %d" % (what, status))
+            check_terminal_back(s, what)
+            t.expect(os.listdir(cwd) == ["KEYS.!01"], "%s left %s" % (what, os.listdir(cwd)))
+            t.expect(not any("unsaved edits" in line for line in s.lines()),
+                     "%s: a rescue note:\n%s" % (what, s.dump()))
 
 
 def process_state(pid):
@@ -224,4 +316,5 @@ def check_stop_under_job_control(binary):
 if __name__ == "__main__":
     t.run_checks([check_normal_ends, check_fatal_error, check_fatal_error_to_stderr,
                   check_break_request, check_end_signals, check_crash_signals,
+                  check_rescue_keeps_the_tail, check_no_rescue_without_unsaved_edits,
                   check_stop_and_continue, check_stop_under_job_control])

@@ -113,17 +113,33 @@ class PtyProgram:
 
 def check_end_of_terminal_with_hangup_ignored(binary):
     """The terminal closes while SIGHUP is ignored: the program ends as a hangup (129) within a
-    second instead of reading end-of-file for ever."""
-    with t.Scratch() as cwd, PtyProgram(binary, cwd, shell="trap '' HUP;") as p:
-        p.read_until(STATUS_LINE)
-        os.close(p.fd)
-        p.fd = None
-        closed = time.time()
-        status = p.wait_exit(timeout=3.0, drain=False)
-        t.expect(status is not None, "the program still runs 3 s after its terminal closed")
-        t.expect(status == 129, "exit status %s after the terminal closed" % status)
-        t.expect(time.time() - closed < 1.0, "the program took %.2f s to end" %
-                 (time.time() - closed))
+    second instead of reading end-of-file for ever, and the unsaved edit goes to the rescue
+    file with its note on standard error."""
+    with t.Scratch() as cwd:
+        with PtyProgram(binary, cwd, shell="trap '' HUP; exec 2>err;") as p:
+            p.read_until(STATUS_LINE)
+            os.write(p.fd, b"\rgone")
+            p.read_until(b"gone")
+            os.write(p.fd, b"\x1b[21~")  # F10 of xterm: the edit reaches the table
+            p.settle()
+            os.close(p.fd)
+            p.fd = None
+            closed = time.time()
+            status = p.wait_exit(timeout=3.0, drain=False)
+            t.expect(status is not None, "the program still runs 3 s after its terminal closed")
+            t.expect(status == 129, "exit status %s after the terminal closed" % status)
+            t.expect(time.time() - closed < 1.0, "the program took %.2f s to end" %
+                     (time.time() - closed))
+        with open(os.path.join(cwd, "FAULT.!01"), "rb") as f:
+            before = f.read()
+        with open(os.path.join(cwd, "FAULT.!01.save"), "rb") as f:
+            rescued = f.read()
+        t.expect(before[:4] == b"\0\0\0\0" and rescued == b"gone" + before[4:],
+                 "FAULT.!01.save holds %r" % rescued[:20])
+        with open(os.path.join(cwd, "err"), "rb") as f:
+            err = f.read()
+        t.expect(err == b"quorvax: unsaved edits of FAULT.!01 written to FAULT.!01.save\n",
+                 "stderr holds %r" % err)
 
 
 def check_escape_then_break_in_one_read(binary):

@@ -28,14 +28,14 @@ QUIET = 0.1  # seconds of silence that show nothing more is coming
 
 
 class PtyRun:
-    def __init__(self, binary, cwd, term, env=None):
+    def __init__(self, binary, cwd, term, env=None, args=("SHAPES",)):
         environment = dict(os.environ, TERM=term, LANG="C.UTF-8", LC_ALL="")
         environment.pop("NO_COLOR", None)
         environment.update(env or {})
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(cwd)
-            os.execve(binary, [binary, "SHAPES"], environment)
+            os.execve(binary, [binary] + list(args), environment)
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.status = None
 
@@ -178,6 +178,21 @@ def check_bell(binary):
         t.expect(b"\x07" not in typed, "a bell for a Backspace that worked")
 
 
+def check_bell_in_view_mode(binary):
+    """In view mode S sounds the bell, and so does F10, although the program ends right after."""
+    with t.Scratch() as cwd:
+        with open(os.path.join(cwd, "SHAPES.!01"), "wb") as f:
+            f.write(bytes(976))
+        with PtyRun(binary, cwd, "tmux-256color", args=["--view", "SHAPES"]) as p:
+            p.read(until=STATUS_LINE, what="the first screen")
+            p.read(quiet=QUIET)
+            rung = p.key(b"S", until=b"\x07", what="the bell for S") + p.read(quiet=QUIET)
+            t.expect(rung.count(b"\x07") == 1, "more than one bell for S")
+            ended = p.key(F10, what="the end after F10")
+            t.expect(LEAVE in ended and ended.count(b"\x07") == 1,
+                     "F10: no bell, or more than one, before the end: %r" % ended[-100:])
+
+
 def check_grid_move_is_light(binary):
     """A grid move sends only the two changed cells: no attribute reset, no clear, a few bytes."""
     with t.Scratch() as cwd, PtyRun(binary, cwd, "xterm-256color") as p:
@@ -196,5 +211,5 @@ def check_grid_move_is_light(binary):
 
 
 if __name__ == "__main__":
-    t.run_checks([check_bell, check_decscusr, check_break_with_styled_cursor, check_exit_without_style, check_linux_console,
+    t.run_checks([check_bell, check_bell_in_view_mode, check_decscusr, check_break_with_styled_cursor, check_exit_without_style, check_linux_console,
                   check_without_style_sequence, check_grid_move_is_light])

@@ -34,11 +34,12 @@ CONTROL_GLYPHS = ("\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\
                   "\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc")
 
 # Without UTF-8: the glyphs of the screen that the terminal's line-drawing set shows, by their
-# line-drawing letter, and the ASCII stand-ins of the two shades that set lacks. Double lines
-# become the set's lines. The full block is the set's block, or a reverse-video space.
+# line-drawing letter, and the ASCII stand-ins of the two shades that set lacks and of the
+# cell editor's status line (« and ← for a typed Enter and Esc). Double lines become the set's
+# lines. The full block is the set's block, or a reverse-video space.
 LINE_DRAWING = {176: "a", 205: "q", 186: "x", 201: "l", 187: "k", 200: "m", 188: "j",
                 203: "w", 202: "v", 204: "t", 185: "u", 206: "n", 250: "~", 219: "0"}
-STAND_INS = {177: "%", 178: "#"}
+STAND_INS = {177: "%", 178: "#", 174: "<", 27: "<"}
 FULL_BLOCK = 219
 
 
