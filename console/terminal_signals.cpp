@@ -16,6 +16,10 @@ namespace {
 sigset_t deferred_signals;
 sigset_t waiting_mask;
 
+// The crash handlers run on a stack of their own, so that a crash from an exhausted stack still
+// gives the terminal back and rescues the edits. Its pages are touched only by a crash.
+alignas(16) char crash_stack[64 * 1024];
+
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 // Signals whose default action is to ignore them, to stop the program, or that have a job
@@ -65,9 +69,13 @@ void Install(int signal_number, void (*handler)(int), int flags) {
 
 void InstallSignalHandlers() {
   signal(SIGXFSZ, SIG_IGN);
+  stack_t alternate{};
+  alternate.ss_sp = crash_stack;
+  alternate.ss_size = sizeof crash_stack;
+  const int on_own_stack = sigaltstack(&alternate, nullptr) == 0 ? SA_ONSTACK : 0;
   for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
     if (IsCrash(signal_number))
-      Install(signal_number, Leave, SA_RESETHAND | SA_NODEFER);
+      Install(signal_number, Leave, SA_RESETHAND | SA_NODEFER | on_own_stack);
     else if (!IsOneOf(signal_number, kNotEnding, sizeof kNotEnding / sizeof kNotEnding[0]))
       Install(signal_number, Leave, 0);
   }
