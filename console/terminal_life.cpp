@@ -120,7 +120,10 @@ void RestoreTerminalNow() {
 }
 
 void StartTerminal() {
-  std::setlocale(LC_ALL, "");
+  // Only the character type is taken from the locale: it says whether the terminal reads UTF-8,
+  // and nothing the terminal shows depends on the other parts. Loading them all read thirteen
+  // files at each start.
+  std::setlocale(LC_CTYPE, "");
   glyphs_in_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   RefuseSmallWindow();  // before anything shows on the terminal
   if (!LoadTerminalEntry()) {
