@@ -10,7 +10,8 @@
 // some of which share a prefix with the family without belonging to it. The search must open
 // the directory once, read it in blocks, and ask for a time stamp only for the entry with the
 // own extension; the calls are counted by wrapping the C library's functions at link time.
-// Lines starting with "RESULT" are read by bench/run.py.
+// Lines starting with "RESULT" are read by bench/run.py; with --keep, one of them names the
+// directory, which is left for the caller to remove.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -341,6 +342,8 @@ int main(int argc, char** argv) {
   }
   std::printf("generated %ld entries (%ld links of TRACKS) in %s in %.0f ms\n", options.entries,
               options.links, directory.c_str(), Milliseconds(Clock::now() - generate_start));
+  if (options.keep)
+    std::printf("RESULT directory entries=%ld path=%s\n", options.entries, directory.c_str());
 
   StartMemoryConsole();  // Today() for a family that is not found
   SetTrackFileName(current_name);

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Quorvax benchmark: the bytes of the first screen and of each grid move against their lower
-bound on each terminal entry, a paste of 1 MB, start-up and key times, the family search and
-memory, each measured in the same run against its reference. Prints Markdown tables.
+bound on each terminal entry, a paste of 1 MB, start-up, key times, the family search and peak
+memory, each measured in the same run beside its floor or reference. Prints Markdown tables.
 
     python3 bench/run.py BUILD_DIR [--runs N] [--key-runs N] [--no-build] [--quick]
 
 BUILD_DIR is a configured CMake build of this repository, best in Release mode. The script
-builds the targets it needs there (quorvax, bench_count_links, bench_trivial_screen), then
-drives the real binary in a pseudo-terminal of 80 x 25 and reads every byte it writes through
-pyte (tests/e2e/emulator.py), a VT emulator nobody here wrote. Nothing here passes or fails on
-a figure: the exit status is 0 whenever every measurement could be made.
+builds the targets it needs there (quorvax and bench_tools: bench_count_links with
+bench_getdents_floor, bench_terminfo_screen, bench_trivial_screen), then drives the real binary
+in a pseudo-terminal of 80 x 25 and reads every byte it writes through pyte
+(tests/e2e/emulator.py), a VT emulator nobody here wrote. Nothing here passes or fails on a
+figure: the exit status is 0 when every measurement could be made, 1 when one could not (the
+report says which) and 2 when the targets could not be built.
 
 Needs Debian's python3-pyte, which only /usr/bin/python3 sees; the script runs itself again
 under that Python when the one it was started with lacks pyte.
@@ -101,29 +103,32 @@ BAUD = {getattr(termios, "B%d" % n): n for n in (9600, 19200, 38400, 57600, 1152
 
 
 class Session:
-    """One program in a pseudo-terminal of 80 x 25, with every byte it writes timed."""
+    """One program in a pseudo-terminal of 80 x 25, with every byte it writes timed.
+
+    The program is started with posix_spawn (a vfork and an exec in the C library), so that the
+    time from its start to its first screen does not include copying and tearing down this
+    Python process, as a fork and exec from here would. It is a session leader, and the
+    terminal it opens as standard input becomes its controlling terminal, as under a shell."""
 
     def __init__(self, argv, cwd, wrapper=None, term=TERM, utf8=True, acsc=None):
-        read_end, write_end = os.pipe()
         argv = (wrapper or []) + argv
         self.wrapped = bool(wrapper)
         env = child_environment(term, utf8)
-        pid, fd = pty.fork()
-        if pid == 0:
-            try:
-                os.close(read_end)
-                set_size(0, ROWS, COLUMNS)
-                os.chdir(cwd)
-                started = time.perf_counter_ns()  # CLOCK_MONOTONIC, shared with the parent
-                os.write(write_end, str(started).encode())
-                os.close(write_end)
-                os.execve(argv[0], argv, env)
-            finally:
-                os._exit(127)
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as pipe:
-            self.started = int(pipe.read() or 0)
-        self.pid, self.fd = pid, fd
+        master, slave = pty.openpty()
+        set_size(slave, ROWS, COLUMNS)
+        slave_name = os.ttyname(slave)
+        actions = [(os.POSIX_SPAWN_CLOSE, master), (os.POSIX_SPAWN_CLOSE, slave),
+                   (os.POSIX_SPAWN_OPEN, 0, slave_name, os.O_RDWR, 0),
+                   (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
+        here = os.getcwd()
+        os.chdir(cwd)  # posix_spawn has no chdir of its own here
+        try:
+            self.started = time.perf_counter_ns()  # CLOCK_MONOTONIC
+            pid = os.posix_spawn(argv[0], argv, env, file_actions=actions, setsid=True)
+        finally:
+            os.chdir(here)
+        os.close(slave)
+        self.pid, self.fd = pid, master
         self.terminal, self.stream = emulator.attach(COLUMNS, ROWS, utf8, acsc)
         self.exit_status = None
         self.rusage = None
@@ -283,15 +288,17 @@ class KeyResult:
         return [b / m for b, m in zip(self.bytes, self.minimum) if m]
 
 
-def measure_key(session, entry, utf8, result, key, label="", header_changes=False):
+def measure_key(session, entry, utf8, result, key, label="", header_changes=False,
+                first_timeout=0.3):
     """Sends one key, waits for its whole update and records its bytes, the bound for the
     change it made, the cells it touched and the time to its last byte. False when the clock
     was redrawn during the update: the key has acted, but the sample is not kept. With
-    header_changes the key itself redraws the date and clock (a new pass)."""
+    header_changes the key itself redraws the date and clock (a new pass). first_timeout: how
+    long the update may take to begin."""
     before = snapshot(session.terminal)
     session.terminal.reset_counters()
     sent = session.send(key)
-    chunks = session.capture(first_timeout=0.3, silence=0.05)
+    chunks = session.capture(first_timeout=first_timeout, silence=0.05)
     session.feed(chunks)
     after = snapshot(session.terminal)
     changed = screen_differs(before["cells"], after["cells"], skip_clock=False)
@@ -388,37 +395,138 @@ def spread(values):
             "min": ordered[0], "max": ordered[-1], "n": len(ordered)}
 
 
-def startup_runs(argv, cwd, quit_key, runs, reference_screen, reference_bytes):
-    """Start-up to the first complete screen, `runs` times: from the exec of the program to the
-    arrival of the byte that completes the screen."""
-    times = []
-    failures = 0
-    for _ in range(runs):
-        session = Session(argv, cwd)
-        chunks = session.capture(first_timeout=5.0, silence=0.3, until_bytes=reference_bytes)
-        complete = None
-        for arrival, data in chunks:
-            session.stream.feed(data)
-            if same_screen(snapshot(session.terminal)["cells"], reference_screen):
-                complete = arrival
-                break
-        session.send(quit_key)
-        session.wait()
-        if complete is None:
-            failures += 1
-        else:
-            times.append((complete - session.started) / 1e6)
-    return times, failures
+class Program:
+    """A program of the start-up and memory comparison: its command line, the key that ends it
+    and the first screen it settles on (taken once, before the timed runs); then what the runs
+    measured."""
+
+    def __init__(self, name, argv, quit_key):
+        self.name, self.argv, self.quit_key = name, argv, quit_key
+        self.screen, self.screen_bytes = None, 0
+        self.times, self.failures = [], 0
+        self.round_times = {}  # round number: time, for the ratios round by round
+        self.first_writes, self.first_bytes = [], []  # write calls and bytes of the first screen
+        self.peak_kib, self.parts = None, {}  # VmHWM of the short run, its resident mappings
 
 
-def reference_screen_of(argv, cwd, quit_key):
-    session = Session(argv, cwd)
+def take_reference_screen(program, cwd):
+    session = Session(program.argv, cwd)
     chunks = settle(session)
-    screen = snapshot(session.terminal)["cells"]
-    total = sum(len(d) for _, d in chunks)
-    session.send(quit_key)
+    program.screen = snapshot(session.terminal)["cells"]
+    program.screen_bytes = sum(len(d) for _, d in chunks)
+    session.send(program.quit_key)
     session.wait()
-    return screen, total
+
+
+def time_startup(program, cwd, counted_round=None):
+    """One start: from posix_spawn to the arrival of the byte that completes the program's first
+    screen, with the write calls the program made and the bytes it sent for that screen."""
+    session = Session(program.argv, cwd)
+    chunks = session.capture(first_timeout=5.0, silence=0.3, until_bytes=program.screen_bytes)
+    complete = None
+    for arrival, data in chunks:
+        session.stream.feed(data)
+        if same_screen(snapshot(session.terminal)["cells"], program.screen):
+            complete = arrival
+            break
+    writes = session.writes()
+    session.send(program.quit_key)
+    session.wait()
+    if counted_round is None:
+        return
+    if complete is None:
+        program.failures += 1
+        return
+    program.times.append((complete - session.started) / 1e6)
+    program.round_times[counted_round] = program.times[-1]
+    program.first_bytes.append(sum(len(d) for _, d in chunks))
+    if writes is not None:
+        program.first_writes.append(writes)
+
+
+def measure_startups(programs, cwd, runs):
+    """Each round starts every program once, in an order that turns by one from round to round,
+    so that all of them see the same state of the machine and none always follows the same
+    one. The first round warms the caches and is not counted."""
+    for program in programs:
+        take_reference_screen(program, cwd)
+    for i in range(runs + 1):
+        turn = i % len(programs)
+        for program in programs[turn:] + programs[:turn]:
+            time_startup(program, cwd, counted_round=i if i > 0 else None)
+
+
+def paired_ratio(a, b):
+    """The median over the rounds of a's start-up time over b's in the same round."""
+    ratios = [a.round_times[i] / b.round_times[i] for i in a.round_times
+              if i in b.round_times and b.round_times[i]]
+    return statistics.median(ratios) if ratios else None
+
+
+def resident_parts(pid, binary):
+    """The resident memory of a process (kB) by what is mapped: each library, the program's own
+    file, the locale's files, the heap, the stack and the other anonymous memory."""
+    parts = {}
+    name = None
+    try:
+        with open("/proc/%d/smaps" % pid) as smaps:
+            for line in smaps:
+                fields = line.split()
+                if not fields:
+                    continue
+                if not fields[0].endswith(":"):
+                    path = fields[5] if len(fields) > 5 else ""
+                    name = resident_part_name(path, binary)
+                elif fields[0] == "Rss:" and name is not None:
+                    parts[name] = parts.get(name, 0) + int(fields[1])
+    except OSError:
+        return {}
+    return {k: v for k, v in parts.items() if v}
+
+
+def resident_part_name(path, binary):
+    base = os.path.basename(path)
+    if not path:
+        return "other anonymous"
+    if path in ("[heap]", "[stack]"):
+        return path.strip("[]")
+    if path in ("[vdso]", "[vvar]", "[vsyscall]"):
+        return "vdso"
+    if os.path.realpath(path) == os.path.realpath(binary):
+        return "the program"
+    if path.startswith("/usr/lib/locale/") or "/gconv/" in path:
+        return "locale"
+    if base.startswith("ld-linux"):
+        return "ld.so"
+    return base.split(".so")[0]
+
+
+def short_run(program, cwd, keys, binary):
+    """Starts the program, waits for its first screen, sends the keys one by one, each after
+    the update of the one before, then reads its peak resident memory and its mappings."""
+    session = Session(program.argv, cwd)
+    settle(session)
+    for key in keys:
+        session.send(key)
+        session.feed(session.capture(first_timeout=1.0, silence=0.05))
+    peak = session.vm_hwm_kib()
+    parts = resident_parts(session.pid, binary)
+    session.send(program.quit_key)
+    session.wait()
+    if peak is not None and (program.peak_kib is None or peak > program.peak_kib):
+        program.peak_kib, program.parts = peak, parts
+
+
+def measure_short_runs(programs, cwd, runs):
+    """Peak resident memory (VmHWM) of a short run of each program, the largest of `runs`.
+    Each program gets three grid moves right and three down; the editor also a link switch."""
+    entry = bound.Entry(TERM, 38400)
+    keys = keys_of(entry)
+    moves = [keys["right"]] * 3 + [keys["down"]] * 3
+    for _ in range(runs):
+        for program in programs:
+            extra = [b"L", b"\x7f", b"2", keys["enter"]] if program.name == "quorvax" else []
+            short_run(program, cwd, moves + extra, program.argv[0])
 
 
 def run_editor_session(binary, workdir, runs):
@@ -518,54 +626,106 @@ def run_editor_session(binary, workdir, runs):
             "maxrss_kib": rss}
 
 
-def run_trivial_session(binary, runs):
-    wrapper = None
-    workdir = tempfile.mkdtemp(prefix="quorvax-trivial-")
-    rss_file = os.path.join(workdir, "rss.txt")
-    if os.access("/usr/bin/time", os.X_OK):
-        wrapper = ["/usr/bin/time", "-f", "%M", "-o", rss_file]
-    session = Session([binary], workdir, wrapper=wrapper)
-    entry = bound.Entry(TERM, session.baud())
+def measure_grid_move_times(programs, cwd, runs):
+    """The time from Right and from Down to the end of their update in each program. The
+    programs run side by side, and each key goes to each of them in turn, so that they share
+    the state of the machine: {program name: {"Right": KeyResult, "Down": KeyResult}}."""
+    entry = bound.Entry(TERM, 38400)
     keys = keys_of(entry)
-    first = settle(session)
-    right = KeyResult("Right")
-    repeat_key(session, entry, True, right, keys["right"], runs)
-    down = KeyResult("Down")
-    repeat_key(session, entry, True, down, keys["down"], runs)
-    session.send(b"q")
-    session.wait()
-    rss = None
-    try:
-        with open(rss_file) as f:
-            rss = int(f.read().split()[-1])
-    except (OSError, ValueError, IndexError):
-        pass
-    shutil.rmtree(workdir, ignore_errors=True)
-    return {"right": right, "down": down, "first_bytes": sum(len(d) for _, d in first),
-            "maxrss_kib": rss}
+    sessions = [(program, Session(program.argv, cwd)) for program in programs]
+    for _, session in sessions:
+        settle(session)
+    results = {p.name: {"Right": KeyResult("Right"), "Down": KeyResult("Down")} for p in programs}
+    for name, key in (("Right", keys["right"]), ("Down", keys["down"])):
+        for _ in range(runs):
+            for program, session in sessions:
+                measure_key(session, entry, True, results[program.name][name], key)
+    for program, session in sessions:
+        session.send(program.quit_key)
+        session.wait()
+    return results
 
 
 COUNT_LINKS_SIZES = (100000, 1000000)
 
 
-def run_count_links(build, runs):
+def parse_results(text):
+    """The RESULT lines of bench_count_links: {name: {key: number or text}}."""
+    results = {}
+    for line in text.splitlines():
+        if line.startswith("RESULT "):
+            _, name, *pairs = line.split()
+            values = {}
+            for key, value in (p.split("=", 1) for p in pairs):
+                try:
+                    values[key] = float(value)
+                except ValueError:
+                    values[key] = value
+            results[name] = values
+    return results
+
+
+def run_count_links(build, runs, parent):
     """The family search at each size beside its getdents64 floor: {entries: results}. The
-    largest size takes a third of the runs, as each of its rounds takes a second."""
+    largest size takes a third of the runs, as each of its rounds takes a second. Its
+    directory is kept, in `parent`, for the link switch there; its path is in the results."""
     tool = os.path.join(build, "bench", "bench_count_links")
     by_size = {}
     for entries in COUNT_LINKS_SIZES:
+        largest = entries == COUNT_LINKS_SIZES[-1]
         n = runs if entries == COUNT_LINKS_SIZES[0] else max(5, runs // 3)
-        process = subprocess.run([tool, "--entries", str(entries), "--runs", str(n)],
-                                 capture_output=True, text=True)
+        command = [tool, "--entries", str(entries), "--runs", str(n)]
+        if largest:
+            command += ["--keep", "--dir", parent]
+        process = subprocess.run(command, capture_output=True, text=True)
         results = {"runs": n}
-        for line in process.stdout.splitlines():
-            if line.startswith("RESULT "):
-                _, name, *pairs = line.split()
-                results[name] = {k: float(v) for k, v in (p.split("=") for p in pairs)}
+        results.update(parse_results(process.stdout))
         results["returncode"] = process.returncode
         results["stderr"] = process.stderr
         by_size[entries] = results
     return by_size
+
+
+def write_links(directory, base):
+    """Two links of the family `base` with the bench's tables, over whatever files they were."""
+    with tempfile.TemporaryDirectory(prefix="quorvax-tables-") as tables:
+        write_family(tables)
+        for link in (1, 2):
+            shutil.copyfile(os.path.join(tables, "BENCH.!%02d" % link),
+                            os.path.join(directory, "%s.!%02d" % (base, link)))
+
+
+def floor_search_ms(build, directory, base):
+    """One run of the getdents64 floor over the directory: its time inside its process."""
+    tool = os.path.join(build, "bench", "bench_getdents_floor")
+    process = subprocess.run([tool, base, "--dir", directory, "--runs", "1"],
+                             capture_output=True, text=True)
+    result = parse_results(process.stdout).get("getdents_floor", {})
+    return result.get("ms") if process.returncode == 0 else None
+
+
+def run_large_directory_switch(binary, build, directory, switches):
+    """Link switches (L, Backspace, the number, Enter) in the directory of a million entries,
+    links 1 and 2 of TRACKS in turn, each followed by one run of the getdents64 floor over the
+    same directory: the key results and the floor's times."""
+    write_links(directory, "TRACKS")
+    session = Session([binary, "TRACKS.!01"], directory)
+    entry = bound.Entry(TERM, session.baud())
+    keys = keys_of(entry)
+    settle(session, timeout=10.0)
+    results = {name: KeyResult(name) for name in ("L", "Backspace", "digit", "Enter")}
+    floor_times = []
+    for i in range(switches):
+        measure_key(session, entry, True, results["L"], b"L")
+        measure_key(session, entry, True, results["Backspace"], b"\x7f")
+        measure_key(session, entry, True, results["digit"], b"2" if i % 2 == 0 else b"1")
+        measure_key(session, entry, True, results["Enter"], keys["enter"], first_timeout=10.0)
+        floor = floor_search_ms(build, directory, "TRACKS")
+        if floor is not None:
+            floor_times.append(floor)
+    session.send(keys["esc"])
+    status = session.wait()
+    return {"results": results, "floor_ms": floor_times, "status": status}
 
 
 def count_links_report(count):
@@ -666,7 +826,7 @@ def entry_rows(entries):
     return out, all_ok
 
 
-def print_report(entries, editor, trivial, start_q, start_t, count, args):
+def print_report(entries, editor, programs, grid_times, count, large, args):
     results = editor["results"]
     full = editor["first_bound"]
     cells = ROWS * COLUMNS
@@ -739,59 +899,27 @@ def print_report(entries, editor, trivial, start_q, start_t, count, args):
     out.extend(worst_notes)
     out.append("")
 
-    right_q = spread(results["Right (grid move)"].times)
-    down_q = spread(results["Down (grid move)"].times)
-    right_t, down_t = spread(trivial["right"].times), spread(trivial["down"].times)
-    sq, st = spread(start_q[0]), spread(start_t[0])
-    out.append("Times in milliseconds: median (10th–90th percentile), each against its "
-               "reference measured in the same run.")
-    out.append("")
-    out.append("| What | Quorvax | reference | ratio | target | met |")
-    out.append("|---|---|---|---|---|---|")
-    start_ok = sq and st and sq["median"] <= 2 * st["median"]
-    out.append("| start-up to first complete screen (%d runs) | %s | %s (trivial ncurses screen) | "
-               "%.2f | ≤ 2 × | %s |" % (sq["n"] if sq else 0, ms(sq), ms(st),
-                                          sq["median"] / st["median"] if sq and st else 0,
-                                          yes(start_ok)))
-    for label, q, t in (("Right", right_q, right_t), ("Down", down_q, down_t)):
-        out.append("| key to complete update, %s (%d keys) | %s | %s (trivial: 20-cell "
-                   "highlight move) | %.2f | — | — |" % (
-                       label, q["n"] if q else 0, ms(q), ms(t),
-                       q["median"] / t["median"] if q and t else 0))
-    for name in ("typed character in the cell editor", "Enter at the link prompt (link switch)"):
-        s = spread(results[name].times)
-        out.append("| key to complete update, %s (%d keys) | %s | — | — | — | — |" % (
-            name, s["n"] if s else 0, ms(s)))
+    times_rows, times_notes, times_ok = times_report(results, programs, grid_times, large)
+    out.extend(times_rows)
     count_rows, count_notes, count_ok = count_links_report(count)
     out.extend(count_rows)
     out.append("")
-    for note in count_notes:
+    for note in times_notes + count_notes:
         out.append(note)
         out.append("")
-    mem = [v for v in (editor["maxrss_kib"], editor["hwm_kib"]) if v]
-    peak = max(mem) if mem else None
-    out.append("| Memory | Quorvax | reference | target | met |")
-    out.append("|---|---|---|---|---|")
-    out.append("| peak resident memory, whole session | %s | %s (trivial ncurses screen) | "
-               "< 8 MiB | %s |" % (
-                   "%.1f MiB" % (peak / 1024) if peak else "—",
-                   "%.1f MiB" % (trivial["maxrss_kib"] / 1024) if trivial["maxrss_kib"]
-                   else "—", yes(peak is not None and peak < 8 * 1024)))
+    memory_rows, memory_notes, memory_ok = memory_report(editor, programs)
+    out.extend(memory_rows)
     out.append("")
-    out.append("Peak memory: ru_maxrss of the session's process (through /usr/bin/time) and "
-               "VmHWM read during the session; the larger is shown. Exit status of the session: "
-               "%s." % editor["status"])
-    out.append("")
-    out.append("Targets: grid move ≤ 1.5 × the bound: %s; no key causes a full repaint "
-               "(other than a new pass and a resize): %s; start-up ≤ 2 × trivial ncurses: %s; "
-               "family search ≤ 1.1 × the getdents64 floor at 10^5 and 10^6 entries, linear in the "
-               "entries: %s; peak memory < 8 MiB: %s." % (
-                   yes(grid_ok), yes(keys_without_full_repaint), yes(start_ok), yes(count_ok),
-                   yes(peak is not None and peak < 8 * 1024)))
-    if start_q[1] or start_t[1]:
+    for note in memory_notes:
+        out.append(note)
         out.append("")
-        out.append("Start-up runs whose screen never completed: Quorvax %d, trivial %d." %
-                   (start_q[1], start_t[1]))
+    out.append("Targets: grid move ≤ 1.5 × the bound: %s; no key causes a full repaint "
+               "(other than a new pass and a resize): %s; start-up ≤ 1.2 × the terminfo floor: "
+               "%s; start-up ≤ 0.6 × the trivial ncurses program: %s; family search ≤ 1.1 × "
+               "the getdents64 floor at 10^5 and 10^6 entries, linear in the entries: %s; peak "
+               "memory of a short run ≤ 3 MiB: %s." % (
+                   yes(grid_ok), yes(keys_without_full_repaint), yes(times_ok[0]),
+                   yes(times_ok[1]), yes(count_ok), yes(memory_ok)))
     print("\n".join(out))
     if args.verbose:
         print()
@@ -799,11 +927,165 @@ def print_report(entries, editor, trivial, start_q, start_t, count, args):
             print("%s: %s" % (name, describe_bytes(r.example)[:600]))
 
 
+def ratio(a, b):
+    return a["median"] / b["median"] if a and b and b["median"] else None
+
+
+def ratio_text(value):
+    return "%.2f" % value if value is not None else "—"
+
+
+def times_report(results, programs, grid_times, large):
+    """The rows of the times table for start-up and keys, the notes below it, and whether
+    start-up met both its targets."""
+    by_name = {p.name: p for p in programs}
+    quorvax, floor, ncurses = by_name["quorvax"], by_name["floor"], by_name["ncurses"]
+    sq, sf, sn = spread(quorvax.times), spread(floor.times), spread(ncurses.times)
+    rows = ["Times in milliseconds: median (10th–90th percentile), each against its floor or "
+            "reference measured in the same run.", "",
+            "| What | Quorvax | floor or reference | ratio | target | met |",
+            "|---|---|---|---|---|---|"]
+    to_floor, to_ncurses = ratio(sq, sf), ratio(sq, sn)
+    floor_ok = to_floor is not None and to_floor <= 1.2
+    ncurses_ok = to_ncurses is not None and to_ncurses <= 0.6
+    rows.append("| start-up to the first complete screen (%d runs each, interleaved) | %s | %s "
+                "(floor: setupterm and one full screen, terminfo only) | %s | ≤ 1.2 × | %s |" % (
+                    sq["n"] if sq else 0, ms(sq), ms(sf), ratio_text(to_floor), yes(floor_ok)))
+    rows.append("| start-up, against today's trivial ncurses program | %s | %s (trivial ncurses "
+                "screen) | %s | ≤ 0.6 × | %s |" % (ms(sq), ms(sn), ratio_text(to_ncurses),
+                                                    yes(ncurses_ok)))
+    key_floor = {}
+    for name in ("Right", "Down"):
+        q = spread(grid_times["quorvax"][name].times)
+        f = spread(grid_times["floor"][name].times)
+        n = spread(grid_times["ncurses"][name].times)
+        key_floor[name] = f
+        rows.append("| key to complete update, %s (grid move, %d keys) | %s | %s (floor: "
+                    "20-cell highlight move) | %s | — | — |" % (
+                        name, q["n"] if q else 0, ms(q), ms(f), ratio_text(ratio(q, f))))
+        rows.append("| key to complete update, %s, against the trivial ncurses program | %s | "
+                    "%s (ncurses: 20-cell highlight move) | %s | — | — |" % (
+                        name, ms(q), ms(n), ratio_text(ratio(q, n))))
+    small_key = key_floor["Right"]
+    for name in ("typed character in the cell editor", "Enter at the link prompt (link switch)"):
+        q = spread(results[name].times)
+        rows.append("| key to complete update, %s (%d keys) | %s | %s (floor: a key's "
+                    "highlight move) | %s | — | — |" % (name, q["n"] if q else 0, ms(q),
+                                                         ms(small_key),
+                                                         ratio_text(ratio(q, small_key))))
+    notes = []
+    if large:
+        switch = large["results"]
+        for name, label in (("L", "L (link prompt)"), ("Backspace", "Backspace at the prompt"),
+                            ("digit", "digit at the prompt")):
+            q = spread(switch[name].times)
+            rows.append("| key to complete update in 1,000,000 entries, %s (%d keys) | %s | %s "
+                        "(floor: a key's highlight move) | %s | — | — |" % (
+                            label, q["n"] if q else 0, ms(q), ms(small_key),
+                            ratio_text(ratio(q, small_key))))
+        q = spread(switch["Enter"].times)
+        search = spread(large["floor_ms"])
+        both = None
+        if search and small_key:
+            both = {"median": search["median"] + small_key["median"],
+                    "p10": search["p10"] + small_key["p10"],
+                    "p90": search["p90"] + small_key["p90"]}
+        rows.append("| key to complete update in 1,000,000 entries, Enter at the link prompt "
+                    "(link switch, %d keys) | %s | %s (floor: the getdents64 loop over the "
+                    "directory, %s, plus a key's highlight move) | %s | — | — |" % (
+                        q["n"] if q else 0, ms(q), ms(both), ms(search),
+                        ratio_text(ratio(q, both))))
+        notes.append("The link switch reads the whole directory again for the header's count of "
+                     "links, so its update waits for the family search; the other keys there "
+                     "cost what they cost in a small directory.")
+    first = []
+    for program, label in ((quorvax, "Quorvax"), (floor, "the floor"),
+                           (ncurses, "the trivial ncurses program")):
+        if program.first_bytes:
+            count = statistics.median(program.first_writes) if program.first_writes else None
+            writes = ("%d write call%s" % (count, "" if count == 1 else "s")
+                      if count is not None else "write calls unknown")
+            first.append("%s %d bytes in %s" % (label, statistics.median(program.first_bytes),
+                                                writes))
+    notes.append("Start-up runs from posix_spawn to the arrival of the byte that completes the "
+                 "screen; in each round every program starts once, in an order that turns from "
+                 "round to round. The median of the ratios round by round: %s against the floor, "
+                 "%s against ncurses. First screen, as timed: %s." % (
+                     ratio_text(paired_ratio(quorvax, floor)),
+                     ratio_text(paired_ratio(quorvax, ncurses)), "; ".join(first)))
+    failures = ["%s %d" % (p.name, p.failures) for p in programs if p.failures]
+    if failures:
+        notes.append("Start-up runs whose screen never completed: %s." % ", ".join(failures))
+    return rows, notes, (floor_ok, ncurses_ok)
+
+
+def mib(kib):
+    return "%.2f MiB" % (kib / 1024) if kib else "—"
+
+
+def memory_report(editor, programs):
+    """The memory table, the notes below it, and whether the short run met its target."""
+    by_name = {p.name: p for p in programs}
+    quorvax, floor, ncurses = by_name["quorvax"], by_name["floor"], by_name["ncurses"]
+    limit = 3 * 1024
+    short_ok = quorvax.peak_kib is not None and quorvax.peak_kib <= limit
+    session = [v for v in (editor["maxrss_kib"], editor["hwm_kib"]) if v]
+    session_peak = max(session) if session else None
+    rows = ["| Memory | Quorvax | floor (terminfo only) | trivial ncurses | target | met |",
+            "|---|---|---|---|---|---|",
+            "| peak resident memory (VmHWM), short run: first screen, 6 grid moves, a link "
+            "switch | %s | %s | %s | ≤ 3 MiB | %s |" % (
+                mib(quorvax.peak_kib), mib(floor.peak_kib), mib(ncurses.peak_kib),
+                yes(short_ok)),
+            "| peak resident memory, the whole per-key session above (ru_maxrss and VmHWM) | "
+            "%s | — | — | — | — |" % mib(session_peak)]
+    notes = []
+    for program, label in ((quorvax, "Quorvax"), (floor, "the floor")):
+        if program.parts:
+            parts = sorted(program.parts.items(), key=lambda kv: -kv[1])
+            notes.append("Resident at the end of the short run of %s, kB: %s." % (
+                label, ", ".join("%s %d" % kv for kv in parts)))
+    notes.append("Exit status of the per-key session: %s." % editor["status"])
+    return rows, notes, short_ok
+
+
+STARTED = time.perf_counter()
+
+
+def progress(message):
+    print("%s (%.0f s)" % (message, time.perf_counter() - STARTED), file=sys.stderr)
+
+
+def measurements_missing(entries, editor, programs, grid_times, count, large):
+    """What could not be measured, as short phrases; empty when every measurement was made."""
+    missing = []
+    for program in programs:
+        if not program.times:
+            missing.append("start-up of %s" % program.name)
+        if program.peak_kib is None:
+            missing.append("peak memory of %s" % program.name)
+        for name, result in grid_times[program.name].items():
+            if not result.times:
+                missing.append("%s in %s" % (name, program.name))
+    for name, result in editor["results"].items():
+        if not result.bytes:
+            missing.append("the key %s" % name)
+    for e in entries:
+        if not (e["right"].bytes and e["down"].bytes):
+            missing.append("grid moves on %s" % e["term"])
+    for entries_count, r in count.items():
+        if r.get("returncode") != 0 or "count_links_ms" not in r:
+            missing.append("the family search at %d entries" % entries_count)
+    if large is None or not large["results"]["Enter"].times or not large["floor_ms"]:
+        missing.append("the link switch in the largest directory")
+    return missing
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", help="a configured CMake build directory")
     parser.add_argument("--runs", type=int, default=31,
-                        help="start-up and CountLinks runs (default 31)")
+                        help="CountLinks runs, and half the start-up rounds (default 31)")
     parser.add_argument("--key-runs", type=int, default=60,
                         help="timed keys per grid move (default 60)")
     parser.add_argument("--no-build", action="store_true", help="use the targets as built")
@@ -816,44 +1098,50 @@ def main():
     build = os.path.abspath(args.build)
     if not args.no_build:
         step = subprocess.run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2),
-                               "--target", "quorvax", "bench_count_links",
-                               "bench_trivial_screen"])
+                               "--target", "quorvax", "bench_tools"])
         if step.returncode != 0:
             print("run.py: building the benchmark targets in %s failed" % build, file=sys.stderr)
             return 2
     binary = os.path.join(build, "quorvax")
+    floor_binary = os.path.join(build, "bench", "bench_terminfo_screen")
     trivial_binary = os.path.join(build, "bench", "bench_trivial_screen")
-    for path in (binary, trivial_binary):
+    for path in (binary, floor_binary, trivial_binary):
         if not os.access(path, os.X_OK):
             print("run.py: %s is missing" % path, file=sys.stderr)
             return 2
     workdir = tempfile.mkdtemp(prefix="quorvax-bench-")
     try:
         write_family(workdir)
-        print("measuring each terminal entry ...", file=sys.stderr)
+        progress("measuring each terminal entry ...")
         entries = [run_entry(binary, workdir, term, utf8, min(args.key_runs, 30))
                    for term, utf8 in ENTRIES]
-        print("measuring bytes per key ...", file=sys.stderr)
+        progress("measuring bytes per key ...")
         editor = run_editor_session(binary, workdir, args.key_runs)
-        trivial = run_trivial_session(trivial_binary, args.key_runs)
         # The editor session above left BENCH.!01 as it found it (F10 saves it unchanged).
-        print("measuring start-up ...", file=sys.stderr)
-        q_argv, t_argv = [binary, "BENCH.!01"], [trivial_binary]
-        q_screen, q_bytes = reference_screen_of(q_argv, workdir, b"\x1b")
-        t_screen, t_bytes = reference_screen_of(t_argv, workdir, b"q")
-        start_q, start_t = ([], 0), ([], 0)
-        # Alternate the two programs in rounds, so that both see the same machine.
-        rounds = 4
-        for i in range(rounds):
-            n = args.runs // rounds + (1 if i < args.runs % rounds else 0)
-            tq, fq = startup_runs(q_argv, workdir, b"\x1b", n, q_screen, q_bytes)
-            tt, ft = startup_runs(t_argv, workdir, b"q", n, t_screen, t_bytes)
-            start_q = (start_q[0] + tq, start_q[1] + fq)
-            start_t = (start_t[0] + tt, start_t[1] + ft)
-        print("measuring CountLinks ...", file=sys.stderr)
-        count = run_count_links(build, args.runs)
-        print_report(entries, editor, trivial, start_q, start_t, count, args)
+        programs = [Program("quorvax", [binary, "BENCH.!01"], b"\x1b"),
+                    Program("floor", [floor_binary], b"q"),
+                    Program("ncurses", [trivial_binary], b"q")]
+        progress("measuring key times beside the floor ...")
+        grid_times = measure_grid_move_times(programs, workdir, args.key_runs)
+        progress("measuring start-up ...")
+        measure_startups(programs, workdir, 2 * args.runs)
+        progress("measuring peak memory ...")
+        measure_short_runs(programs, workdir, 1 if args.quick else 3)
+        progress("measuring CountLinks ...")
+        count = run_count_links(build, args.runs, workdir)
+        large = None
+        directory = count[COUNT_LINKS_SIZES[-1]].get("directory", {}).get("path")
+        if directory:
+            progress("measuring a link switch among %s entries ..." %
+                     format(COUNT_LINKS_SIZES[-1], ","))
+            large = run_large_directory_switch(binary, build, directory, 3 if args.quick else 10)
+        print_report(entries, editor, programs, grid_times, count, large, args)
+        missing = measurements_missing(entries, editor, programs, grid_times, count, large)
+        if missing:
+            print("\nNot measured: %s." % "; ".join(missing))
+            return 1
     finally:
+        progress("removing the generated files ...")
         shutil.rmtree(workdir, ignore_errors=True)
     return 0
 
