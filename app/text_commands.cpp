@@ -17,31 +17,14 @@ namespace {
 
 constexpr int kCommandFailed = 1;
 
-const char* FileErrorText(int code) {
-  switch (code) {
-    case kFileNotFound: return "file not found";
-    case kPathNotFound: return "path not found";
-    case kTooManyOpenFiles: return "too many open files";
-    case kAccessDenied: return "access denied";
-    case kReadFault: return "short read";
-    case kWriteFault: return "short write";
-    default: return "file error";
-  }
-}
-
 // "quorvax: NAME: WORDS" on standard error, the name shown visibly.
 void ReportProblem(std::string_view name, std::string_view words) {
   std::fflush(stdout);  // keeps the order of the two streams on one terminal
-  ReportText line;
-  AppendPlain(line, "quorvax: ");
-  AppendVisible(line, name);
-  AppendPlain(line, ": ");
-  AppendPlain(line, words);
-  WriteReportLine(line);
+  WriteReportLine(ProblemLine(name, words));
 }
 
 int ReportFileError(std::string_view name, int code) {
-  ReportProblem(name, FileErrorText(code));
+  ReportProblem(name, FileErrorWords(code));
   return code;
 }
 

@@ -100,6 +100,18 @@ void TakeIdentity(const struct stat& status, FileIdentity& identity) {
 
 }  // namespace
 
+const char* FileErrorWords(int code) {
+  switch (code) {
+    case kFileNotFound: return "file not found";
+    case kPathNotFound: return "path not found";
+    case kTooManyOpenFiles: return "too many open files";
+    case kAccessDenied: return "access denied";
+    case kReadFault: return "short read";
+    case kWriteFault: return "short write";
+    default: return "file error";
+  }
+}
+
 int FileErrorCode(int error, std::string_view name) {
   switch (error) {
     case ENOENT: return DirectoryExists(DirectoryOfPath(name)) ? kFileNotFound : kPathNotFound;

@@ -60,6 +60,9 @@ int OpenFileForReading(std::string_view name, FileHandle& file);
 // or no inode left gives kWriteFault.
 int CreateNewFile(std::string_view name, FileHandle& file, std::uint32_t permissions = 0666);
 
+// The words for a code in messages: "file not found", "access denied", "short read" ...
+const char* FileErrorWords(int code);
+
 // The code of a failed open or create from its errno: ENOENT is kFileNotFound when the directory
 // exists and kPathNotFound when it does not; no space or inode left is kWriteFault.
 int FileErrorCode(int error, std::string_view name);

@@ -91,6 +91,15 @@ void AppendVisible(ReportText& text, std::string_view name) {
   }
 }
 
+ReportText ProblemLine(std::string_view name, std::string_view words) {
+  ReportText line;
+  AppendPlain(line, "quorvax: ");
+  AppendVisible(line, name);
+  AppendPlain(line, ": ");
+  AppendPlain(line, words);
+  return line;
+}
+
 ReportText FatalErrorLine(int code, std::string_view place) {
   ReportText line;
   AppendPlain(line, "Runtime error ");

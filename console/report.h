@@ -23,6 +23,9 @@ void AppendPlain(ReportText& text, std::string_view words);
 // \xHH; printable ASCII and valid UTF-8 characters as they are.
 void AppendVisible(ReportText& text, std::string_view name);
 
+// "quorvax: NAME: WORDS", the name shown visibly.
+ReportText ProblemLine(std::string_view name, std::string_view words);
+
 // "Runtime error NNN at PLACE." (no line feed), the place shown visibly.
 ReportText FatalErrorLine(int code, std::string_view place);
 

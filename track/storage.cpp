@@ -197,20 +197,7 @@ int ViewableTrackFileCode() {
 }
 
 void EndWithFileNotViewable(int code) {
-  const char* meaning = "cannot be read";
-  switch (code) {
-    case kFileNotFound: meaning = "file not found"; break;
-    case kPathNotFound: meaning = "path not found"; break;
-    case kTooManyOpenFiles: meaning = "too many open files"; break;
-    case kAccessDenied: meaning = "access denied"; break;
-    default: break;
-  }
-  ReportText note;
-  AppendPlain(note, "quorvax: ");
-  AppendVisible(note, TextView(TrackFilePath()));
-  AppendPlain(note, ": ");
-  AppendPlain(note, meaning);
-  AddExitNote(note);
+  AddExitNote(ProblemLine(TextView(TrackFilePath()), FileErrorWords(code)));
   EndProgram(code);
 }
 
