@@ -128,9 +128,13 @@ void StartTerminal() {
   RefuseSmallWindow();  // before anything shows on the terminal
   if (!LoadTerminalEntry()) {
     // A terminal that cannot place the cursor (dumb, a printing terminal) cannot show the screen.
+    // TERM comes from outside like a file name, so it is shown visibly too.
     const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "quorvax: cannot use the terminal type \"%s\" for a full screen.\n",
-                 term != nullptr ? term : "");
+    ReportText line;
+    AppendPlain(line, "quorvax: cannot use the terminal type \"");
+    AppendVisible(line, term != nullptr ? term : "");
+    AppendPlain(line, "\" for a full screen.");
+    WriteReportLine(line);
     std::exit(1);
   }
   PreparePen(glyphs_in_utf8);

@@ -206,6 +206,25 @@ def check_unusable_terminal(binary):
             t.expect(os.listdir(cwd) == [], "TERM=%s: files were created" % term)
 
 
+def check_hostile_terminal_type(binary):
+    """A TERM holding escape sequences reaches standard error in a visible form, never raw."""
+    hostile = "\x1b]2;owned\x07\x1b[2J"
+    master, slave = pty.openpty()
+    try:
+        with t.Scratch() as cwd:
+            result = subprocess.run([binary, "NAME"], cwd=cwd, stdin=slave, stdout=slave,
+                                    stderr=subprocess.PIPE, timeout=10,
+                                    env=dict(os.environ, TERM=hostile))
+    finally:
+        os.close(slave)
+        os.close(master)
+    t.expect(result.returncode == 1, "hostile TERM: status %d" % result.returncode)
+    t.expect(b"\x1b" not in result.stderr and b"\x07" not in result.stderr,
+             "hostile TERM reached standard error raw: %r" % result.stderr)
+    t.expect(b'"\\e]2;owned\\x07\\e[2J"' in result.stderr,
+             "hostile TERM not shown visibly: %r" % result.stderr)
+
+
 def check_end_of_options(binary):
     """After --, a name beginning with - is the track file."""
     with t.Scratch() as cwd, t.Session(binary, ["--", "-dash"], cwd=cwd) as s:
@@ -221,4 +240,4 @@ def check_end_of_options(binary):
 if __name__ == "__main__":
     t.run_checks([check_command_lines, check_output_that_cannot_be_written, check_help_text,
                   check_bash_completion, check_not_a_terminal, check_unusable_terminal,
-                  check_end_of_options])
+                  check_hostile_terminal_type, check_end_of_options])
