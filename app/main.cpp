@@ -16,8 +16,8 @@
 
 #include "app/driver.h"
 #include "app/text_commands.h"
-#include "console/command_line.h"
-#include "console/terminal.h"
+#include "console/services/command_line.h"
+#include "console/terminal/terminal.h"
 #include "track/storage.h"
 #include "version.h"
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console/files.h"
-#include "console/report.h"
+#include "console/services/files.h"
+#include "console/services/report.h"
 #include "track/storage.h"
 #include "track/table.h"
 #include "track/text_form.h"

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
-#include "console/memory.h"
+#include "console/memory/memory.h"
+#include "console/services/files.h"
 #include "track/names.h"
 
 extern char** environ;

@@ -1,6 +1,7 @@
 // What each console backend provides: the keyboard, the clock and the ways the program ends.
-// The terminal backend (console/terminal*.cpp) and the in-memory backend used by the tests
-// (console/memory.cpp) both define every procedure here; the build links exactly one of them.
+// The terminal backend (console/terminal/*.cpp) and the in-memory backend used by the tests
+// (console/memory/memory.cpp) both define every procedure here; the build links exactly one of
+// them.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "edit/prompts.h"
 
-#include "console/command_line.h"
 #include "console/screen.h"
+#include "console/services/command_line.h"
 #include "edit/line_input.h"
 #include "screen/cursor.h"
 #include "screen/layout.h"

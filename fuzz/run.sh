@@ -25,8 +25,8 @@ case $target in
 esac
 
 # The editor's core and the in-memory console: what the tests link, without GoogleTest.
-core="console/text.cpp console/screen.cpp console/files.cpp console/command_line.cpp
-  console/report.cpp console/cp437.cpp console/memory.cpp app/driver.cpp"
+core="console/text.cpp console/screen.cpp console/services/files.cpp console/services/command_line.cpp
+  console/services/report.cpp console/cp437.cpp console/memory/memory.cpp app/driver.cpp"
 for dir in track screen edit; do
   for source in "$root"/$dir/*.cpp; do core="$core $dir/$(basename "$source")"; done
 done

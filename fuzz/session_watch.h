@@ -35,10 +35,10 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "console/command_line.h"
 #include "console/keys.h"
-#include "console/memory.h"
+#include "console/memory/memory.h"
 #include "console/screen.h"
+#include "console/services/command_line.h"
 #include "edit/grid.h"
 #include "edit/select.h"
 #include "screen/frame.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "console/memory.h"
+#include "console/memory/memory.h"
 #include "console/screen.h"
 #include "edit/select.h"
 #include "screen/frame.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/memory.h"
+#include "console/memory/memory.h"
 #include "console/screen.h"
 
 // A pattern of expected glyphs: '_' stands for the shade character 176, every other character

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/memory.h"
+#include "console/memory/memory.h"
 #include "screen/cursor.h"
 #include "tests/edit_support.h"
 #include "tests/harness.h"

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "app/driver.h"
-#include "console/command_line.h"
 #include "console/cp437.h"
+#include "console/services/command_line.h"
 
 std::vector<int> Ext(int scan) {
   return {0, scan};

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/memory.h"
+#include "console/memory/memory.h"
 #include "console/screen.h"
 
 // Key script helpers. Ext(scan) is an extended key (0, scan); Typed("abc") the keys of a text.

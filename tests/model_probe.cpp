@@ -15,9 +15,9 @@
 #include <cstring>
 
 #include "app/driver.h"
-#include "console/command_line.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/services/command_line.h"
+#include "console/terminal/terminal.h"
 
 namespace {
 

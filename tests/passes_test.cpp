@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "app/driver.h"
-#include "console/command_line.h"
 #include "console/keys.h"
+#include "console/services/command_line.h"
 #include "tests/harness.h"
 
 namespace {

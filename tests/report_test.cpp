@@ -1,5 +1,5 @@
 // The lines printed on standard error: names from outside never reach the terminal raw.
-#include "console/report.h"
+#include "console/services/report.h"
 
 #include <gtest/gtest.h>
 

@@ -33,9 +33,9 @@
 #endif
 
 #include "app/driver.h"
-#include "console/command_line.h"
 #include "console/keys.h"
-#include "console/report.h"
+#include "console/services/command_line.h"
+#include "console/services/report.h"
 #include "tests/harness.h"
 #include "track/storage.h"
 

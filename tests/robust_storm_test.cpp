@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
 #include "console/keys.h"
+#include "console/services/files.h"
 #include "fuzz/session_watch.h"
 #include "tests/harness.h"
 #include "track/storage.h"

@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-#include "console/memory.h"
+#include "console/memory/memory.h"
 #include "console/screen.h"
 
 // A rectangle of the screen, 1-based and inclusive; the default is the whole screen.

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "app/driver.h"
-#include "console/command_line.h"
+#include "console/services/command_line.h"
 #include "tests/harness.h"
 #include "tests/screen_fixture.h"
 #include "version.h"

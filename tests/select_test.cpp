@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/memory.h"
+#include "console/memory/memory.h"
 #include "console/screen.h"
 #include "screen/frame.h"
 #include "tests/edit_support.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/memory.h"
+#include "console/memory/memory.h"
 #include "console/screen.h"
 #include "tests/edit_support.h"
 #include "tests/harness.h"

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <set>
 
-#include "console/files.h"
 #include "console/keys.h"
-#include "console/report.h"
+#include "console/services/files.h"
+#include "console/services/report.h"
 #include "tests/harness.h"
 #include "track/names.h"
 

@@ -16,10 +16,10 @@
 #include <optional>
 
 #include "app/driver.h"
-#include "console/command_line.h"
-#include "console/files.h"
 #include "console/keys.h"
-#include "console/report.h"
+#include "console/services/command_line.h"
+#include "console/services/files.h"
+#include "console/services/report.h"
 #include "tests/harness.h"
 #include "track/storage.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/report.h"
+#include "console/services/report.h"
 #include "screen/frame.h"
 #include "tests/edit_support.h"
 #include "tests/harness.h"

@@ -1,8 +1,8 @@
 #include "track/names.h"
 
 #include "console/backend.h"
-#include "console/files.h"
-#include "console/report.h"
+#include "console/services/files.h"
+#include "console/services/report.h"
 
 Text<kMaxDirectoryLength> TrackDirectory;
 Text<kTrackFileNameWidth> TrackFileName;

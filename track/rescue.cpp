@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/files.h"
 #include "console/forced_exit.h"
-#include "console/report.h"
+#include "console/services/files.h"
+#include "console/services/report.h"
 #include "console/text.h"
 #include "track/storage.h"
 #include "track/table.h"

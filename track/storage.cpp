@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "console/backend.h"
-#include "console/files.h"
-#include "console/report.h"
+#include "console/services/files.h"
+#include "console/services/report.h"
 #include "track/names.h"
 #include "track/rescue.h"
 #include "track/table.h"

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "console/files.h"
+#include "console/services/files.h"
 #include "console/text.h"
 #include "track/table.h"
 

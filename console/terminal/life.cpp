@@ -1,4 +1,4 @@
-#include "console/terminal_life.h"
+#include "console/terminal/life.h"
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
@@ -11,17 +11,17 @@
 #include <cstring>
 
 #include "console/backend.h"
-#include "console/report.h"
 #include "console/screen.h"
-#include "console/terminal.h"
-#include "console/terminal_cursor.h"
-#include "console/terminal_decoder.h"
-#include "console/terminal_entry.h"
-#include "console/terminal_input.h"
-#include "console/terminal_output.h"
-#include "console/terminal_pen.h"
-#include "console/terminal_render.h"
-#include "console/terminal_signals.h"
+#include "console/services/report.h"
+#include "console/terminal/cursor.h"
+#include "console/terminal/decoder.h"
+#include "console/terminal/entry.h"
+#include "console/terminal/input.h"
+#include "console/terminal/output.h"
+#include "console/terminal/pen.h"
+#include "console/terminal/render.h"
+#include "console/terminal/signals.h"
+#include "console/terminal/terminal.h"
 
 namespace {
 

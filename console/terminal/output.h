@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "console/terminal_entry.h"
+#include "console/terminal/entry.h"
 
 void Output(const char* data, std::size_t length);
 void Output(const Bytes& bytes);

@@ -1,4 +1,4 @@
-#include "console/terminal_entry.h"
+#include "console/terminal/entry.h"
 
 #include <term.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The clock and the timer of the terminal backend: the local date and time of day for the
 // header (console/backend.h), and how long an Esc waits for the rest of a key's sequence.
-#include "console/terminal_clock.h"
+#include "console/terminal/clock.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "console/terminal_decoder.h"
+#include "console/terminal/decoder.h"
 
 #include <cwchar>
 

@@ -1,12 +1,12 @@
-#include "console/terminal_render.h"
+#include "console/terminal/render.h"
 
 #include <cstdio>
 
 #include "console/screen.h"
-#include "console/terminal_cursor.h"
-#include "console/terminal_entry.h"
-#include "console/terminal_output.h"
-#include "console/terminal_pen.h"
+#include "console/terminal/cursor.h"
+#include "console/terminal/entry.h"
+#include "console/terminal/output.h"
+#include "console/terminal/pen.h"
 
 namespace {
 

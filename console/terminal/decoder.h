@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-#include "console/terminal_keys.h"
+#include "console/terminal/key_tables.h"
 
 enum class DecodeStatus {
   kKey,         // a key, of `length` bytes

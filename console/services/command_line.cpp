@@ -1,4 +1,4 @@
-#include "console/command_line.h"
+#include "console/services/command_line.h"
 
 namespace {
 

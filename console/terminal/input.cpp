@@ -1,4 +1,4 @@
-#include "console/terminal_input.h"
+#include "console/terminal/input.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -11,11 +11,11 @@
 
 #include "console/backend.h"
 #include "console/keys.h"
-#include "console/terminal_clock.h"
-#include "console/terminal_decoder.h"
-#include "console/terminal_life.h"
-#include "console/terminal_render.h"
-#include "console/terminal_signals.h"
+#include "console/terminal/clock.h"
+#include "console/terminal/decoder.h"
+#include "console/terminal/life.h"
+#include "console/terminal/render.h"
+#include "console/terminal/signals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/report.h"
+#include "console/services/report.h"
 
 #include <unistd.h>
 

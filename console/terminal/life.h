@@ -1,8 +1,8 @@
 // The terminal's life: taking it at start (raw mode, the alternate screen, keypad transmit),
 // taking it again after a suspend or a stop from outside, following its size, and giving it
 // back on every way out: the normal end, the fatal report, the break request, and, through
-// RestoreTerminalNow, the signals and a crash. It defines StartTerminal (console/terminal.h)
-// and the backend's EndProgram and FatalError (console/backend.h).
+// RestoreTerminalNow, the signals and a crash. It defines StartTerminal
+// (console/terminal/terminal.h) and the backend's EndProgram and FatalError (console/backend.h).
 #pragma once
 
 // Gives the terminal back as it was found: the cursor's own style, normal attributes and

@@ -1,10 +1,10 @@
-#include "console/terminal_signals.h"
+#include "console/terminal/signals.h"
 
 #include <unistd.h>
 
 #include "console/forced_exit.h"
-#include "console/report.h"
-#include "console/terminal_life.h"
+#include "console/services/report.h"
+#include "console/terminal/life.h"
 
 volatile std::sig_atomic_t BreakSignalled = 0;
 volatile std::sig_atomic_t StopSignalled = 0;

@@ -1,10 +1,10 @@
-#include "console/terminal_keys.h"
+#include "console/terminal/key_tables.h"
 
 #include <cstring>
 
 #include "console/cp437.h"
 #include "console/keys.h"
-#include "console/terminal_entry.h"
+#include "console/terminal/entry.h"
 
 namespace {
 

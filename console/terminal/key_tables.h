@@ -22,7 +22,7 @@ struct TerminalKey {
 constexpr TerminalKey kUnknownKey{KeyMeaning::kExtended, 255};
 
 // Reads the entry's key strings (kcuu1, khome, kf1, ...) into the table the decoder searches
-// first. Pre: the entry is loaded (console/terminal_entry.h).
+// first. Pre: the entry is loaded (console/terminal/entry.h).
 void LoadEntryKeys();
 
 // The entry's key string at the start of the bytes (the longest when several match), or 0.

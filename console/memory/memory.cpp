@@ -1,7 +1,7 @@
 // The in-memory console backend used by the tests.
-#include "console/memory.h"
+#include "console/memory/memory.h"
 
-#include "console/report.h"
+#include "console/services/report.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "console/screen.h"
-#include "console/terminal_entry.h"
+#include "console/terminal/entry.h"
 
 struct Look {
   char text[3] = {' ', 0, 0};

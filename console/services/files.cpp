@@ -1,4 +1,4 @@
-#include "console/files.h"
+#include "console/services/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

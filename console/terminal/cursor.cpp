@@ -1,6 +1,6 @@
-#include "console/terminal_cursor.h"
+#include "console/terminal/cursor.h"
 
-#include "console/terminal_output.h"
+#include "console/terminal/output.h"
 
 volatile std::sig_atomic_t CursorStyleChanged = 0;
 

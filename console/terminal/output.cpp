@@ -1,4 +1,4 @@
-#include "console/terminal_output.h"
+#include "console/terminal/output.h"
 
 #include <poll.h>
 #include <unistd.h>

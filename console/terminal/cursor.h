@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstdint>
 
-#include "console/terminal_entry.h"
+#include "console/terminal/entry.h"
 
 enum class CursorLook { kHidden, kNormal, kUnderline, kBlock };
 

@@ -1,4 +1,4 @@
-#include "console/terminal_pen.h"
+#include "console/terminal/pen.h"
 
 #include <cstring>
 
