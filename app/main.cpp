@@ -99,7 +99,8 @@ constexpr const char* kHelpKeysAndStatus =
     "A signal, a crash, a lost terminal or a failed save leaves unsaved edits in\n"
     "NAME.save beside the file (not with --view).\n"
     "\n"
-    "Full documentation: man quorvax\n";
+    "Full documentation: man quorvax\n"
+    "Report bugs to: " QUORVAX_BUG_ADDRESS "\n";
 
 // "-h, --help" or "    --version", with "=ARGUMENT" for an option that takes one.
 void FormatOption(const OptionRow& row, char* out, std::size_t size) {

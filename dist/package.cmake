@@ -12,7 +12,7 @@ add_custom_command(
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   VERBATIM)
 
-set(CPACK_PACKAGE_CONTACT "Quorvax developers <quorvax@example.org>")
+set(CPACK_PACKAGE_CONTACT "Quorvax developers <${QUORVAX_BUG_ADDRESS}>")
 
 # The package's changelog, gzipped the same way; the copyright file in Debian's machine-readable
 # form.

@@ -35,7 +35,9 @@ mkdir -p "$build/generated"
 # The version header, as CMake makes it from dist/version.h.in.
 version=$(sed -n 's/^project(quorvax VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 copyright=$(sed -n 's/^set(QUORVAX_COPYRIGHT "\(.*\)")$/\1/p' "$root/CMakeLists.txt")
+bugs=$(sed -n 's/^set(QUORVAX_BUG_ADDRESS "\(.*\)")$/\1/p' "$root/CMakeLists.txt")
 sed -e "s/@PROJECT_VERSION@/$version/" -e "s/@QUORVAX_COPYRIGHT@/$copyright/" \
+  -e "s/@QUORVAX_BUG_ADDRESS@/$bugs/" \
   "$root/dist/version.h.in" > "$build/generated/version.h"
 for name in $targets; do
   echo "building fuzz_$name"

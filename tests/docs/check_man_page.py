@@ -1,5 +1,6 @@
 """The man page as the build makes it: mandoc's lint has nothing to say, every line fits 80
-columns at MANWIDTH=80, and the title line carries the version and the date of the build.
+columns at MANWIDTH=80, the sections come in the usual order and one says where to report bugs,
+and the title line carries the version and the date of the build.
 
     python3 tests/docs/check_man_page.py BUILD/quorvax.1 VERSION
 """
@@ -26,6 +27,25 @@ def check_width(page):
     return "lines wider than 80 columns at MANWIDTH=80:\n%s" % "\n".join(wide) if wide else None
 
 
+# The sections of a manual page in the order man-pages(7) gives them; a page's own sections
+# (KEYS, TEXT FORM) may come anywhere between them.
+SECTION_ORDER = ["NAME", "SYNOPSIS", "CONFIGURATION", "DESCRIPTION", "OPTIONS", "EXIT STATUS",
+                 "RETURN VALUE", "ERRORS", "ENVIRONMENT", "FILES", "ATTRIBUTES", "VERSIONS",
+                 "STANDARDS", "HISTORY", "NOTES", "CAVEATS", "BUGS", "EXAMPLES", "AUTHORS",
+                 "REPORTING BUGS", "COPYRIGHT", "SEE ALSO"]
+
+
+def check_sections(page):
+    with open(page) as f:
+        sections = [line[4:].strip().strip('"') for line in f if line.startswith(".SH ")]
+    known = [name for name in sections if name in SECTION_ORDER]
+    if known != sorted(known, key=SECTION_ORDER.index):
+        return "the sections are not in the usual order: %s" % ", ".join(known)
+    if "REPORTING BUGS" not in sections and "BUGS" not in sections:
+        return "no section says where to report bugs"
+    return None
+
+
 def check_title(page, version):
     with open(page) as f:
         title = f.readline().rstrip("\n")
@@ -37,6 +57,7 @@ def check_title(page, version):
 def main():
     page, version = sys.argv[1], sys.argv[2]
     checks = [("mandoc lint", lambda: check_lint(page)), ("80 columns", lambda: check_width(page)),
+              ("sections", lambda: check_sections(page)),
               ("title line", lambda: check_title(page, version))]
     failed = 0
     for name, check in checks:

@@ -114,7 +114,14 @@ def check_help_text(binary):
     lines = text.rstrip("\n").split("\n")
     too_wide = [line for line in lines if len(line) > 80]
     t.expect(not too_wide, "--help lines wider than 80 columns: %s" % too_wide)
-    t.expect(lines[-1] == "Full documentation: man quorvax", "--help ends with %r" % lines[-1])
+    t.expect(lines[-2] == "Full documentation: man quorvax", "--help ends with %r" % lines[-2:])
+    bugs = re.fullmatch(r"Report bugs to: (\S+@\S+)", lines[-1])
+    t.expect(bugs is not None, "the last line of --help is %r, not where to report bugs" %
+             lines[-1])
+    with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
+        address = re.search(r'set\(QUORVAX_BUG_ADDRESS "(.*)"\)', f.read()).group(1)
+    t.expect(bugs is None or bugs.group(1) == address,
+             "--help reports bugs to %s, CMakeLists.txt names %s" % (bugs.group(1), address))
     for word in ["TRACKFILE", "Enter", "F10", "Esc", "Exit status:", "255", "128+N", "101"]:
         t.expect(word in text, "--help does not mention %s" % word)
     listed = help_options(text)
