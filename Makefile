@@ -69,7 +69,7 @@ SEEDS ?= 500
 storm: build
 	cd build && QUORVAX_STORM_SEEDS=$(SEEDS) ./tests/robust_storm_test
 
-# Measures bytes per key, start-up, the family search and memory (see README); builds in Release.
+# Measures bytes per key, start-up, the family search and memory (doc/benchmark.md); builds in Release.
 bench:
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-release -j $(JOBS)
