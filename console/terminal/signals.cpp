@@ -110,8 +110,13 @@ void StopProgramHere() {
 }
 
 // The terminal comes back first, so that it is the shell's again even if the rescue meets a
-// second fault; the rescue's note is then written with the others.
+// second fault; the rescue's note is then written with the others. Every other signal is held
+// from here on: a second one must not cut the way out short, and the end of the terminal comes
+// here from normal code, where only the deferred four are blocked.
 void LeaveOnSignal(int signal_number) {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
   RestoreTerminalNow();
   SaveUnsavedWorkBeforeForcedExit();
   WriteExitNotes();
