@@ -22,9 +22,6 @@ struct PenSequences {
 
 PenSequences Sequences;
 
-// Characters that the alternate set shows as something else: those the entry's acsc sends.
-bool remapped_in_alternate_set[128];
-
 constexpr unsigned char kFullBlock = 219;
 
 // True for "CSI parameters m" with only digits and semicolons between.
@@ -82,12 +79,6 @@ void ChooseStandIn(unsigned char glyph, Look& look) {
   } else {
     look.text[0] = Cp437AsciiStandIn(glyph);
   }
-  // The line-drawing set leaves 0x20-0x5E (blank, digits, capitals) as they are, but for what
-  // the entry sends for its own glyphs (arrows and a block on "+,-.0" in several), so such a
-  // glyph needs no switch of set.
-  const unsigned char shown = static_cast<unsigned char>(look.text[0]);
-  look.either_set =
-      !look.line_drawing && shown >= 0x20 && shown <= 0x5E && !remapped_in_alternate_set[shown];
 }
 
 void AppendSgrParameters(Bytes& joined, const Bytes& sgr) {
@@ -134,8 +125,6 @@ void PreparePen(bool utf8) {
   Sequences.drawing_on = Expand(Entry.line_drawing_on);
   Sequences.drawing_off = Expand(Entry.line_drawing_off);
   Sequences.off_ends_line_drawing = Contains(Sequences.off, Sequences.drawing_off);
-  for (const char sent : Entry.line_drawing)
-    if (sent > 0) remapped_in_alternate_set[static_cast<unsigned char>(sent)] = true;
   const int foregrounds = Entry.colours == ColourKind::kSixteen ? 16 : 8;
   if (Entry.colours == ColourKind::kNone) return;
   for (int colour = 0; colour < foregrounds; ++colour)
@@ -169,9 +158,8 @@ Look LookOf(const ScreenCell& cell) {
 }
 
 bool SameAttributes(const Look& a, const Look& b) {
-  return a.line_drawing == b.line_drawing && a.either_set == b.either_set &&
-         a.foreground == b.foreground && a.background == b.background && a.bold == b.bold &&
-         a.reverse == b.reverse;
+  return a.line_drawing == b.line_drawing && a.foreground == b.foreground &&
+         a.background == b.background && a.bold == b.bold && a.reverse == b.reverse;
 }
 
 bool SameLook(const Look& a, const Look& b) {
@@ -203,8 +191,7 @@ void AppendPenChange(Pen& pen, const Look& want, Bytes& out) {
       AppendBytes(out, Sequences.off);
     NotePenAfterAttributesOff(pen);
   }
-  const bool switch_set =
-      !want.either_set && (!pen.line_drawing_known || pen.look.line_drawing != want.line_drawing);
+  const bool switch_set = !pen.line_drawing_known || pen.look.line_drawing != want.line_drawing;
   if (switch_set)
     AppendBytes(out, want.line_drawing ? Sequences.drawing_on : Sequences.drawing_off);
   if (want.bold && !pen.look.bold) AddChange(changes, Sequences.bold);
@@ -214,10 +201,6 @@ void AppendPenChange(Pen& pen, const Look& want, Bytes& out) {
   if (want.background >= 0 && want.background != pen.look.background)
     AddChange(changes, Sequences.background[want.background]);
   AppendChanges(changes, out);
-  const bool line_drawing = pen.look.line_drawing;
   pen.look = want;
-  if (want.either_set)
-    pen.look.line_drawing = line_drawing;  // the set stays as it was
-  else
-    pen.line_drawing_known = true;
+  pen.line_drawing_known = true;
 }

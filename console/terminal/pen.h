@@ -14,8 +14,10 @@
 struct Look {
   char text[3] = {' ', 0, 0};
   std::uint8_t length = 1;
-  bool line_drawing = false;    // from the entry's alternate character set
-  bool either_set = false;      // shows the same in the normal and the alternate set
+  // From the entry's alternate character set. Only the characters its acsc names may go out
+  // while that set is on: terminals draw others there as they please (arrows and blocks for
+  // capitals, boxes for digits and even the blank), so every other glyph needs the normal set.
+  bool line_drawing = false;
   std::int8_t foreground = -1;  // the number the entry's colour capability takes; -1: none
   std::int8_t background = -1;
   bool bold = false;

@@ -4,10 +4,12 @@ these checks need added in a subclass.
 
 pyte 0.8 reads SGR 90-97 as bold plus the base colour and then never turns that bold off with
 30-37; here 90-97 and 100-107 are the bright colours, as xterm has them. Colours are kept as
-numbers (0-255; None for the terminal's default) whatever form the SGR took. pyte's line-drawing
-set is the Linux console's, which also puts arrows and a block on "+,-.0"; for a terminal whose
-terminfo entry does not name those (xterm, vt100), they stay as they are, as on that terminal.
-The subclass also counts the cells written and the whole-screen erases, for the benchmark.
+numbers (0-255; None for the terminal's default) whatever form the SGR took. The line-drawing
+set shows only what the entry's acsc names as the line-drawing glyphs (pyte's, which are the
+Linux console's); every other character in that set, the blank included, comes out as U+FFFD, as
+badly as the worst real terminals draw them (st and urxvt put arrows on capitals, mlterm boxes
+on everything), so any character sent in the wrong set shows. The subclass also counts the cells
+written and the whole-screen erases, for the benchmark.
 """
 
 import os
@@ -97,14 +99,17 @@ class Terminal(pyte.Screen):
         self.cursor.attrs = self.cursor.attrs._replace(fg=fg, bg=bg, bold=bold, reverse=reverse)
 
 
+GARBLED = "\ufffd"  # a character drawn in the line-drawing set that the entry does not name
+
+
 def line_drawing_set(acsc):
-    """pyte's line-drawing set, with "+,-.0" as they are unless the entry's acsc sends them."""
+    """The line-drawing set of a terminal with that acsc: pyte's glyph for each character the
+    entry sends, GARBLED for every other printable character."""
     table = list(pyte.charsets.VT100_MAP)
-    if acsc is not None:
-        sent = acsc[1::2]
-        for c in "+,-.0":
-            if c not in sent:
-                table[ord(c)] = c
+    sent = set((acsc or "")[1::2])
+    for code in range(0x20, 0x7F):
+        if chr(code) not in sent:
+            table[code] = GARBLED
     return "".join(table)
 
 

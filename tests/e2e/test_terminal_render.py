@@ -25,8 +25,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import emulator  # noqa: E402  (re-runs this script under /usr/bin/python3 for pyte)
 import tmuxdrive as t  # noqa: E402
 
+# The entries the benchmark covers: the emulators' own and the ones people set by hand.
 TERMS = ["xterm-256color", "xterm", "screen", "screen-256color", "tmux-256color", "linux",
-         "rxvt-unicode-256color", "vt100"]
+         "rxvt-unicode-256color", "vt100", "mlterm", "st-256color", "xterm-kitty", "alacritty"]
 
 # The console's glyphs for the bytes that are control characters elsewhere.
 CONTROL_GLYPHS = ("\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640"
