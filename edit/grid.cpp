@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "edit/cell_editor.h"
 #include "edit/ending.h"
+#include "edit/history.h"
 #include "edit/prompts.h"
 #include "edit/select.h"
 #include "screen/cells.h"
@@ -51,6 +52,17 @@ void SaveOrRefuse() {
     SaveTrackFile();
 }
 
+// U and R: the last change of a cell is taken back, or made again, and the highlight moves to that
+// cell; the bell when there is none. In view mode too: the edits there are only tried out.
+void UndoOrRedo(HistoryStep step) {
+  if (!step.changed) {
+    SoundBell();
+    return;
+  }
+  CurrentCell.column = static_cast<std::uint16_t>(step.column);
+  CurrentCell.row = static_cast<std::uint16_t>(step.row);
+}
+
 // Reads a link number in the header and opens that link of the family, loading or creating it.
 // Unsaved changes of the current table are dropped. In view mode a link that cannot be read is
 // not opened: the bell sounds and the current link stays, with the table as it is.
@@ -78,6 +90,7 @@ void SwitchLink() {
   }
   FillEmptyCells();
   OpenTrackFile();
+  ForgetChanges();
   DrawTrackTable();
   LinkCount = CountLinks();
   ShowFileInfo();
@@ -112,6 +125,10 @@ std::uint8_t ActOnKey(std::uint8_t key) {
     case 's': SaveOrRefuse(); break;
     case 'L':
     case 'l': SwitchLink(); break;
+    case 'U':
+    case 'u': UndoOrRedo(UndoChange()); break;
+    case 'R':
+    case 'r': UndoOrRedo(RedoChange()); break;
     default: break;
   }
   return key;
@@ -123,6 +140,7 @@ std::uint8_t RunGridEditor() {
   std::memset(SavedBuffer, 0, sizeof SavedBuffer);
   std::memset(EditBuffer, 0, sizeof EditBuffer);
   CurrentCell = Cell{};
+  ForgetChanges();
   std::uint8_t held = 0;  // the code of the key read last, or an end code
   do {
     RefreshClock();

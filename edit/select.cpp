@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/screen.h"
+#include "edit/history.h"
 #include "screen/cells.h"
 #include "screen/layout.h"
 #include "track/table.h"
@@ -70,6 +71,7 @@ void CommitCell(int column, int row) {
   SetForeground(kWhite);
   SetBackground(kBlack);
   TrackEntry& entry = TrackTable.entries[row - 1];
+  const TrackEntry before = entry;
   if (std::memcmp(EditBuffer, SavedBuffer, sizeof EditBuffer) != 0) {
     const std::string_view edited = FieldText(EditBuffer, CellWidth(column));
     switch (column) {
@@ -82,5 +84,6 @@ void CommitCell(int column, int row) {
     }
   }
   if (column == 3 && !mh_overflow_shown) entry.mh = MHFromText();
+  RecordCommit(column, row, before);
   DrawCell(column, row, CellSource(column, row));
 }

@@ -26,5 +26,6 @@ void SelectCell(int column, int row);
 
 // Commits the edit of the cell that SelectCell selected last, and draws it unselected: a
 // changed EditBuffer is written into the TrackTable (an MH cell's byte at every commit after an
-// edit or for 0-99), then the cell is drawn white on black, and those colours are left.
+// edit or for 0-99), then the cell is drawn white on black, and those colours are left. A change
+// of the field is recorded for undo (edit/history.h).
 void CommitCell(int column, int row);

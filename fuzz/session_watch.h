@@ -14,7 +14,9 @@
 //     field shows its text followed only by shading;
 //   - EditBuffer and SavedBuffer hold only zeros after their text;
 //   - the table changes only in the field of the cell that was left, every text field it
-//     changed holds only zeros after its text, and every MH it changed is 0-99;
+//     changed holds only zeros after its text, and every MH it changed is 0-99; U and R in the
+//     grid step back and forth between the tables each change since the load left, the
+//     highlight on the cell that changed;
 //   - a loaded table equals the file's first 976 bytes, and after S the file's first 976 bytes
 //     equal the table and its length is what it was.
 // The first broken invariant ends the session and is kept in problem().
@@ -40,6 +42,7 @@
 #include "console/screen.h"
 #include "console/services/command_line.h"
 #include "edit/grid.h"
+#include "edit/history.h"
 #include "edit/select.h"
 #include "screen/frame.h"
 #include "track/names.h"
@@ -202,6 +205,8 @@ class WatchedSession {
     last_key_.clear();
     widest_link_ = 2;
     draining_ = false;
+    tables_.clear();
+    at_ = 0;
     SetBeforeKeyHook([this, &source](int) {
       if (KeysPending() > 0) return;  // the second code of an extended key
       const Mode mode = CurrentMode();
@@ -300,6 +305,8 @@ class WatchedSession {
     CheckTable(loaded, mode);
     if (loaded) {
       baseline_ = TrackTable;
+      tables_.assign(1, TrackTable);
+      at_ = 0;
       const std::string bytes = FileBytes(FileName());
       loaded_size_ = bytes.size();
       if (bytes.size() < kTrackFileSize || bytes.compare(0, kTrackFileSize, TableImage()) != 0)
@@ -421,9 +428,38 @@ class WatchedSession {
     return IsExtended(key, kScanF10) || IsKey(key, kKeyCtrlA) || IsExtended(key, 1);
   }
 
+  static bool IsUndoOrRedo(Mode before, Mode mode, const std::vector<int>& key) {
+    if (before != Mode::kGrid || mode != Mode::kGrid) return false;
+    for (int code : {'U', 'u', 'R', 'r'})
+      if (IsKey(key, code)) return true;
+    return false;
+  }
+
+  // U goes back to the table before the last change not undone, R forward to the one after the
+  // last change undone; at either end nothing changes.
+  void CheckUndoOrRedo() {
+    if (tables_.empty()) return Fail("U or R in the grid before any table was loaded");
+    const bool undo = IsKey(last_key_, 'U') || IsKey(last_key_, 'u');
+    if (undo && at_ > 0) --at_;
+    if (!undo && at_ + 1 < tables_.size()) ++at_;
+    if (std::memcmp(&TrackTable, &tables_[at_], sizeof TrackTable) != 0)
+      Fail(undo ? "U did not give back the table as it was before the change"
+                : "R did not give back the table as it was after the change");
+  }
+
+  // A change after an undo leaves nothing to redo; a full history forgets its oldest table.
+  void RecordChange() {
+    tables_.resize(at_ + 1);
+    tables_.push_back(TrackTable);
+    if (tables_.size() > static_cast<std::size_t>(kHistoryCapacity) + 1)
+      tables_.erase(tables_.begin());
+    at_ = tables_.size() - 1;
+  }
+
   // The table changes only where a cell editor's accepted edit is committed, and then to exactly
-  // what the editor held.
+  // what the editor held; or by U and R.
   void CheckCommit(Mode mode) {
+    if (IsUndoOrRedo(previous_.mode, mode, last_key_)) return CheckUndoOrRedo();
     const bool same_table = std::memcmp(&TrackTable, &previous_.table, sizeof TrackTable) == 0;
     const bool left_editor = previous_.mode == Mode::kCell && mode == Mode::kGrid;
     const bool accepted = left_editor && AcceptsCellEdit(last_key_);
@@ -447,26 +483,30 @@ class WatchedSession {
       default: entry.mh = static_cast<std::uint8_t>(TypedMHValue(text.substr(0, 2))); break;
     }
     if (std::memcmp(&TrackTable, &expected, sizeof TrackTable) != 0)
-      Fail("the committed edit is not what the cell editor held");
+      return Fail("the committed edit is not what the cell editor held");
+    if (!same_table) RecordChange();
   }
 
   void CheckTable(bool loaded, Mode mode) {
     if (loaded || previous_.mode == Mode::kNone) return;
     if (mode == Mode::kNamePrompt && previous_.mode != Mode::kNamePrompt) return;  // a new pass
     CheckCommit(mode);
+    // U and R change the cell they move the highlight to.
+    const Cell changed =
+        IsUndoOrRedo(previous_.mode, mode, last_key_) ? CurrentCell : previous_.cell;
     for (int row = 1; row <= 16; ++row) {
       const TrackEntry& now = TrackTable.entries[row - 1];
       const TrackEntry& before = previous_.table.entries[row - 1];
       const TrackEntry& base = baseline_.entries[row - 1];
-      const bool left_here = row == previous_.cell.row;
+      const bool left_here = row == changed.row;
       const bool track_changed =
           std::memcmp(now.track_string, before.track_string, kTrackStringWidth) != 0;
       const bool reply_changed =
           std::memcmp(now.reply_string, before.reply_string, kReplyStringWidth) != 0;
       const bool mh_changed = now.mh != before.mh;
-      if ((track_changed && !(left_here && previous_.cell.column == 1)) ||
-          (reply_changed && !(left_here && previous_.cell.column == 2)) ||
-          (mh_changed && !(left_here && previous_.cell.column == 3)))
+      if ((track_changed && !(left_here && changed.column == 1)) ||
+          (reply_changed && !(left_here && changed.column == 2)) ||
+          (mh_changed && !(left_here && changed.column == 3)))
         return Fail("the table changed outside the cell that was left, in row " +
                     std::to_string(row));
       if (std::memcmp(now.track_string, base.track_string, kTrackStringWidth) != 0)
@@ -558,6 +598,10 @@ class WatchedSession {
   TrackTableImage baseline_{};
   TrackTableImage on_disk_{};  // the table as loaded or last saved, or while no pass has one
   std::size_t loaded_size_ = 0;
+  // The table after the load and after each change since, oldest first; at_ is the one the
+  // table stands at, those after it were undone.
+  std::vector<TrackTableImage> tables_;
+  std::size_t at_ = 0;
   std::vector<int> last_key_;
   int widest_link_ = 2;
   bool draining_ = false;

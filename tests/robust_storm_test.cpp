@@ -49,6 +49,7 @@ enum class Kind {
   kOtherExtended,  // function keys F1-F8, F11, F12, Page Up/Down, unknown, any scan code
   kSave,           // S or s
   kLink,           // L or l
+  kUndoRedo,       // U, u, R or r
   kF9,
   kF10,
   kCtrlA,
@@ -63,12 +64,13 @@ struct Weight {
 
 // Keys that end the program or the pass are rare in the grid so that a session runs long.
 const std::vector<Weight> kGridKeys = {
-    {Kind::kArrow, 40},  {Kind::kEnter, 12},    {Kind::kSave, 4},
-    {Kind::kLink, 3},    {Kind::kPrintable, 8}, {Kind::kHigh, 2},
-    {Kind::kControl, 2}, {Kind::kBackspace, 1}, {Kind::kDel, 1},
-    {Kind::kIns, 1},     {Kind::kHomeEnd, 2},   {Kind::kOtherExtended, 4},
-    {Kind::kEsc, 0.15},  {Kind::kF10, 0.15},    {Kind::kCtrlB, 0.1},
-    {Kind::kF9, 0.25},   {Kind::kCtrlA, 0.15},  {Kind::kExtendedEnd, 0.1},
+    {Kind::kArrow, 40},        {Kind::kEnter, 12},   {Kind::kSave, 4},
+    {Kind::kLink, 3},          {Kind::kUndoRedo, 4}, {Kind::kPrintable, 8},
+    {Kind::kHigh, 2},          {Kind::kControl, 2},  {Kind::kBackspace, 1},
+    {Kind::kDel, 1},           {Kind::kIns, 1},      {Kind::kHomeEnd, 2},
+    {Kind::kOtherExtended, 4}, {Kind::kEsc, 0.15},   {Kind::kF10, 0.15},
+    {Kind::kCtrlB, 0.1},       {Kind::kF9, 0.25},    {Kind::kCtrlA, 0.15},
+    {Kind::kExtendedEnd, 0.1},
 };
 const std::vector<Weight> kCellKeys = {
     {Kind::kPrintable, 40}, {Kind::kEnter, 5},   {Kind::kEsc, 5},           {Kind::kBackspace, 8},
@@ -138,6 +140,7 @@ class KeyStorm {
     static constexpr int kNameChars[] = {'A', 'B', 'C', 'X', '0', '1', '2', '7', '.',
                                          '!', '.', '!', ' ', '-', '_', '$', '*', '?'};
     static constexpr int kLinkChars[] = {'-', '+', '$', ' ', 'a', 'F', 'x'};
+    static constexpr int kUndoRedoKeys[] = {'U', 'u', 'R', 'r'};
     switch (kind) {
       case Kind::kPrintable: return {Uniform(32, 126)};
       case Kind::kDigit: return {Uniform('0', '9')};
@@ -157,6 +160,7 @@ class KeyStorm {
         return {kKeyExtended, Uniform(0, 9) ? OneOf(kOther) : Uniform(3, 255)};
       case Kind::kSave: return {Uniform(0, 3) ? 'S' : 's'};
       case Kind::kLink: return {Uniform(0, 3) ? 'L' : 'l'};
+      case Kind::kUndoRedo: return {OneOf(kUndoRedoKeys)};
       case Kind::kF9: return {kKeyExtended, kScanF9};
       case Kind::kF10: return {kKeyExtended, kScanF10};
       case Kind::kCtrlA: return {kKeyCtrlA};
