@@ -12,7 +12,7 @@
 
 TextMode SavedTextMode;
 bool FirstPass = true;
-std::uint8_t PassResult = 0;
+PassOutcome PassResult = PassOutcome::kQuit;
 
 namespace {
 
@@ -26,7 +26,7 @@ void ClearWholeScreen() {
 void RunPass() {
   PromptTrackFileName(FirstPass);
   if (TrackFileName.length == 0) {
-    PassResult = kPassQuit;
+    PassResult = PassOutcome::kQuit;
   } else {
     ShowFileInfo();
     OpenTrackFile();
@@ -46,7 +46,7 @@ void RunProgram() {
     DrawFrame();
     RunPass();
     FirstPass = false;
-  } while (PassResult != kPassQuit);
+  } while (PassResult != PassOutcome::kQuit);
   SwitchTextMode(SavedTextMode);
   EndProgram(0);
 }

@@ -2,8 +2,6 @@
 // shut-down.
 #pragma once
 
-#include <cstdint>
-
 #include "console/screen.h"
 #include "edit/grid.h"
 
@@ -13,11 +11,9 @@ extern TextMode SavedTextMode;
 // True during the first pass only. Written by RunProgram; read by RunPass, which hands it to the
 // name prompt: only in the first pass is the name taken from the command line.
 extern bool FirstPass;
-// How the last pass ended: kPassOpenAnother or kPassQuit (edit/grid.h). Written by RunPass, with
-// what RunGridEditor returns, or kPassQuit for an empty name; read by RunProgram's loop. While
-// the grid editor runs, the code of the key it read last is held in a byte of its own, and the
-// value returned is what that byte holds at the end.
-extern std::uint8_t PassResult;
+// How the last pass ended (edit/grid.h). Written by RunPass, with what RunGridEditor returns, or
+// kQuit for an empty name; read by RunProgram's loop, which ends after kQuit.
+extern PassOutcome PassResult;
 
 // One pass: the name, the header values, the table and the grid editor.
 void RunPass();

@@ -1,22 +1,15 @@
-// How the grid editor and the cell editor end: the one rule both follow.
+// The keys that end both the grid editor and the cell editor, beside each editor's own ending
+// keys. Each editor's key table lists them by name:
+//
+//                 ends as the grid's F9            ends as the grid's Esc
+//                 and the cell editor's F10        and the cell editor's F9
+//   keys          Ctrl+A, extended scan code 1     Ctrl+B, extended scan code 2
+//
+// Users end both editors with Ctrl+A and Ctrl+B, so these stay. In the grid they save nothing;
+// in the cell editor Ctrl+A keeps the edit and Ctrl+B drops it.
 #pragma once
 
-// Each of the two editors holds the code of the key it read last (for an extended key, its scan
-// code). Its ending keys replace that code by kFirstEnd or kSecondEnd, and the editor ends as
-// soon as the code it holds is one of the two:
-//
-//                 kFirstEnd (1)                kSecondEnd (2)
-//   grid editor   F9: open another file        Esc, F10 (after saving): quit
-//   cell editor   F10: keep the edit           F9: drop the edit
-//
-// So a key whose own code is 1 or 2 ends the editor as well: Ctrl+A as the first ending key does,
-// Ctrl+B as the second, and likewise an extended key whose scan code is 1 or 2. That is meant,
-// not a coincidence of numbers to be tidied away: users end both editors with Ctrl+A and Ctrl+B.
-// None of these keys saves.
-constexpr int kFirstEnd = 1;
-constexpr int kSecondEnd = 2;
-
-// True when the code an editor holds after a key ends it.
-constexpr bool HeldCodeEndsEditor(int held) {
-  return held == kFirstEnd || held == kSecondEnd;
-}
+// The extended keys with scan codes 1 and 2. A PC keyboard sends 0, 1 for Alt+Esc; no terminal
+// key is read as either, but a keyboard that sends them ends the editors with them.
+constexpr int kScanAltEsc = 1;
+constexpr int kScanTwo = 2;

@@ -1,5 +1,7 @@
 #include "edit/field_editor.h"
 
+#include <optional>
+
 #include "console/backend.h"
 #include "console/screen.h"
 #include "edit/ending.h"
@@ -135,7 +137,7 @@ void ActOnScan(Field& field, int scan) {
 // the cell editor Enter and Esc too.
 int TypedByte(const Field& field, int key) {
   if (key >= 32 && key <= 126) return key;
-  if (field.rules.ending == FieldEnding::kByHeldCode) {
+  if (field.rules.ending == FieldEnding::kByF10OrF9) {
     if (key == kKeyEnter) return kStoredEnter;
     if (key == kKeyEsc) return kStoredEsc;
   }
@@ -155,39 +157,46 @@ void MoveToCursor(const Field& field) {
   GotoXY(field.x0 + field.p - 1, field.y0);
 }
 
-// Acts on one key under the held-code rule of edit/ending.h; returns the code held after it.
-int ActOnKeyHoldingItsCode(Field& field, int key) {
-  if (key != kKeyExtended) {
-    ActOnCharacter(field, key);
-    return key;
+// The cell editor's keys by their first code: F10 keeps the edit and F9 drops it; Ctrl+A and the
+// extended key with scan code 1 keep it as F10 does, Ctrl+B and scan code 2 drop it as F9 does
+// (edit/ending.h). Every other key edits. Returns how the edit ends, or nothing when it goes on.
+std::optional<FieldEnd> ActOnCellEditorKey(Field& field, int key) {
+  switch (key) {
+    case kKeyCtrlA: return FieldEnd::kAccepted;
+    case kKeyCtrlB: return FieldEnd::kCancelled;
+    case kKeyExtended: break;
+    default: ActOnCharacter(field, key); return std::nullopt;
   }
   const int scan = ReadKey();
-  if (scan == kScanF10) return kFirstEnd;
-  if (scan == kScanF9) return kSecondEnd;
-  ActOnScan(field, scan);
-  return scan;
+  switch (scan) {
+    case kScanF10: return FieldEnd::kAccepted;
+    case kScanF9: return FieldEnd::kCancelled;
+    case kScanAltEsc: return FieldEnd::kAccepted;
+    case kScanTwo: return FieldEnd::kCancelled;
+    default: ActOnScan(field, scan); return std::nullopt;
+  }
 }
 
-FieldEnd EditUntilTheHeldCodeEnds(Field& field) {
-  int held = 0;
+// The line input's keys by their first code: Enter accepts and Esc gives the default back; every
+// other key edits, and Ctrl+A, Ctrl+B and the function keys do nothing.
+std::optional<FieldEnd> ActOnLineInputKey(Field& field, int key) {
+  switch (key) {
+    case kKeyEnter: return FieldEnd::kAccepted;
+    case kKeyEsc: return FieldEnd::kCancelled;
+    case kKeyExtended: ActOnScan(field, ReadKey()); return std::nullopt;
+    default: ActOnCharacter(field, key); return std::nullopt;
+  }
+}
+
+FieldEnd EditUntilAnEndingKey(Field& field) {
+  std::optional<FieldEnd> end;
   do {
     MoveToCursor(field);
-    held = ActOnKeyHoldingItsCode(field, ReadKey());
-  } while (!HeldCodeEndsEditor(held));
-  return held == kFirstEnd ? FieldEnd::kAccepted : FieldEnd::kCancelled;
-}
-
-FieldEnd EditUntilEnterOrEsc(Field& field) {
-  for (;;) {
-    MoveToCursor(field);
     const int key = ReadKey();
-    if (key == kKeyEnter) return FieldEnd::kAccepted;
-    if (key == kKeyEsc) return FieldEnd::kCancelled;
-    if (key == kKeyExtended)
-      ActOnScan(field, ReadKey());
-    else
-      ActOnCharacter(field, key);
-  }
+    end = field.rules.ending == FieldEnding::kByF10OrF9 ? ActOnCellEditorKey(field, key)
+                                                        : ActOnLineInputKey(field, key);
+  } while (!end);
+  return *end;
 }
 
 }  // namespace
@@ -198,8 +207,7 @@ FieldEnd EditField(unsigned char* bytes, int width, int& length, const FieldRule
   InsertMode = rules.starts_in_insert;
   for (int i = field.n; i < field.width; ++i) WriteGlyph(kEmptyMark);
   field.p = field.n + 1 < field.width ? field.n + 1 : field.width;
-  const FieldEnd end = rules.ending == FieldEnding::kByHeldCode ? EditUntilTheHeldCodeEnds(field)
-                                                                : EditUntilEnterOrEsc(field);
+  const FieldEnd end = EditUntilAnEndingKey(field);
   length = field.n;
   return end;
 }

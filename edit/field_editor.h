@@ -4,8 +4,8 @@
 // the two editors apart is a FieldRules value:
 //
 //                 cell editor                          line input
-//   ends          by the held code (edit/ending.h):    Enter accepts; Esc gives the default
-//                 F10, Ctrl+A accept; F9, Ctrl+B drop  back; Ctrl+A, Ctrl+B, F9, F10 do nothing
+//   ends          F10, Ctrl+A accept; F9, Ctrl+B drop  Enter accepts; Esc gives the default
+//                 (edit/ending.h)                      back; Ctrl+A, Ctrl+B, F9, F10 do nothing
 //   Enter, Esc    typed: stored as kStoredEnter and    end the input
 //                 kStoredEsc
 //   starts in     overwrite mode                       insert mode
@@ -29,7 +29,7 @@ constexpr unsigned char kStoredEsc = kKeyEsc;
 
 enum class FieldEnding {
   kByEnterOrEsc,  // the line input
-  kByHeldCode,    // the cell editor
+  kByF10OrF9,     // the cell editor
 };
 
 struct FieldRules {

@@ -1,6 +1,7 @@
 #include "edit/grid.h"
 
 #include <cstring>
+#include <optional>
 
 #include "console/backend.h"
 #include "console/keys.h"
@@ -96,8 +97,10 @@ void SwitchLink() {
   ShowFileInfo();
 }
 
-// Acts on an extended key; returns the code to hold: the scan code, or the end code of F9 and F10.
-std::uint8_t MoveOrCommand(std::uint8_t scan) {
+// The grid's extended keys: the arrows move with wrap-around, F9 and F10 end the pass, and so do
+// the extended keys with scan codes 1 and 2 (edit/ending.h); every other one does nothing.
+// Returns how the pass ends, or nothing when it goes on.
+std::optional<PassOutcome> ActOnExtendedKey(int scan) {
   switch (scan) {
     case kScanUp: CurrentCell.row = CurrentCell.row == 1 ? kGridRows : CurrentCell.row - 1; break;
     case kScanDown: CurrentCell.row = CurrentCell.row == kGridRows ? 1 : CurrentCell.row + 1; break;
@@ -107,19 +110,24 @@ std::uint8_t MoveOrCommand(std::uint8_t scan) {
     case kScanRight:
       CurrentCell.column = CurrentCell.column == kGridColumns ? 1 : CurrentCell.column + 1;
       break;
-    case kScanF9: return kPassOpenAnother;
-    case kScanF10: SaveOrRefuse(); return kPassQuit;
+    case kScanF9: return PassOutcome::kOpenAnother;
+    case kScanF10: SaveOrRefuse(); return PassOutcome::kQuit;
+    case kScanAltEsc: return PassOutcome::kOpenAnother;
+    case kScanTwo: return PassOutcome::kQuit;
     default: break;
   }
-  return scan;
+  return std::nullopt;
 }
 
-// Acts on a key by its first code; returns the code to hold: the key's own code, an extended
-// key's scan code, or the end code of Esc, F9 and F10.
-std::uint8_t ActOnKey(std::uint8_t key) {
+// The grid's keys by their first code. Ctrl+A and Ctrl+B end the pass as F9 and Esc do, without
+// saving (edit/ending.h); every key not listed does nothing. Returns how the pass ends, or
+// nothing when it goes on.
+std::optional<PassOutcome> ActOnKey(int key) {
   switch (key) {
-    case kKeyExtended: return MoveOrCommand(static_cast<std::uint8_t>(ReadKey()));
-    case kKeyEsc: return kPassQuit;
+    case kKeyExtended: return ActOnExtendedKey(ReadKey());
+    case kKeyEsc: return PassOutcome::kQuit;
+    case kKeyCtrlA: return PassOutcome::kOpenAnother;
+    case kKeyCtrlB: return PassOutcome::kQuit;
     case kKeyEnter: EditCurrentCell(); break;
     case 'S':
     case 's': SaveOrRefuse(); break;
@@ -131,25 +139,25 @@ std::uint8_t ActOnKey(std::uint8_t key) {
     case 'r': UndoOrRedo(RedoChange()); break;
     default: break;
   }
-  return key;
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::uint8_t RunGridEditor() {
+PassOutcome RunGridEditor() {
   std::memset(SavedBuffer, 0, sizeof SavedBuffer);
   std::memset(EditBuffer, 0, sizeof EditBuffer);
   CurrentCell = Cell{};
   ForgetChanges();
-  std::uint8_t held = 0;  // the code of the key read last, or an end code
+  std::optional<PassOutcome> outcome;
   do {
     RefreshClock();
     SelectCell(CurrentCell.column, CurrentCell.row);
-    const std::uint8_t key = static_cast<std::uint8_t>(ReadKey());
+    const int key = ReadKey();
     CommitCell(CurrentCell.column, CurrentCell.row);
-    held = ActOnKey(key);
+    outcome = ActOnKey(key);
     ShowModifiedMark();
-  } while (!HeldCodeEndsEditor(held));
+  } while (!outcome);
   DropTrackFile();
-  return held;
+  return *outcome;
 }

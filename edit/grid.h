@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "edit/ending.h"
-
-// How a pass ends, as the grid editor returns it (the held-code rule of edit/ending.h).
-constexpr std::uint8_t kPassOpenAnother = kFirstEnd;  // F9 or Ctrl+A: another file is opened
-constexpr std::uint8_t kPassQuit = kSecondEnd;        // Esc, F10 or Ctrl+B: the program ends
+// How a pass ends, as the grid editor returns it.
+enum class PassOutcome : std::uint8_t {
+  kOpenAnother,  // F9 or Ctrl+A: another file is opened; nothing is saved
+  kQuit,         // Esc or Ctrl+B without saving, F10 after saving: the program ends
+};
 
 // A cell of the grid; screen/layout.h has where it lies on screen.
 struct Cell {
@@ -16,10 +16,9 @@ struct Cell {
   std::uint16_t row = 1;     // 1-16
 };
 
-// The highlighted cell. Written only by RunGridEditor, which sets it to column 1, row 1 each time
-// it starts; read by the grid editor's commands, and by the session checks of the tests.
+// The highlighted cell. Written by the grid editor: set to column 1, row 1 each time it starts
+// and moved by its arrow keys. Read by the grid editor, and by the session checks of the tests.
 extern Cell CurrentCell;
 
-// Runs until the pass ends and returns how: kPassOpenAnother or kPassQuit. It holds the code of
-// the key it read last in one byte, and returns when that byte holds one of the two.
-std::uint8_t RunGridEditor();
+// Runs until a key ends the pass, and returns how it ended.
+PassOutcome RunGridEditor();

@@ -130,6 +130,8 @@ const EditCase kEditCases[] = {
              Ext(kScanF8),
              Ext(kScanF11),
              Ext(kScanF12),
+             Ext(92),   // Shift+F9, as a PC keyboard sends it
+             Ext(103),  // Ctrl+F10
              Ext(kScanUnknown),
              {kKeyTab, 3, 127, 128, 200, 255},
              kF10}),

@@ -72,6 +72,8 @@ TEST_F(GridTest, TheHighlightMovesAndWrapsAroundInAllFourDirections) {
                Ext(kScanHome),
                Ext(kScanIns),
                Ext(kScanDel),
+               Ext(84),   // Shift+F1, as a PC keyboard sends it
+               Ext(113),  // Alt+F10
                Ext(kScanUnknown)}),
        {1, 1}},
   };

@@ -128,7 +128,9 @@ const LineCase kLineCases[] = {
              Ext(kScanDown),
              Ext(kScanPageUp),
              Ext(kScanPageDown),
-             Ext(kScanF12)}),
+             Ext(kScanF12),
+             Ext(84),     // Shift+F1, as a PC keyboard sends it
+             Ext(112)}),  // Alt+F9
      "ab", "ab___", 3, 0},
 };
 
