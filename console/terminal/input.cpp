@@ -9,17 +9,14 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/backend.h"
 #include "console/keys.h"
 #include "console/terminal/clock.h"
 #include "console/terminal/decoder.h"
-#include "console/terminal/life.h"
+#include "console/terminal/key_tables.h"
 #include "console/terminal/render.h"
 #include "console/terminal/signals.h"
 
 namespace {
-
-constexpr int kCtrlC = 3;
 
 // Bytes read but not yet decoded. While the window is too small keys wait here; once it is
 // full, further keys are dropped.
@@ -29,11 +26,22 @@ std::size_t input_start = 0;
 std::size_t input_end = 0;
 
 int pending_scan_code = -1;  // the second half of an extended key
+unsigned char suspend_byte = 0;
 
-enum class Waited { kInput, kNothing, kSignal };
+// What a wait or a read found. Everything but kInput and kNothing goes back to the caller.
+enum class Waited { kInput, kNothing, kSignal, kBreak, kSuspend, kGone };
 
-[[noreturn]] void TerminalGone() {
-  LeaveOnSignal(SIGHUP);
+bool IsEvent(Waited waited) {
+  return waited != Waited::kInput && waited != Waited::kNothing;
+}
+
+Input Reported(Waited waited) {
+  switch (waited) {
+    case Waited::kBreak: return Input{InputEvent::kBreak};
+    case Waited::kSuspend: return Input{InputEvent::kSuspend};
+    case Waited::kGone: return Input{InputEvent::kGone};
+    default: return Input{InputEvent::kSignal};
+  }
 }
 
 std::size_t MakeRoom() {
@@ -45,16 +53,29 @@ std::size_t MakeRoom() {
   return kInputSize - input_end;
 }
 
-// Reads what has arrived. Ctrl+C acts at once, whatever waits before it.
-void TakeInput() {
+// Takes every suspend byte out of the bytes; true when there was one.
+bool TakeOutSuspendBytes(unsigned char* bytes, std::size_t& count) {
+  if (suspend_byte == 0 || std::memchr(bytes, suspend_byte, count) == nullptr) return false;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    if (bytes[i] != suspend_byte) bytes[kept++] = bytes[i];
+  count = kept;
+  return true;
+}
+
+// Reads what has arrived. Ctrl+C and the suspend key act at once, whatever waits before them.
+Waited TakeInput() {
   unsigned char dropped[4096];
   const std::size_t room = MakeRoom();
   unsigned char* into = room > 0 ? input + input_end : dropped;
   const ssize_t count = read(STDIN_FILENO, into, room > 0 ? room : sizeof dropped);
-  if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) TerminalGone();
-  if (count <= 0) return;
-  if (std::memchr(into, kCtrlC, static_cast<std::size_t>(count)) != nullptr) BreakRequest();
-  if (room > 0) input_end += static_cast<std::size_t>(count);
+  if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) return Waited::kGone;
+  if (count < 0) return errno == EINTR ? Waited::kSignal : Waited::kNothing;
+  std::size_t length = static_cast<std::size_t>(count);
+  if (std::memchr(into, kCtrlC, length) != nullptr) return Waited::kBreak;
+  const bool suspend = TakeOutSuspendBytes(into, length);
+  if (room > 0) input_end += length;
+  return suspend ? Waited::kSuspend : Waited::kInput;
 }
 
 // Waits up to the time for the terminal to send something (-1: as long as it takes) and
@@ -66,16 +87,8 @@ Waited WaitForInput(int milliseconds) {
       ppoll(&terminal, 1, milliseconds < 0 ? nullptr : &timeout, &WaitingSignalMask());
   if (ready < 0) return Waited::kSignal;
   if (ready == 0) return Waited::kNothing;
-  if ((terminal.revents & POLLIN) == 0) TerminalGone();  // hung up, or no terminal any more
-  TakeInput();
-  return Waited::kInput;
-}
-
-void ActOnSignals() {
-  if (BreakSignalled) BreakRequest();
-  if (StopSignalled) SuspendProgram();
-  if (ContinueSignalled) RetakeTerminal();
-  if (ResizeSignalled) FollowNewSize();
+  if ((terminal.revents & POLLIN) == 0) return Waited::kGone;  // hung up, or no terminal any more
+  return TakeInput();
 }
 
 // The next decoded key, or false when the bytes waiting make no whole key yet.
@@ -88,15 +101,15 @@ bool TakeKey(bool delay_passed, TerminalKey& key, bool& incomplete) {
   return true;
 }
 
-// The code to hand out for a key; false for a key that is dropped.
-bool CodeOf(TerminalKey key, int& code) {
+// What to hand out for a key; false for a key that is dropped.
+bool InputOf(TerminalKey key, Input& result) {
   switch (key.meaning) {
     case KeyMeaning::kNothing: return false;
-    case KeyMeaning::kBreak: BreakRequest();
-    case KeyMeaning::kCode: code = key.code; return true;
+    case KeyMeaning::kBreak: result = Input{InputEvent::kBreak}; return true;
+    case KeyMeaning::kCode: result = Input{InputEvent::kKey, key.code}; return true;
     case KeyMeaning::kExtended:
       pending_scan_code = key.code;
-      code = kKeyExtended;
+      result = Input{InputEvent::kKey, kKeyExtended};
       return true;
   }
   return false;
@@ -104,40 +117,49 @@ bool CodeOf(TerminalKey key, int& code) {
 
 }  // namespace
 
+void SetSuspendByte(unsigned char byte) {
+  suspend_byte = byte;
+}
+
 void DiscardTypedKeys() {
   input_start = input_end = 0;
   pending_scan_code = -1;
   tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
-int ReadKey() {
+Input NextInput() {
   for (;;) {
-    ActOnSignals();
     if (pending_scan_code >= 0) {
       const int scan = pending_scan_code;
       pending_scan_code = -1;
-      return scan;
+      return Input{InputEvent::kKey, scan};
     }
     if (!TerminalFitsScreen()) {
-      WaitForInput(-1);  // keys wait until the window is large enough; Ctrl+C still acts
+      // Keys wait until the window is large enough; Ctrl+C and the suspend key still act.
+      const Waited waited = WaitForInput(-1);
+      if (IsEvent(waited)) return Reported(waited);
       continue;
     }
     TerminalKey key;
     bool incomplete = false;
-    int code = 0;
+    Input result;
     if (TakeKey(false, key, incomplete)) {
-      if (CodeOf(key, code)) return code;
+      if (InputOf(key, result)) return result;
       continue;
     }
-    if (WaitForInput(0) != Waited::kNothing) continue;  // more had arrived meanwhile
+    const Waited meanwhile = WaitForInput(0);
+    if (IsEvent(meanwhile)) return Reported(meanwhile);
+    if (meanwhile == Waited::kInput) continue;  // more had arrived meanwhile
     if (incomplete) {
       // The start of a longer key: wait the Esc delay for the rest, then take what is there.
-      if (WaitForInput(EscDelayMilliseconds()) == Waited::kNothing &&
-          TakeKey(true, key, incomplete) && CodeOf(key, code))
-        return code;
+      const Waited rest = WaitForInput(EscDelayMilliseconds());
+      if (IsEvent(rest)) return Reported(rest);
+      if (rest == Waited::kNothing && TakeKey(true, key, incomplete) && InputOf(key, result))
+        return result;
       continue;
     }
     SendScreenUpdate();  // no key waits: now the screen goes out
-    WaitForInput(-1);
+    const Waited waited = WaitForInput(-1);
+    if (IsEvent(waited)) return Reported(waited);
   }
 }

@@ -1,4 +1,11 @@
-#include "console/terminal/life.h"
+// The terminal's life, and the owner of the terminal backend: taking the terminal at start (raw
+// mode, the alternate screen, keypad transmit), taking it again after a suspend or a stop from
+// outside, following its size, and giving it back on every way out: the normal end, the fatal
+// report and the break request here, the signals and a crash through console/terminal/signals.h.
+// It defines StartTerminal (console/terminal/terminal.h) and the backend's ReadKey, EndProgram
+// and FatalError (console/backend.h). The units it calls report to it and never call back: the
+// key read says what it found (a key, Ctrl+C, the suspend key, a signal, the end of the
+// terminal) and the acting is done here.
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
@@ -6,11 +13,13 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/backend.h"
+#include "console/keys.h"
 #include "console/screen.h"
 #include "console/services/report.h"
 #include "console/terminal/cursor.h"
@@ -20,48 +29,21 @@
 #include "console/terminal/output.h"
 #include "console/terminal/pen.h"
 #include "console/terminal/render.h"
+#include "console/terminal/restore.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/terminal.h"
 
 namespace {
 
-constexpr int kMinimumColumns = 80;
-constexpr int kMinimumRows = 24;
 // Sizes past any real terminal are taken as this; nothing is allocated by size either way.
 constexpr int kLargestSize = 9999;
 
-termios start_modes;
-bool start_modes_known = false;
-volatile std::sig_atomic_t terminal_taken = 0;
 bool glyphs_in_utf8 = true;
-
-// Prepared at start, so that a signal handler can give the terminal back.
-char restore_sequence[512];
-std::size_t restore_length = 0;
-Bytes style_reset;
-
-void AddToRestore(const char* capability) {
-  const Bytes bytes = Expand(capability);
-  if (bytes.length > sizeof restore_sequence - restore_length) return;
-  std::memcpy(restore_sequence + restore_length, bytes.data, bytes.length);
-  restore_length += bytes.length;
-}
-
-void PrepareRestore() {
-  style_reset = CursorStyleReset();
-  AddToRestore(Entry.line_drawing_off);
-  AddToRestore(Entry.attributes_off);
-  AddToRestore(Entry.cursor_shown);
-  AddToRestore(Entry.keypad_off);
-  // Without an alternate screen (the Linux console) the shell gets a clean screen back.
-  if (Entry.alternate_screen_off == nullptr) AddToRestore(Entry.clear);
-  AddToRestore(Entry.alternate_screen_off);
-}
 
 // Raw mode: every byte as it is typed, Ctrl+C, Ctrl+Z and Ctrl+S as keys, no echo, and output
 // exactly as written (a line feed only moves down).
 void SetRawModes() {
-  termios raw = start_modes;
+  termios raw = StartModes();
   raw.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -72,13 +54,12 @@ void SetRawModes() {
 }
 
 void TakeTerminal() {
-  if (!start_modes_known) start_modes_known = tcgetattr(STDIN_FILENO, &start_modes) == 0;
-  if (start_modes_known) SetRawModes();
+  if (ReadStartModes()) SetRawModes();
   OutputCapability(Entry.alternate_screen_on);
   if (!glyphs_in_utf8) OutputCapability(Entry.line_drawing_enable);
   OutputCapability(Entry.keypad_on);
   FlushOutput();
-  terminal_taken = 1;
+  NoteTerminalTaken();
   ForgetCursorLook();
   RepaintAtNextUpdate();
 }
@@ -87,6 +68,16 @@ void GiveTerminalBack() {
   DiscardOutput();
   RestoreTerminalNow();
   NoteCursorStyleReset();
+}
+
+// The terminal's suspend character (stty susp), which raw mode delivers as a byte: the key read
+// takes it out of the keys and reports it, and it suspends the program as SIGTSTP does. None
+// when the modes cannot be read or the character is unset; never Esc, which starts the keys'
+// sequences.
+void WatchForSuspendKey() {
+  unsigned char byte = ReadStartModes() ? StartModes().c_cc[VSUSP] : 0;
+  if (byte == _POSIX_VDISABLE || byte == kKeyEsc) byte = 0;
+  SetSuspendByte(byte);
 }
 
 bool ReadSize(int& columns, int& rows) {
@@ -109,15 +100,54 @@ void RefuseSmallWindow() {
   std::exit(1);
 }
 
-}  // namespace
-
-void RestoreTerminalNow() {
-  if (!terminal_taken) return;
-  if (CursorStyleChanged) WriteToTerminal(style_reset.data, style_reset.length);
-  WriteToTerminal(restore_sequence, restore_length);
-  if (start_modes_known) tcsetattr(STDIN_FILENO, TCSANOW, &start_modes);
-  terminal_taken = 0;
+// SIGWINCH: reads the new size; the whole screen is drawn anew, or the notice shown while the
+// window is too small.
+void FollowNewSize() {
+  ResizeSignalled = 0;
+  int columns = Entry.width > 0 ? Entry.width : kMinimumColumns;
+  int rows = Entry.height > 0 ? Entry.height : kScreenRows;
+  ReadSize(columns, rows);
+  SetTerminalSize(columns, rows);
+  RepaintAtNextUpdate();
+  if (!TerminalFitsScreen()) ShowSizeNotice();
 }
+
+// SIGTSTP and the suspend key: the shell's screen comes back and the program stops; when it
+// goes on, the terminal is taken again and the whole screen drawn anew.
+void SuspendProgram() {
+  GiveTerminalBack();
+  StopProgramHere();
+  TakeTerminal();
+  FollowNewSize();
+}
+
+// SIGCONT after a stop from outside: the terminal is taken again (the shell may have changed
+// it meanwhile) and the whole screen drawn anew.
+void RetakeTerminal() {
+  ContinueSignalled = 0;
+  TakeTerminal();
+  FollowNewSize();
+}
+
+// Ctrl+C or SIGINT: pending keys are discarded, the terminal given back, "^C" and a line break
+// written, and the program ends with status 255.
+[[noreturn]] void BreakRequest() {
+  DiscardTypedKeys();
+  GiveTerminalBack();
+  WriteToTerminal("^C\n", 3);
+  WriteExitNotes();
+  std::exit(255);
+}
+
+// The signals the handlers only noted, acted on between keys.
+void ActOnSignals() {
+  if (BreakSignalled) BreakRequest();
+  if (StopSignalled) SuspendProgram();
+  if (ContinueSignalled) RetakeTerminal();
+  if (ResizeSignalled) FollowNewSize();
+}
+
+}  // namespace
 
 void StartTerminal() {
   // Only the character type is taken from the locale: it says whether the terminal reads UTF-8,
@@ -141,6 +171,7 @@ void StartTerminal() {
   SetKeyEncoding(glyphs_in_utf8);
   LoadEntryKeys();
   PrepareRestore();
+  WatchForSuspendKey();
   InstallSignalHandlers();
   ResetScreen(kColourText80x25,
               Entry.colours != ColourKind::kNone ? kColourText80x25.mode : kMonochromeVideoMode);
@@ -148,35 +179,18 @@ void StartTerminal() {
   FollowNewSize();
 }
 
-void FollowNewSize() {
-  ResizeSignalled = 0;
-  int columns = Entry.width > 0 ? Entry.width : kMinimumColumns;
-  int rows = Entry.height > 0 ? Entry.height : kScreenRows;
-  ReadSize(columns, rows);
-  SetTerminalSize(columns, rows);
-  RepaintAtNextUpdate();
-  if (!TerminalFitsScreen()) ShowSizeNotice();
-}
-
-void SuspendProgram() {
-  GiveTerminalBack();
-  StopProgramHere();
-  TakeTerminal();
-  FollowNewSize();
-}
-
-void RetakeTerminal() {
-  ContinueSignalled = 0;
-  TakeTerminal();
-  FollowNewSize();
-}
-
-void BreakRequest() {
-  DiscardTypedKeys();
-  GiveTerminalBack();
-  WriteToTerminal("^C\n", 3);
-  WriteExitNotes();
-  std::exit(255);
+int ReadKey() {
+  for (;;) {
+    ActOnSignals();
+    const Input input = NextInput();
+    switch (input.event) {
+      case InputEvent::kKey: return input.code;
+      case InputEvent::kBreak: BreakRequest();
+      case InputEvent::kSuspend: SuspendProgram(); break;
+      case InputEvent::kSignal: break;                // acted on at the top
+      case InputEvent::kGone: LeaveOnSignal(SIGHUP);  // as a hangup
+    }
+  }
 }
 
 void EndProgram(int status) {

@@ -4,7 +4,7 @@
 
 #include "console/forced_exit.h"
 #include "console/services/report.h"
-#include "console/terminal/life.h"
+#include "console/terminal/restore.h"
 
 volatile std::sig_atomic_t BreakSignalled = 0;
 volatile std::sig_atomic_t StopSignalled = 0;
