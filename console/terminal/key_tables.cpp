@@ -124,7 +124,6 @@ TerminalKey FindFinal(const FinalKey (&table)[N], unsigned char final) {
   return kUnknownKey;
 }
 
-constexpr int kCtrlC = 3;
 constexpr int kDelete = 127;
 // What a typed character gets when no code page 437 byte shows it; the editors ignore it.
 constexpr int kUnknownCharacter = 255;

@@ -18,6 +18,10 @@ struct TerminalKey {
   int code = 0;  // the ordinary code or the scan code
 };
 
+// The byte of Ctrl+C, the break request. Raw mode turns off the terminal's own interrupt
+// character, so it arrives as input; the key read acts on it as soon as it is read.
+constexpr unsigned char kCtrlC = 3;
+
 // An Alt+key or an escape sequence nobody knows: an extended key that does nothing anywhere.
 constexpr TerminalKey kUnknownKey{KeyMeaning::kExtended, 255};
 

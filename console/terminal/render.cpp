@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr int kMinimumColumns = 80;
-constexpr int kMinimumRows = 24;  // row 25, the status line, is left out on a 24-row terminal
-
 // Where the terminal's cursor is. After a glyph in the last column the terminal holds the wrap
 // back until the next glyph (xenl): the cursor is still on that row but only a glyph (to the
 // start of the next row), cr or an absolute move say where it goes next.

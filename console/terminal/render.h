@@ -5,12 +5,17 @@
 // the cursor, and the whole update goes out in one write.
 #pragma once
 
+// The least window the screen is shown in: on a terminal of 24 rows row 25, the status line, is
+// left out.
+constexpr int kMinimumColumns = 80;
+constexpr int kMinimumRows = 24;
+
 // The terminal's size in cells (already clamped to what a terminal can be). The model's 80 x 25
 // sit at the top left; on a terminal of 24 rows the status line is left out.
 void SetTerminalSize(int columns, int rows);
 int TerminalColumns();
 int TerminalRows();
-// At least 80 x 24.
+// At least kMinimumColumns x kMinimumRows.
 bool TerminalFitsScreen();
 
 // The terminal's contents, attributes and cursor are not known (it was just taken, resized or
