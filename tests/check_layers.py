@@ -1,8 +1,19 @@
-"""Checks that the source tree's layers include only downwards.
+"""Checks the source tree's include structure: the layers include only downwards, the console's
+two backends stay apart, and no units include each other in a circle.
 
 The layers, from the top: app/, edit/, screen/, track/, console/. A file of a layer may include
-headers of its own layer and of the layers below it, never of a layer above it. Each include that
-runs up is printed as FILE:LINE and the exit status is 1.
+headers of its own layer and of the layers below it, never of a layer above it.
+
+Inside console/ there are two backends, console/terminal/ and console/memory/, and the build
+links exactly one of them. Neither includes the other, and the part both share (the headers and
+sources directly in console/, and console/services/) includes neither.
+
+A unit is a header and its source (console/terminal/input.h and .cpp). When units include each
+other in a circle, none of them can be read, changed or tested without the others; every
+circle inside the folders of CIRCLE_FREE is named with the includes that close it. track/ is
+not listed yet: track/rescue and track/storage still include each other.
+
+Each fault is printed as FILE:LINE and the exit status is 1.
 
     python3 tests/check_layers.py [ROOT]
 
@@ -15,7 +26,9 @@ import re
 import sys
 
 LAYERS = ["app", "edit", "screen", "track", "console"]  # top first
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
+BACKENDS = ["console/terminal", "console/memory"]
+CIRCLE_FREE = ["console"]
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
 def layer_of(path):
@@ -24,8 +37,21 @@ def layer_of(path):
     return first if first in LAYERS else None
 
 
-def upward_includes(root):
-    """Yields (file, line number, included path) for every include that runs up a layer."""
+def backend_of(path):
+    """The backend folder a path lies in, or None for the rest of the tree."""
+    for backend in BACKENDS:
+        if path.startswith(backend + "/"):
+            return backend
+    return None
+
+
+def unit_of(path):
+    """The unit a file or an included header belongs to: its path without the extension."""
+    return str(pathlib.PurePosixPath(path).with_suffix(""))
+
+
+def includes(root):
+    """Yields (file, line number, included path) for every quoted include of the layers."""
     for layer in LAYERS:
         folder = root / layer
         if not folder.is_dir():
@@ -33,26 +59,96 @@ def upward_includes(root):
         for source in sorted(folder.rglob("*")):
             if source.suffix not in (".h", ".cpp"):
                 continue
-            own = LAYERS.index(layer)
             text = source.read_text(encoding="utf-8", errors="replace")
             for number, line in enumerate(text.splitlines(), 1):
                 match = INCLUDE.match(line)
-                included = match and layer_of(match.group(1))
-                if included and LAYERS.index(included) < own:
+                if match:
                     yield source.relative_to(root).as_posix(), number, match.group(1)
+
+
+def upward(found):
+    for source, number, included in found:
+        into = layer_of(included)
+        if into and LAYERS.index(into) < LAYERS.index(layer_of(source)):
+            yield "%s:%d includes %s, a header of a layer above %s/" % (
+                source, number, included, layer_of(source))
+
+
+def across_backends(found):
+    for source, number, included in found:
+        into = backend_of(included)
+        if into is None or layer_of(source) != "console":
+            continue
+        own = backend_of(source)
+        if own is None:
+            yield "%s:%d includes %s: the console's shared part includes a backend (%s/)" % (
+                source, number, included, into)
+        elif own != into:
+            yield "%s:%d includes %s: one backend includes the other (%s/)" % (
+                source, number, included, into)
+
+
+def circles(found):
+    """Each circle of units (a strongly connected group of two or more), with its includes."""
+    edges = {}
+    where = {}
+    for source, number, included in found:
+        start, end = unit_of(source), unit_of(included)
+        if start != end and layer_of(source) in CIRCLE_FREE:
+            edges.setdefault(start, set()).add(end)
+            where.setdefault((start, end), "%s:%d includes %s" % (source, number, included))
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+
+    def visit(unit):  # Tarjan's algorithm; the trees here are small enough for recursion
+        index[unit] = low[unit] = len(index)
+        stack.append(unit)
+        on_stack.add(unit)
+        for other in sorted(edges.get(unit, ())):
+            if other not in index:
+                visit(other)
+                low[unit] = min(low[unit], low[other])
+            elif other in on_stack:
+                low[unit] = min(low[unit], index[other])
+        if low[unit] == index[unit]:
+            group = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                group.append(member)
+                if member == unit:
+                    break
+            if len(group) > 1:
+                groups.append(sorted(group))
+
+    for unit in sorted(edges):
+        if unit not in index:
+            visit(unit)
+    for group in groups:
+        ties = [where[(a, b)] for a in group for b in sorted(edges.get(a, ())) if b in group]
+        yield "circle of units %s: %s" % (", ".join(group), "; ".join(ties))
 
 
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parents[1])
-    found = list(upward_includes(root.resolve()))
-    for source, number, included in found:
-        print("%s:%d includes %s, a header of a layer above %s/" %
-              (source, number, included, layer_of(source)))
-    if found:
-        print("%d include(s) run up the layers %s" % (len(found), " -> ".join(LAYERS)))
-        return 1
-    print("no include runs up the layers %s" % " -> ".join(LAYERS))
-    return 0
+    found = list(includes(root.resolve()))
+    checks = [("include(s) run up the layers %s" % " -> ".join(LAYERS), upward(found)),
+              ("include(s) cross between the console's backends and its shared part",
+               across_backends(found)),
+              ("circle(s) of units in %s" % ", ".join(f + "/" for f in CIRCLE_FREE),
+               circles(found))]
+    failed = False
+    for summary, faults in checks:
+        faults = list(faults)
+        for fault in faults:
+            print(fault)
+        if faults:
+            print("%d %s" % (len(faults), summary))
+            failed = True
+    if not failed:
+        print("no include runs up the layers %s, the console's backends stay apart, and no units "
+              "of %s include each other in a circle" %
+              (" -> ".join(LAYERS), ", ".join(f + "/" for f in CIRCLE_FREE)))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
