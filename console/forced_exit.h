@@ -9,7 +9,8 @@
 // pointer a crash could have overwritten is followed from the signal handler. The memory backend
 // has no signal exits and never calls it.
 //
-// Must be async-signal-safe: a signal handler calls it.
+// Must be async-signal-safe: a signal handler calls it (console/terminal/signals.h lists what
+// runs there).
 #pragma once
 
 void SaveUnsavedWorkBeforeForcedExit();

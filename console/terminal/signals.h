@@ -28,3 +28,19 @@ void StopProgramHere();
 // SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) is raised again with its default action
 // instead, so a core dump still happens. Async-signal-safe: a signal handler calls it directly.
 [[noreturn]] void LeaveOnSignal(int signal_number);
+
+// What runs in a signal handler. The handlers of the four deferred signals only set their flag;
+// every other handler calls LeaveOnSignal, which calls, and must call no more than:
+//   RestoreTerminalNow (console/terminal/restore.h), with WriteToTerminal
+//     (console/terminal/output.h) and the flag CursorStyleChanged (console/terminal/cursor.h);
+//   SaveUnsavedWorkBeforeForcedExit (console/forced_exit.h), which is RescueUnsavedEdits with
+//     TableHasUnsavedEdits (track/rescue.h), and through them the file service's CreateNewFile,
+//     OpenFileForReading, IdentifyFile, SameFileUnchanged, ReadFileAt, AppendToFile,
+//     SetFileLength, SyncFile, CloseFile and RemoveFileIfSame (console/services/files.h),
+//     the report's AppendPlain, AppendVisible and AddExitNote (console/services/report.h), and
+//     DecimalText and TextView (console/text.h);
+//   WriteExitNotes (console/services/report.h);
+//   and the system's signal, sigemptyset, sigaddset, sigprocmask, raise and _exit.
+// Each of these is async-signal-safe: only async-signal-safe system calls, fixed buffers, plain
+// loops, no allocation, stdio, locale or exception. A change to one of them keeps it so; a
+// handler that is to call anything else adds it here first, held to the same rule.
