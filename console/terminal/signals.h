@@ -40,7 +40,7 @@ void StopProgramHere();
 //     the report's AppendPlain, AppendVisible and AddExitNote (console/services/report.h), and
 //     DecimalText and TextView (console/text.h);
 //   WriteExitNotes (console/services/report.h);
-//   and the system's signal, sigemptyset, sigaddset, sigprocmask, raise and _exit.
+//   and the system's signal, sigfillset, sigemptyset, sigaddset, sigprocmask, raise and _exit.
 // Each of these is async-signal-safe: only async-signal-safe system calls, fixed buffers, plain
 // loops, no allocation, stdio, locale or exception. A change to one of them keeps it so; a
 // handler that is to call anything else adds it here first, held to the same rule.
