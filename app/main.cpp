@@ -18,7 +18,6 @@
 #include "app/text_commands.h"
 #include "console/services/command_line.h"
 #include "console/terminal/terminal.h"
-#include "track/storage.h"
 #include "version.h"
 
 namespace {

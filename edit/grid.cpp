@@ -6,6 +6,7 @@
 #include "console/backend.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "console/services/command_line.h"
 #include "edit/cell_editor.h"
 #include "edit/ending.h"
 #include "edit/history.h"
@@ -64,27 +65,13 @@ void UndoOrRedo(HistoryStep step) {
   CurrentCell.row = static_cast<std::uint16_t>(step.row);
 }
 
-// Reads a link number in the header and opens that link of the family, loading or creating it.
-// Unsaved changes of the current table are dropped. In view mode a link that cannot be read is
-// not opened: the bell sounds and the current link stays, with the table as it is.
+// Reads a link number in the header and opens that link of the family, loading or creating it
+// (track/names.h has what the typed text names). Unsaved changes of the current table are
+// dropped. In view mode a link that cannot be read is not opened: the bell sounds and the current
+// link stays, with the table as it is.
 void SwitchLink() {
-  const Text<kTrackFileNameWidth> current_name = TrackFileName;
-  const std::uint16_t current_number = LinkNumber;
-  const Text<10> current = DecimalText(LinkNumber);
-  const Text<255> entered = PromptLinkNumber(TextView(current));
-  LinkNumber = static_cast<std::uint16_t>(NumberFromText(TextView(entered)));
-  // The default given back unchanged (Esc, or Enter on it) reopens the file that is open, also
-  // when its name is not in the two-digit form (FOO.!1 stays FOO.!1, not FOO.!01).
-  if (TextView(entered) != TextView(current)) {
-    TrackFileName = LinkFileName(LinkNumber);
-    // A number too long for the 12 characters of a name loses its last digits with the name;
-    // the link opened is the one whose digits remain, and that is the number shown and kept.
-    LinkNumber = static_cast<std::uint16_t>(
-        NumberFromText(TextView(TrackFileName).substr(BaseName.length + 2)));
-  }
-  if (ViewOnly && ViewableTrackFileCode() != kFileOk) {
-    TrackFileName = current_name;
-    LinkNumber = current_number;
+  const Text<255> typed = PromptLinkNumber(TextView(OfferedLinkText()));
+  if (!SwitchToTypedLink(TextView(typed))) {
     SoundBell();
     ShowFileInfo();
     return;

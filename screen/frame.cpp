@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/screen.h"
+#include "console/services/command_line.h"
 #include "track/storage.h"
 #include "version.h"
 

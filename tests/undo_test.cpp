@@ -8,6 +8,7 @@
 
 #include "console/keys.h"
 #include "console/memory/memory.h"
+#include "console/services/command_line.h"
 #include "edit/history.h"
 #include "screen/layout.h"
 #include "tests/edit_support.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "console/services/command_line.h"
 #include "console/services/report.h"
 #include "screen/frame.h"
 #include "tests/edit_support.h"

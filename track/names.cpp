@@ -1,6 +1,7 @@
 #include "track/names.h"
 
 #include "console/backend.h"
+#include "console/services/command_line.h"
 #include "console/services/files.h"
 #include "console/services/report.h"
 
@@ -34,6 +35,23 @@ bool InFamily(std::string_view entry, std::string_view base) {
   return entry.size() == base.size() || entry[base.size()] == '.';
 }
 
+Text<255> PathInTrackDirectory(std::string_view name) {
+  Text<255> path;
+  SetText(path, TextView(TrackDirectory));
+  AppendText(path, name);
+  return path;
+}
+
+// The code of opening the file of the path for reading only, under the name it has on disk.
+int ReadingCode(std::string_view path) {
+  Text<255> found;
+  NameOnDisk(path, found);
+  FileHandle file;
+  const int code = OpenFileForReading(TextView(found), file);
+  if (code == kFileOk) CloseFile(file);
+  return code;
+}
+
 }  // namespace
 
 Text<4> LinkExtension(std::string_view name) {
@@ -52,11 +70,31 @@ Text<12> LinkFileName(std::uint16_t n) {
   return name;
 }
 
+Text<10> OfferedLinkText() {
+  return DecimalText(LinkNumber);
+}
+
+bool SwitchToTypedLink(std::string_view typed) {
+  const bool reopens = typed == TextView(OfferedLinkText());
+  const Text<kTrackFileNameWidth> name =
+      reopens ? TrackFileName : LinkFileName(static_cast<std::uint16_t>(NumberFromText(typed)));
+  if (ViewOnly && ReadingCode(TextView(PathInTrackDirectory(TextView(name)))) != kFileOk)
+    return false;
+  if (reopens) return true;
+  TrackFileName = name;
+  // The digits after BASE.! are what the cut to 12 characters left of the number.
+  LinkNumber =
+      static_cast<std::uint16_t>(NumberFromText(TextView(name).substr(BaseName.length + 2)));
+  return true;
+}
+
+int ViewableTrackFileCode() {
+  if (TrackFileName.length == 0) return kFileNotFound;
+  return ReadingCode(TextView(TrackFilePath()));
+}
+
 Text<255> TrackFilePath() {
-  Text<255> path;
-  SetText(path, TextView(TrackDirectory));
-  AppendText(path, TextView(TrackFileName));
-  return path;
+  return PathInTrackDirectory(TextView(TrackFileName));
 }
 
 bool SetTrackFileName(std::string_view given) {

@@ -29,7 +29,7 @@ extern std::uint16_t LinkCount;
 extern Date FileDate;
 // All of the above are written by SetTrackFileName (FileDate also by CountLinks), LinkCount by
 // the name prompt and the link switch from what CountLinks returns, and LinkNumber and
-// TrackFileName also by the link switch of the grid editor. They are read by the file steps of
+// TrackFileName also by SwitchToTypedLink. They are read by the file steps of
 // track/storage.cpp, the header (screen/header.cpp) and the link switch.
 
 // The path of the file: TrackDirectory followed by TrackFileName.
@@ -47,6 +47,23 @@ bool SetTrackFileName(std::string_view given);
 // Counts the entries of TrackDirectory in the family of BaseName and sets FileDate from the entry
 // with the extension of TrackFileName; returns the count.
 std::uint16_t CountLinks();
+
+// The text the link prompt offers: the current LinkNumber in decimal.
+Text<10> OfferedLinkText();
+
+// The link switch: makes the link that the text typed at the link prompt names the current file,
+// changing TrackFileName and LinkNumber (TrackDirectory and BaseName stay). The offered text given
+// back unchanged (Esc, or Enter on it) names the file that is open, whatever the form of its name
+// (FOO.!1 stays FOO.!1). Any other text names link NumberFromText(typed) of the family, named by
+// LinkFileName; a number too long for the 12 characters of a name loses its last digits with the
+// name, and LinkNumber is the number whose digits remain. In view mode a link whose file cannot be
+// read is refused: false, and nothing changes. LinkCount and FileDate are the caller's to renew
+// (CountLinks) once the link is open.
+bool SwitchToTypedLink(std::string_view typed);
+
+// The code of opening the named file (TrackFilePath, under the name it has on disk) for reading
+// only: kFileOk when view mode can show it; kFileNotFound for an empty TrackFileName. Never fails.
+int ViewableTrackFileCode();
 
 // The name of link n of the current family: BaseName, ".!", n with at least two digits, cut to
 // 12 characters.

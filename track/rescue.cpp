@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/forced_exit.h"
+#include "console/services/command_line.h"
 #include "console/services/files.h"
 #include "console/services/report.h"
 #include "console/text.h"

@@ -17,7 +17,7 @@ bool TableHasUnsavedEdits();
 // after the first 976. Adds the exit note "quorvax: unsaved edits of NAME written to NAME.save",
 // or one saying that they are lost when the rescue itself fails; a failed rescue leaves no file
 // behind. Returns true when a rescue file was written. A second call while one runs does
-// nothing, and so does a call in view mode (ViewOnly of track/storage.h).
+// nothing, and so does a call in view mode (ViewOnly of console/services/command_line.h).
 bool RescueUnsavedEdits();
 
 // SaveUnsavedWorkBeforeForcedExit of console/forced_exit.h is defined in track/rescue.cpp: it is

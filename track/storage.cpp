@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/backend.h"
+#include "console/services/command_line.h"
 #include "console/services/files.h"
 #include "console/services/report.h"
 #include "track/names.h"
@@ -10,7 +11,6 @@
 #include "track/table.h"
 
 TrackFileOnDisk DiskFile;
-bool ViewOnly = false;
 
 namespace {
 
@@ -186,14 +186,6 @@ ImageWriteResult WriteTableImage(std::string_view path, const TrackTableImage& i
 bool TrackFileExists() {
   if (TrackFileName.length == 0) return false;
   return CanOpen(TextView(FoundTrackFilePath()));
-}
-
-int ViewableTrackFileCode() {
-  if (TrackFileName.length == 0) return kFileNotFound;
-  FileHandle file;
-  const int code = OpenFileForReading(TextView(FoundTrackFilePath()), file);
-  if (code == kFileOk) CloseFile(file);
-  return code;
 }
 
 void EndWithFileNotViewable(int code) {

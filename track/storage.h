@@ -24,17 +24,8 @@ struct TrackFileOnDisk {
 };
 extern TrackFileOnDisk DiskFile;
 
-// True when the file is only shown (the --view option): it is opened for reading, never created
-// or written, and no rescue file is made. Written by main() before the program starts; read by
-// the file steps here, the rescue, the name prompt, the grid editor and the status line.
-extern bool ViewOnly;
-
 // True when the named file can be opened for reading and writing. Never fails.
 bool TrackFileExists();
-
-// The code of opening the named file for reading only: kFileOk when it can be shown in view
-// mode. Never fails.
-int ViewableTrackFileCode();
 
 // Ends the program, before any file is read, for a name given on the command line in view mode
 // whose file cannot be opened for reading: "quorvax: NAME: file not found" (or the code's other

@@ -1,5 +1,7 @@
 #include "console/services/command_line.h"
 
+bool ViewOnly = false;
+
 namespace {
 
 int argument_count = 0;

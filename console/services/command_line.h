@@ -1,5 +1,5 @@
-// The track file name from the command line. main() (or a test) stores it once; the name prompt
-// reads it on the first pass.
+// What the command line asked for: the track file name of the first pass, and view mode. main()
+// (or a test) stores both once, before the program starts.
 #pragma once
 
 #include <string_view>
@@ -9,3 +9,9 @@
 void SetCommandLine(int argument_count, std::string_view first_argument);
 int ArgumentCount();
 std::string_view FirstArgument();
+
+// True when files are only shown (-R, --view): a track file is opened for reading, never created
+// or written, and no rescue file is made. Written by main() before the program starts; read by
+// the file steps (track/storage), the rescue, the link rules (track/names), the name prompt, the
+// grid editor and the status line.
+extern bool ViewOnly;
