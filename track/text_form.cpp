@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -30,21 +31,8 @@ void AppendDecimal(TableText& text, std::uint64_t value) {
 }
 
 void AppendUtf8(TableText& text, char32_t character) {
-  if (character < 0x80) {
-    AppendChar(text, static_cast<char>(character));
-  } else if (character < 0x800) {
-    AppendChar(text, static_cast<char>(0xC0 | (character >> 6)));
-    AppendChar(text, static_cast<char>(0x80 | (character & 0x3F)));
-  } else if (character < 0x10000) {
-    AppendChar(text, static_cast<char>(0xE0 | (character >> 12)));
-    AppendChar(text, static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
-    AppendChar(text, static_cast<char>(0x80 | (character & 0x3F)));
-  } else {
-    AppendChar(text, static_cast<char>(0xF0 | (character >> 18)));
-    AppendChar(text, static_cast<char>(0x80 | ((character >> 12) & 0x3F)));
-    AppendChar(text, static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
-    AppendChar(text, static_cast<char>(0x80 | (character & 0x3F)));
-  }
+  const Utf8Bytes utf8 = EncodeUtf8(character);
+  AppendString(text, std::string_view(utf8.bytes, utf8.length));
 }
 
 // The named escape of a byte, or nullptr when it has none.
@@ -338,53 +326,28 @@ void StartEntryLine(TableTextReader& reader) {
   StartField(reader, 0);
 }
 
-// The rest of a UTF-8 character; the whole character goes on once its last byte is in.
-void ReadContinuationByte(TableTextReader& reader, unsigned char byte) {
-  if ((byte & 0xC0) != 0x80) {
-    Fail(reader, reader.character_column, "invalid UTF-8");
-    return;
-  }
-  reader.character = (reader.character << 6) | (byte & 0x3F);
-  if (--reader.continuation_bytes > 0) return;
-  const char32_t character = reader.character;
-  if (character < reader.smallest || character > 0x10FFFF ||
-      (character >= 0xD800 && character <= 0xDFFF)) {
-    Fail(reader, reader.character_column, "invalid UTF-8");
-    return;
-  }
-  ReadCharacter(reader, character, reader.character_column);
-}
-
-void StartUtf8Character(TableTextReader& reader, unsigned char lead) {
-  const int column = ++reader.column;
-  reader.character_column = column;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    reader.continuation_bytes = 1;
-    reader.character = lead & 0x1F;
-    reader.smallest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    reader.continuation_bytes = 2;
-    reader.character = lead & 0x0F;
-    reader.smallest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    reader.continuation_bytes = 3;
-    reader.character = lead & 0x07;
-    reader.smallest = 0x10000;
-  } else {
-    Fail(reader, column, "invalid UTF-8");
+// A byte of a character that is not ASCII; the whole character goes on once its last byte is in.
+void ReadUtf8(TableTextReader& reader, unsigned char byte) {
+  switch (ReadUtf8Byte(reader.utf8, byte)) {
+    case Utf8Step::kMore: return;
+    case Utf8Step::kCharacter:
+      ReadCharacter(reader, reader.utf8.character, reader.character_column);
+      return;
+    case Utf8Step::kInvalid: Fail(reader, reader.character_column, "invalid UTF-8"); return;
   }
 }
 
 void ReadEntryByte(TableTextReader& reader, unsigned char byte) {
-  if (reader.continuation_bytes > 0) {
-    ReadContinuationByte(reader, byte);
+  if (InsideUtf8Character(reader.utf8)) {
+    ReadUtf8(reader, byte);
   } else if (byte == '\n') {
     EndLine(reader);
   } else if (byte == '\r') {
     reader.carriage_return = true;
     reader.carriage_return_column = reader.column + 1;
   } else if (byte >= 0x80) {
-    StartUtf8Character(reader, byte);
+    reader.character_column = ++reader.column;
+    ReadUtf8(reader, byte);
   } else {
     const int column = ++reader.column;
     if (byte == '\t')
@@ -462,7 +425,7 @@ bool ReadTableText(TableTextReader& reader, std::string_view piece) {
 
 bool EndTableText(TableTextReader& reader) {
   if (reader.failed) return false;
-  if (reader.continuation_bytes > 0) {
+  if (InsideUtf8Character(reader.utf8)) {
     Fail(reader, reader.character_column, "invalid UTF-8");
   } else if (reader.carriage_return) {
     FailRawControl(reader, reader.carriage_return_column, '\r');

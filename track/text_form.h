@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "console/text.h"
+#include "console/utf8.h"
 #include "track/table.h"
 
 // The text form of one table. The longest line has 4 bytes of text for each field byte.
@@ -51,10 +52,8 @@ struct TableTextReader {
   bool carriage_return = false;  // a CR was read; only a line feed may follow it
   int carriage_return_column = 0;
 
-  // The UTF-8 character being read.
-  int continuation_bytes = 0;
-  char32_t character = 0;
-  char32_t smallest = 0;  // below this the form is overlong
+  // The UTF-8 character being read, and the column it started in.
+  Utf8Reader utf8;
   int character_column = 0;
 
   // The field being read: 0 entry number, 1 Track String, 2 Reply String, 3 MH.

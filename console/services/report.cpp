@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "console/utf8.h"
+
 namespace {
 
 constexpr std::size_t kNotesCapacity = 2048;
@@ -21,35 +23,13 @@ void AppendHex(ReportText& text, unsigned char byte) {
   AppendByte(text, kDigits[byte & 15]);
 }
 
-// The length of the valid UTF-8 character at the start of bytes, or 0 when it is not one, is
-// overlong, a surrogate, beyond U+10FFFF, or a C1 control (U+0080-U+009F), which terminals act on.
+// The length of the valid UTF-8 character at the start of bytes, or 0 when it is not one or is a
+// C1 control (U+0080-U+009F), which terminals act on.
 std::size_t Utf8CharacterLength(std::string_view bytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i) & 0x3F);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kSmallest[length] || code > 0x10FFFF) return 0;
-  if (code >= 0xD800 && code <= 0xDFFF) return 0;
-  if (code <= 0x9F) return 0;
-  return length;
+  const Utf8Decoded utf8 =
+      DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  if (utf8.status != Utf8Status::kCharacter || utf8.character <= 0x9F) return 0;
+  return utf8.length;
 }
 
 void WriteAll(int descriptor, const char* data, std::size_t length) {

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "console/keys.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -61,36 +62,17 @@ Decoded Ss3Sequence(const unsigned char* bytes, std::size_t length, bool delay_p
   return Unfinished(length, delay_passed);
 }
 
-// The length of the UTF-8 character a lead byte starts, or 0 for a byte that starts none.
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // A character that is not ASCII. Pre: bytes[0] >= 0x80.
 Decoded Character(const unsigned char* bytes, std::size_t length, bool delay_passed) {
   if (!keys_in_utf8) {
     const std::wint_t wide = std::btowc(bytes[0]);
     return Key(TranslateCharacter(wide == WEOF ? 0xFFFD : static_cast<char32_t>(wide)), 1);
   }
-  const std::size_t size = Utf8Length(bytes[0]);
-  if (size == 0) return Key(TranslateCharacter(0xFFFD), 1);
-  if (length < size && !delay_passed) {
-    for (std::size_t i = 1; i < length; ++i)
-      if ((bytes[i] & 0xC0) != 0x80) return Key(TranslateCharacter(0xFFFD), 1);
-    return Incomplete();
-  }
-  char32_t code = bytes[0] & (0x7F >> size);
-  for (std::size_t i = 1; i < size; ++i) {
-    if (i >= length || (bytes[i] & 0xC0) != 0x80) return Key(TranslateCharacter(0xFFFD), 1);
-    code = (code << 6) | (bytes[i] & 0x3F);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kSmallest[size] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-    return Key(TranslateCharacter(0xFFFD), 1);  // overlong, a surrogate, or beyond Unicode
-  return Key(TranslateCharacter(code), size);
+  const Utf8Decoded utf8 = DecodeUtf8(bytes, length);
+  if (utf8.status == Utf8Status::kCharacter)
+    return Key(TranslateCharacter(utf8.character), utf8.length);
+  if (utf8.status == Utf8Status::kTruncated && !delay_passed) return Incomplete();
+  return Key(TranslateCharacter(0xFFFD), 1);  // invalid, or still cut short after the delay
 }
 
 Decoded Escape(const unsigned char* bytes, std::size_t length, bool delay_passed);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 bool GlyphsInUtf8 = true;
 
@@ -47,19 +48,14 @@ int ColourNumber(int console_colour) {
   return (console_colour & 0b1010) | ((console_colour & 1) << 2) | ((console_colour & 4) >> 2);
 }
 
-void EncodeUtf8(char32_t code, Look& look) {
-  if (code < 0x80) {
-    look.text[0] = static_cast<char>(code);
-    look.length = 1;
-  } else if (code < 0x800) {
-    look.text[0] = static_cast<char>(0xC0 | (code >> 6));
-    look.text[1] = static_cast<char>(0x80 | (code & 0x3F));
-    look.length = 2;
-  } else {  // all of code page 437 lies in the Basic Multilingual Plane
-    look.text[0] = static_cast<char>(0xE0 | (code >> 12));
-    look.text[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    look.text[2] = static_cast<char>(0x80 | (code & 0x3F));
-    look.length = 3;
+// All of code page 437 lies in the Basic Multilingual Plane: at most three bytes, as many as a
+// look holds.
+void SetUtf8Text(char32_t code, Look& look) {
+  const Utf8Bytes utf8 = EncodeUtf8(code);
+  look.length = 0;
+  while (look.length < utf8.length && look.length < sizeof look.text) {
+    look.text[look.length] = utf8.bytes[look.length];
+    ++look.length;
   }
 }
 
@@ -151,7 +147,7 @@ Look LookOf(const ScreenCell& cell) {
       break;
   }
   if (GlyphsInUtf8)
-    EncodeUtf8(Cp437ToUnicode(cell.glyph), look);
+    SetUtf8Text(Cp437ToUnicode(cell.glyph), look);
   else
     ChooseStandIn(cell.glyph, look);
   return look;
