@@ -38,11 +38,11 @@ void ShowModifiedMark() {
 void EditCurrentCell() {
   DrawStatusLine(StatusKeys::kCellEditor, ModifiedMarkShown);
   SetCursorShape(CursorShapes.standard);
-  SelectCell(CurrentCell.column, CurrentCell.row);
+  const SelectedCell selected = SelectCell(CurrentCell.column, CurrentCell.row);
   GotoXY(CellScreenColumn(CurrentCell.column), CellScreenRow(CurrentCell.row));
   EditCellField(CurrentCell.column);
   SetCursorShape(CursorShapes.hidden);
-  CommitCell(CurrentCell.column, CurrentCell.row);
+  CommitCell(selected);
   DrawStatusLine(GridKeys(), TableHasUnsavedEdits());
 }
 
@@ -139,9 +139,9 @@ PassOutcome RunGridEditor() {
   std::optional<PassOutcome> outcome;
   do {
     RefreshClock();
-    SelectCell(CurrentCell.column, CurrentCell.row);
+    const SelectedCell selected = SelectCell(CurrentCell.column, CurrentCell.row);
     const int key = ReadKey();
-    CommitCell(CurrentCell.column, CurrentCell.row);
+    CommitCell(selected);
     outcome = ActOnKey(key);
     ShowModifiedMark();
   } while (!outcome);

@@ -10,22 +10,22 @@
 
 unsigned char EditBuffer[kEditBufferSize];
 unsigned char SavedBuffer[kEditBufferSize];
-Text<kMHWidth> MHText;
 
 namespace {
 
-// The MH text was rebuilt from a byte of 100 or more, which has no two-character form; until
-// the user edits the cell its deselect keeps that byte as it was.
-bool mh_overflow_shown = false;
+// The text of a Track String (column 1) or Reply String (column 2) cell: its field's.
+std::string_view TextField(int column, const TrackEntry& entry) {
+  if (column == 1) return FieldText(entry.track_string, kTrackStringWidth);
+  return FieldText(entry.reply_string, kReplyStringWidth);
+}
 
-// The bytes a cell draws from: its field, or MHText.
-std::string_view CellSource(int column, int row) {
-  TrackEntry& entry = TrackTable.entries[row - 1];
-  switch (column) {
-    case 1: return FieldText(entry.track_string, kTrackStringWidth);
-    case 2: return FieldText(entry.reply_string, kReplyStringWidth);
-    default: return TextView(MHText);
-  }
+// An MH cell shows its byte's decimal digits when it is selected, and after its commit the text
+// as typed: what EditBuffer holds after an edit and, without one, what the select showed.
+std::string_view MHText(const MHDisplay& shown) {
+  return std::string_view(shown.chars, static_cast<std::size_t>(shown.length));
+}
+std::string_view CommittedMHText() {
+  return FieldText(EditBuffer, kMHWidth);
 }
 
 // Draws the cell's text as its glyphs (a Reply String's 13 as «), then shading to its width.
@@ -35,55 +35,52 @@ void DrawCell(int column, int row, std::string_view text) {
   for (int i = static_cast<int>(text.size()); i < CellWidth(column); ++i) WriteGlyph(kEmptyMark);
 }
 
-void SetMHTextFromByte(std::uint8_t mh) {
-  const MHDisplay shown = MHDisplayText(mh);
-  SetText(MHText, std::string_view(shown.chars, static_cast<std::size_t>(shown.length)));
-  mh_overflow_shown = mh >= 100;
-}
-
 // A character of an MH text counts as its digit value, anything but a digit as 0.
 int DigitValue(unsigned char c) {
   const char text[1] = {static_cast<char>(c)};
   return static_cast<int>(NumberFromText(std::string_view(text, 1)));
 }
 
-// The MH byte of the text shown: first x 10 + second for two characters, so always 0-99.
-std::uint8_t MHFromText() {
-  if (MHText.length == 0) return 0;
-  if (MHText.length == 1) return static_cast<std::uint8_t>(DigitValue(MHText.chars[0]));
-  return static_cast<std::uint8_t>(DigitValue(MHText.chars[0]) * 10 + DigitValue(MHText.chars[1]));
+// The MH byte of a typed text: first x 10 + second for two characters, so always 0-99.
+std::uint8_t MHFromText(std::string_view text) {
+  const auto digit = [&](std::size_t i) { return DigitValue(static_cast<unsigned char>(text[i])); };
+  if (text.empty()) return 0;
+  if (text.size() == 1) return static_cast<std::uint8_t>(digit(0));
+  return static_cast<std::uint8_t>(digit(0) * 10 + digit(1));
 }
 
 }  // namespace
 
-void SelectCell(int column, int row) {
+SelectedCell SelectCell(int column, int row) {
   SetForeground(kWhite);
   SetBackground(kRed);
-  if (column == 3) SetMHTextFromByte(TrackTable.entries[row - 1].mh);
-  const std::string_view text = CellSource(column, row);
+  const TrackEntry& entry = TrackTable.entries[row - 1];
+  const MHDisplay mh = MHDisplayText(entry.mh);
+  const std::string_view text = column == 3 ? MHText(mh) : TextField(column, entry);
   DrawCell(column, row, text);
   std::memset(SavedBuffer, 0, sizeof SavedBuffer);
   std::memcpy(SavedBuffer, text.data(), text.size());
   std::memcpy(EditBuffer, SavedBuffer, sizeof EditBuffer);
+  return SelectedCell{column, row, entry.mh};
 }
 
-void CommitCell(int column, int row) {
+void CommitCell(const SelectedCell& selected) {
   SetForeground(kWhite);
   SetBackground(kBlack);
-  TrackEntry& entry = TrackTable.entries[row - 1];
+  const int column = selected.column;
+  TrackEntry& entry = TrackTable.entries[selected.row - 1];
   const TrackEntry before = entry;
-  if (std::memcmp(EditBuffer, SavedBuffer, sizeof EditBuffer) != 0) {
-    const std::string_view edited = FieldText(EditBuffer, CellWidth(column));
-    switch (column) {
-      case 1: StoreFieldText(entry.track_string, kTrackStringWidth, edited); break;
-      case 2: StoreFieldText(entry.reply_string, kReplyStringWidth, edited); break;
-      default:
-        SetText(MHText, edited);
-        mh_overflow_shown = false;
-        break;
-    }
+  const bool edited = std::memcmp(EditBuffer, SavedBuffer, sizeof EditBuffer) != 0;
+  const std::string_view text = FieldText(EditBuffer, CellWidth(column));
+  switch (column) {
+    case 1:
+      if (edited) StoreFieldText(entry.track_string, kTrackStringWidth, text);
+      break;
+    case 2:
+      if (edited) StoreFieldText(entry.reply_string, kReplyStringWidth, text);
+      break;
+    default: entry.mh = edited ? MHFromText(text) : selected.mh_byte; break;
   }
-  if (column == 3 && !mh_overflow_shown) entry.mh = MHFromText();
-  RecordCommit(column, row, before);
-  DrawCell(column, row, CellSource(column, row));
+  RecordCommit(column, selected.row, before);
+  DrawCell(column, selected.row, column == 3 ? CommittedMHText() : TextField(column, entry));
 }

@@ -14,18 +14,25 @@ constexpr int kEditBufferSize = 40;
 // cancel. The grid editor zeroes both when it starts.
 extern unsigned char EditBuffer[kEditBufferSize];
 extern unsigned char SavedBuffer[kEditBufferSize];
-// The text an MH cell shows: its number's digits after SelectCell, what was typed after a
-// CommitCell of an edit. Written by SelectCell and CommitCell, read by both to draw the cell.
-extern Text<kMHWidth> MHText;
 
-// column 1-3, row 1-16.
-// Draws the cell selected, white on red, and copies its text into SavedBuffer and EditBuffer
-// (for an MH cell, first into MHText). Leaves the colours white on red, which the cell editor
-// draws with.
-void SelectCell(int column, int row);
+// What SelectCell selected, for the CommitCell that follows it: the cell (column 1-3, row 1-16)
+// and the MH byte of its entry as the select found it.
+struct SelectedCell {
+  int column = 1;
+  int row = 1;
+  std::uint8_t mh_byte = 0;
+};
 
-// Commits the edit of the cell that SelectCell selected last, and draws it unselected: a
-// changed EditBuffer is written into the TrackTable (an MH cell's byte at every commit after an
-// edit or for 0-99), then the cell is drawn white on black, and those colours are left. A change
+// Draws the cell selected, white on red, and copies its text into SavedBuffer and EditBuffer: a
+// field's text, or for an MH cell the decimal digits of its byte (an overflow mark for 100-255,
+// which have no two-character form). Leaves the colours white on red, which the cell editor draws
+// with.
+SelectedCell SelectCell(int column, int row);
+
+// Commits the edit of the cell that SelectCell selected, and draws it unselected. An EditBuffer
+// that differs from SavedBuffer is written into the TrackTable: a field's text, or an MH cell's
+// typed text as its number (each character its digit, others 0: "07" gives 7, "4x" 40); an MH
+// cell without an edit keeps the byte it had. The cell is drawn white on black, from its field or,
+// for an MH cell, as typed (the next select shows the number); those colours are left. A change
 // of the field is recorded for undo (edit/history.h).
-void CommitCell(int column, int row);
+void CommitCell(const SelectedCell& selected);

@@ -38,12 +38,14 @@ std::string ImageWithCell(int column, const std::string& text) {
 // Selects the cell as the grid editor does before an edit and runs the editor on it with the
 // keys; InsertMode is left set, so every run also shows that the editor starts in overwrite.
 // Returns the cell's screen row as it was before the editor ran.
+SelectedCell edited_cell;  // what EditCell selected
+
 std::string EditCell(int column, const std::string& image, const std::vector<int>& keys) {
   StartMemoryConsole();
   InitCursorShapes();
   SetTableBytes(image);
   SetCursorShape(CursorShapes.standard);
-  SelectCell(column, kRow);
+  edited_cell = SelectCell(column, kRow);
   GotoXY(CellScreenColumn(column), CellScreenRow(kRow));
   InsertMode = true;
   const std::string row_before = RowBytes(CellScreenRow(kRow));
@@ -228,7 +230,7 @@ TEST(CellEditorTest, EditsThatAreCancelledOrCancelOutLeaveTheTableAsItWas) {
                  " keys");
     EditCell(c.column, image, c.keys);
     EXPECT_EQ(EditBufferBytes(), SavedBufferBytes());
-    CommitCell(c.column, kRow);
+    CommitCell(edited_cell);
     EXPECT_EQ(TableBytes(), image);
   }
 }

@@ -22,10 +22,10 @@ class SelectTest : public ::testing::Test {
   // Selects the cell, puts edited into EditBuffer as the cell editor would leave it (zeros
   // after the text) and deselects the cell.
   static void Visit(int column, int row, const std::string& edited) {
-    SelectCell(column, row);
+    const SelectedCell selected = SelectCell(column, row);
     std::memset(EditBuffer, 0, sizeof EditBuffer);
     std::memcpy(EditBuffer, edited.data(), edited.size());
-    CommitCell(column, row);
+    CommitCell(selected);
   }
 };
 
@@ -51,8 +51,7 @@ TEST_F(SelectTest, SelectAndDeselectWithoutAnEditLeaveTheTableAsItWas) {
     SetTableBytes(image);
     for (int row = 1; row <= 16; ++row)
       for (int column = 1; column <= 3; ++column) {
-        SelectCell(column, row);
-        CommitCell(column, row);
+        CommitCell(SelectCell(column, row));
       }
     EXPECT_EQ(TableBytes(), image) << "MH values from " << round * 16;
   }
@@ -85,13 +84,13 @@ TEST_F(SelectTest, FullOneShortAndEmptyCellsAreShadedSelectedAndNot) {
     PutMH(image, 5, c.mh);
     SetTableBytes(image);
 
-    SelectCell(c.column, 5);
+    const SelectedCell selected = SelectCell(c.column, 5);
     EXPECT_EQ(CellGlyphs(c.column, 5), Glyphs(c.shown));
     ExpectCellColours(c.column, 5, kRed);
     EXPECT_EQ(Screen.foreground, kWhite);
     EXPECT_EQ(Screen.background, kRed);
 
-    CommitCell(c.column, 5);
+    CommitCell(selected);
     EXPECT_EQ(CellGlyphs(c.column, 5), Glyphs(c.shown));
     ExpectCellColours(c.column, 5, kBlack);
     EXPECT_EQ(Screen.foreground, kWhite);
@@ -105,11 +104,11 @@ TEST_F(SelectTest, SelectFillsBothBuffersWithTheTextAndZerosAfterIt) {
   SetTableBytes(image);
   std::memset(EditBuffer, 0xFF, sizeof EditBuffer);
   std::memset(SavedBuffer, 0xEE, sizeof SavedBuffer);
-  SelectCell(2, 2);
+  const SelectedCell selected = SelectCell(2, 2);
   EXPECT_EQ(SavedBufferBytes(), ZeroPadded("Hi"));
   EXPECT_EQ(EditBufferBytes(), ZeroPadded("Hi"));
 
-  CommitCell(2, 2);
+  CommitCell(selected);
   std::memset(EditBuffer, 0xFF, sizeof EditBuffer);
   SelectCell(3, 2);  // MH 1
   EXPECT_EQ(SavedBufferBytes(), ZeroPadded("1"));
@@ -120,10 +119,10 @@ TEST_F(SelectTest, AReplyStringsCarriageReturnShowsAsAMarkAndSurvivesAnEditElsew
   std::string image = NewTrackImage();
   PutField(image, 4, 2, "H\rI");
   SetTableBytes(image);
-  SelectCell(2, 4);
+  const SelectedCell selected = SelectCell(2, 4);
   EXPECT_EQ(CellGlyphs(2, 4), Glyphs("H\xAEI" + std::string(37, '_')));
   EXPECT_EQ(EditBufferBytes(), ZeroPadded("H\rI")) << "the buffer holds the byte, not the mark";
-  CommitCell(2, 4);
+  CommitCell(selected);
   EXPECT_EQ(CellGlyphs(2, 4), Glyphs("H\xAEI" + std::string(37, '_')));
 
   Visit(2, 4, "H\rIJ");
@@ -137,13 +136,14 @@ TEST_F(SelectTest, ControlBytesFromAFileAreDrawnAsGlyphsInsideTheirCell) {
   PutField(image, 6, 1, "A\x07\x08\n\rB");
   PutField(image, 6, 2, "C\x07\x08\n\rD");
   SetTableBytes(image);
+  SelectedCell selected[2];
   for (const bool on : {true, false}) {
     SCOPED_TRACE(on ? "selected" : "not selected");
     for (int column = 1; column <= 2; ++column) {
       if (on)
-        SelectCell(column, 6);
+        selected[column - 1] = SelectCell(column, 6);
       else
-        CommitCell(column, 6);
+        CommitCell(selected[column - 1]);
     }
     EXPECT_EQ(CellGlyphs(1, 6), Glyphs("A\x07\x08\n\rB" + std::string(14, '_')));
     EXPECT_EQ(CellGlyphs(2, 6), Glyphs("C\x07\x08\n\xAE"
@@ -177,9 +177,9 @@ TEST_F(SelectTest, AnEditedMHTextIsStoredAsItsDigitsAndShownAsTypedUntilTheNextS
     PutMH(image, 9, c.stored);
     EXPECT_EQ(TableBytes(), image);
     EXPECT_EQ(CellGlyphs(3, 9), Glyphs(c.after_edit));
-    SelectCell(3, 9);
+    const SelectedCell selected = SelectCell(3, 9);
     EXPECT_EQ(CellGlyphs(3, 9), Glyphs(c.next_select));
-    CommitCell(3, 9);
+    CommitCell(selected);
     EXPECT_EQ(TableBytes(), image);
   }
 }
@@ -190,10 +190,10 @@ TEST_F(SelectTest, AnMHByteAbove99ShowsTheOverflowMarkAndIsKeptUntilEdited) {
     std::string image = NewTrackImage();
     PutMH(image, 3, mh);
     SetTableBytes(image);
-    SelectCell(3, 3);
+    const SelectedCell selected = SelectCell(3, 3);
     EXPECT_EQ(CellGlyphs(3, 3), "##");
     EXPECT_EQ(EditBufferBytes(), ZeroPadded("##"));
-    CommitCell(3, 3);
+    CommitCell(selected);
     EXPECT_EQ(CellGlyphs(3, 3), "##");
     EXPECT_EQ(TableBytes(), image);
 
