@@ -119,6 +119,14 @@ void SwitchTextMode(TextMode mode) {
   Screen.cursor_shape = kConsoleStandardCursor;
 }
 
+DisplayKind DisplayOfVideoMode(int video_mode) {
+  return video_mode == kMonochromeVideoMode ? DisplayKind::kMonochrome : DisplayKind::kColour;
+}
+
+int VideoModeOfDisplay(DisplayKind display) {
+  return display == DisplayKind::kMonochrome ? kMonochromeVideoMode : kColourVideoMode;
+}
+
 int CurrentVideoMode() {
   return Screen.video_mode;
 }

@@ -44,10 +44,19 @@ struct TextMode {
 };
 
 constexpr TextMode kColourText80x25{3, 25};
+
+// The video mode tells the two kinds of display apart: mode 7 is monochrome text (a character
+// cell of 14 scan lines, no colours), every other mode colour text (8 scan lines).
+enum class DisplayKind : std::uint8_t { kColour, kMonochrome };
+constexpr int kColourVideoMode = 3;
 constexpr int kMonochromeVideoMode = 7;
+
+DisplayKind DisplayOfVideoMode(int video_mode);
+int VideoModeOfDisplay(DisplayKind display);
+
 // The shape a text mode switch gives the cursor: lines 13-14 of the VGA's 16-line cell. It
-// differs from the editor's own overwrite and insert shapes, so the terminal backend can show it
-// as the terminal's own cursor.
+// is none of the words of console/cursor_shape.h, so the terminal backend shows it as the
+// terminal's own cursor.
 constexpr std::uint16_t kConsoleStandardCursor = 0x0D0E;
 
 struct ConsoleScreen {
@@ -60,7 +69,7 @@ struct ConsoleScreen {
   int window_bottom = kScreenRows;
   std::uint16_t cursor_shape = kConsoleStandardCursor;
   TextMode text_mode = kColourText80x25;
-  int video_mode = 3;
+  int video_mode = kColourVideoMode;
   int bells = 0;  // how many times the bell has sounded
 };
 

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "console/cursor_shape.h"
 #include "console/keys.h"
 #include "console/memory/memory.h"
 #include "console/screen.h"
@@ -244,7 +245,7 @@ class WatchedSession {
 
   // What the program waits in, from the cursor: hidden in the grid, visible in a cell or prompt.
   static Mode CurrentMode() {
-    const bool visible = (Screen.cursor_shape & 0x2000) == 0;
+    const bool visible = LookOfCursorShape(Screen.cursor_shape) != CursorLook::kHidden;
     const int x = Screen.cursor_column;
     const int y = Screen.cursor_row;
     if (!visible) return Mode::kGrid;

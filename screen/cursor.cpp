@@ -1,21 +1,18 @@
 #include "screen/cursor.h"
 
+#include "console/cursor_shape.h"
 #include "console/screen.h"
 
 bool ColourDisplay = true;
 CursorShapeSet CursorShapes;
 
 void InitCursorShapes() {
-  ColourDisplay = CurrentVideoMode() != kMonochromeVideoMode;
-  CursorShapes.hidden = 0x2000;
+  const DisplayKind display = DisplayOfVideoMode(CurrentVideoMode());
+  ColourDisplay = display == DisplayKind::kColour;
+  CursorShapes.hidden = CursorShapeWord(CursorLook::kHidden, display);
   CursorShapes.standard = ExchangeCursorShape(CursorShapes.hidden);
-  if (ColourDisplay) {
-    CursorShapes.overwrite = 0x0607;
-    CursorShapes.insert = 0x0004;
-  } else {
-    CursorShapes.overwrite = 0x0B0C;
-    CursorShapes.insert = 0x090C;
-  }
+  CursorShapes.overwrite = CursorShapeWord(CursorLook::kOverwrite, display);
+  CursorShapes.insert = CursorShapeWord(CursorLook::kInsert, display);
 }
 
 void SetCursorShape(std::uint16_t shape) {

@@ -1,13 +1,15 @@
 // The cursor shapes: hidden while the user moves over the grid, the console's own shape in the
 // prompts, and a shape that tells insert from overwrite in the cell editor. A shape is a 16-bit
 // word, start scan line in the high byte and end scan line in the low byte; bit 5 of the start
-// byte hides the cursor.
+// byte hides the cursor. The words of each kind of display come from console/cursor_shape.h.
 #pragma once
 
 #include <cstdint>
 
+#include "console/cursor_shape.h"
+
 struct CursorShapeSet {
-  std::uint16_t hidden = 0x2000;
+  std::uint16_t hidden = kHiddenCursorBit;
   std::uint16_t standard = 0;  // the console's shape for the text mode, read at start-up
   std::uint16_t overwrite = 0;
   std::uint16_t insert = 0;

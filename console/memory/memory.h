@@ -22,7 +22,7 @@ struct ProgramEnded {
 
 struct MemoryConsoleSetup {
   TextMode text_mode = kColourText80x25;
-  int video_mode = 3;
+  int video_mode = kColourVideoMode;
   Date date{2024, 2, 1};
   TimeOfDay time{11, 30};
 };

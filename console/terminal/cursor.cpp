@@ -1,5 +1,8 @@
 #include "console/terminal/cursor.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "console/terminal/output.h"
 
 volatile std::sig_atomic_t CursorStyleChanged = 0;
@@ -8,36 +11,126 @@ namespace {
 
 enum class Visibility { kUnknown, kHidden, kNormal, kVeryVisible };
 
+// How the terminal takes a cursor shape.
+enum class Styling {
+  kNone,          // it does not: the block is cvvis
+  kEntry,         // the entry's Ss
+  kDecscusr,      // DECSCUSR, which the entry does not list but the terminal takes
+  kLinuxConsole,  // CSI ? n c
+};
+
+Styling styling = Styling::kNone;
 Visibility visibility = Visibility::kUnknown;
 // The DECSCUSR style or Linux cursor size of ours in effect; 0: the default; -1: one of ours
 // may be in effect, but which is not known.
 int style = 0;
 
-struct ShapeLook {
-  std::uint16_t shape;
-  CursorLook look;
+// Entries of terminals that take DECSCUSR without listing it (as Ss), by the start of the name.
+constexpr const char* kDecscusrEntries[] = {
+    "xterm", "rxvt-unicode", "mlterm", "kitty", "alacritty", "st-",
+    "foot",  "vte",          "gnome",  "tmux",  "wezterm",   "iterm",
 };
 
-// The editor's overwrite shapes (colour, monochrome) and insert shapes (colour, monochrome).
-constexpr ShapeLook kShapeLooks[] = {
-    {0x0607, CursorLook::kUnderline},
-    {0x0B0C, CursorLook::kUnderline},
-    {0x0004, CursorLook::kBlock},
-    {0x090C, CursorLook::kBlock},
+// Entries of terminals that do not take it, whatever the environment says: the VT terminals,
+// GNU screen (which drops it; the screen entries inside tmux are tmux's own), the BSD and Sun
+// consoles, and dumb ones.
+constexpr const char* kPlainEntries[] = {
+    "vt52", "vt1", "vt2", "vt3", "vt4", "vt5", "screen", "cons", "sun", "dumb",
 };
+
+// What the emulators put into the environment of their shells: the variable and the start of
+// its value (empty: any value). tmux passes the shape on to the terminal it runs in.
+struct EmulatorMark {
+  const char* variable;
+  const char* value;
+};
+
+constexpr EmulatorMark kDecscusrEmulators[] = {
+    {"KITTY_WINDOW_ID", ""},
+    {"ALACRITTY_WINDOW_ID", ""},
+    {"ALACRITTY_LOG", ""},
+    {"MLTERM", ""},
+    {"XTERM_VERSION", ""},
+    {"COLORTERM", "rxvt"},
+    {"TERM_PROGRAM", "iTerm.app"},
+    {"TERM_PROGRAM", "WezTerm"},
+    {"TERM_PROGRAM", "vscode"},
+    {"TERM_PROGRAM", "tmux"},
+    {"TMUX", ""},
+    {"WT_SESSION", ""},
+};
+
+// VTE from 0.39 on, Konsole from 18.07 on, by their version numbers.
+struct EmulatorVersion {
+  const char* variable;
+  long first;
+};
+
+constexpr EmulatorVersion kDecscusrVersions[] = {
+    {"VTE_VERSION", 3900},
+    {"KONSOLE_VERSION", 180700},
+};
+
+bool StartsWith(const char* text, const char* start) {
+  return std::strncmp(text, start, std::strlen(start)) == 0;
+}
+
+template <std::size_t N>
+bool NameStartsWithAny(const char* name, const char* const (&starts)[N]) {
+  for (const char* start : starts)
+    if (StartsWith(name, start)) return true;
+  return false;
+}
+
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != '\0';
+}
+
+bool EnvironmentNamesDecscusrEmulator() {
+  for (const EmulatorMark& mark : kDecscusrEmulators) {
+    const char* value = std::getenv(mark.variable);
+    if (value != nullptr && value[0] != '\0' && StartsWith(value, mark.value)) return true;
+  }
+  for (const EmulatorVersion& version : kDecscusrVersions) {
+    const char* value = std::getenv(version.variable);
+    if (value != nullptr && std::strtol(value, nullptr, 10) >= version.first) return true;
+  }
+  return false;
+}
+
+// Whether a terminal whose entry lacks Ss takes DECSCUSR. Inside GNU screen (STY without TMUX)
+// the shape would not get through, whichever terminal runs it.
+bool TakesDecscusr() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr) term = "";
+  const bool in_tmux = IsSet("TMUX");
+  if (IsSet("STY") && !in_tmux) return false;
+  if (NameStartsWithAny(term, kPlainEntries) && !(in_tmux && StartsWith(term, "screen")))
+    return false;
+  if (std::strcmp(term, "st") == 0 || NameStartsWithAny(term, kDecscusrEntries)) return true;
+  return EnvironmentNamesDecscusrEmulator();
+}
 
 // DECSCUSR styles: 0 the terminal's default, 3 blinking underline, 1 blinking block.
 int DecscusrStyle(CursorLook look) {
-  return look == CursorLook::kUnderline ? 3 : look == CursorLook::kBlock ? 1 : 0;
+  return look == CursorLook::kOverwrite ? 3 : look == CursorLook::kInsert ? 1 : 0;
 }
 
 // The Linux console's cursor sizes: 2 underline, 6 full block, 0 default.
 int LinuxCursorSize(CursorLook look) {
-  return look == CursorLook::kUnderline ? 2 : look == CursorLook::kBlock ? 6 : 0;
+  return look == CursorLook::kOverwrite ? 2 : look == CursorLook::kInsert ? 6 : 0;
 }
 
-// The Linux console changes its cursor size with "CSI ? n c", which its terminfo entry does not
-// name; this is the one sequence the backend writes itself.
+// "CSI Ps SP q" for a terminal whose entry does not list it, and the Linux console's
+// "CSI ? n c", which its entry does not name either: the sequences this unit writes itself.
+Bytes DecscusrSequence(int decscusr_style) {
+  Bytes bytes;
+  const char sequence[] = {'\033', '[', static_cast<char>('0' + decscusr_style), ' ', 'q'};
+  AppendBytes(bytes, sequence, sizeof sequence);
+  return bytes;
+}
+
 Bytes LinuxCursorSizeSequence(int size) {
   Bytes bytes;
   const char sequence[] = {'\033', '[', '?', static_cast<char>('0' + size), 'c'};
@@ -45,8 +138,14 @@ Bytes LinuxCursorSizeSequence(int size) {
   return bytes;
 }
 
-bool StylesCursor() {
-  return Entry.cursor_style != nullptr || Entry.linux_console;
+Bytes StyleSequence(int wanted) {
+  switch (styling) {
+    case Styling::kEntry: return Expand(Entry.cursor_style, wanted);
+    case Styling::kDecscusr: return DecscusrSequence(wanted);
+    case Styling::kLinuxConsole: return LinuxCursorSizeSequence(wanted);
+    case Styling::kNone: break;
+  }
+  return Bytes{};
 }
 
 void SetVisibility(Visibility wanted) {
@@ -59,7 +158,7 @@ void SetVisibility(Visibility wanted) {
       OutputCapability(Entry.cursor_shown);
     if (wanted == Visibility::kVeryVisible) OutputCapability(Entry.cursor_very_visible);
     // The Linux console's cnorm resets the cursor size.
-    if (Entry.linux_console) {
+    if (styling == Styling::kLinuxConsole) {
       style = 0;
       CursorStyleChanged = 0;
     }
@@ -69,21 +168,20 @@ void SetVisibility(Visibility wanted) {
 
 void SetStyle(int wanted) {
   if (wanted == style) return;
-  if (Entry.cursor_style != nullptr)
-    Output(Expand(Entry.cursor_style, wanted));
-  else if (Entry.linux_console)
-    Output(LinuxCursorSizeSequence(wanted));
+  Output(StyleSequence(wanted));
   style = wanted;
   CursorStyleChanged = style != 0;
 }
 
 }  // namespace
 
-CursorLook LookOfShape(std::uint16_t shape) {
-  if ((shape >> 8) & 0x20) return CursorLook::kHidden;
-  for (const ShapeLook& entry : kShapeLooks)
-    if (entry.shape == shape) return entry.look;
-  return CursorLook::kNormal;
+void PrepareCursor() {
+  if (Entry.cursor_style != nullptr)
+    styling = Styling::kEntry;
+  else if (Entry.linux_console)
+    styling = Styling::kLinuxConsole;
+  else
+    styling = TakesDecscusr() ? Styling::kDecscusr : Styling::kNone;
 }
 
 void SetCursorLook(CursorLook look) {
@@ -91,12 +189,12 @@ void SetCursorLook(CursorLook look) {
     SetVisibility(Visibility::kHidden);
     return;
   }
-  const bool very_visible = look == CursorLook::kBlock && !StylesCursor();
-  SetVisibility(very_visible ? Visibility::kVeryVisible : Visibility::kNormal);
-  if (Entry.cursor_style != nullptr)
-    SetStyle(DecscusrStyle(look));
-  else if (Entry.linux_console)
-    SetStyle(LinuxCursorSize(look));
+  if (styling == Styling::kNone) {
+    SetVisibility(look == CursorLook::kInsert ? Visibility::kVeryVisible : Visibility::kNormal);
+    return;
+  }
+  SetVisibility(Visibility::kNormal);
+  SetStyle(styling == Styling::kLinuxConsole ? LinuxCursorSize(look) : DecscusrStyle(look));
 }
 
 void ForgetCursorLook() {
@@ -105,9 +203,7 @@ void ForgetCursorLook() {
 }
 
 Bytes CursorStyleReset() {
-  if (Entry.cursor_style != nullptr) return Expand(Entry.cursor_style, 0);
-  if (Entry.linux_console) return LinuxCursorSizeSequence(0);
-  return Bytes{};
+  return StyleSequence(0);
 }
 
 void NoteCursorStyleReset() {

@@ -1,19 +1,23 @@
 // The cursor on the terminal: whether it shows, and its shape. The model's cursor shape word is
-// shown as a look: the editor's overwrite shapes as an underline, its insert shapes as a block,
-// a word with the invisible bit as no cursor, every other word (the console's standard cursor
-// included) as the terminal's own cursor. Shapes go out through the entry's Ss (DECSCUSR); the
-// Linux console, whose entry has none, gets its own cursor-size sequence; elsewhere the block is
-// the entry's very visible cursor (cvvis) and the underline its normal one.
+// shown as its look (console/cursor_shape.h): the overwrite look as an underline, the insert
+// look as a block, the hidden look as no cursor and the standard look as the terminal's own
+// cursor.
+//
+// The shapes go out as DECSCUSR: through the entry's Ss where it has one, and where it lacks one
+// but the terminal is known to take it, by the entry's name or by what the emulator puts into the
+// environment of its shells (KITTY_WINDOW_ID, VTE_VERSION, TERM_PROGRAM, ...). The Linux console
+// gets its own cursor-size sequence. Elsewhere (vt100, screen, an entry nobody knows) no shape
+// sequence is sent: the block is the entry's very visible cursor (cvvis) and the underline its
+// normal one.
 #pragma once
 
 #include <csignal>
-#include <cstdint>
 
+#include "console/cursor_shape.h"
 #include "console/terminal/entry.h"
 
-enum class CursorLook { kHidden, kNormal, kUnderline, kBlock };
-
-CursorLook LookOfShape(std::uint16_t shape);
+// Decides how this terminal's cursor takes a shape. Call after LoadTerminalEntry.
+void PrepareCursor();
 
 // Appends to the output what makes the terminal's cursor take the look; nothing when it has it.
 void SetCursorLook(CursorLook look);
@@ -24,7 +28,7 @@ void ForgetCursorLook();
 // Nonzero while a cursor style of ours is in effect and must be undone before the terminal is
 // given back. Written by SetCursorLook and NoteCursorStyleReset; read by the signal exits.
 extern volatile std::sig_atomic_t CursorStyleChanged;
-// The sequence that gives the cursor the terminal's default style (empty when the entry cannot
-// change it), and noting that it has been sent.
+// The sequence that gives the cursor the terminal's default style (empty when the terminal
+// cannot change it), and noting that it has been sent.
 Bytes CursorStyleReset();
 void NoteCursorStyleReset();

@@ -168,13 +168,15 @@ void StartTerminal() {
     std::exit(1);
   }
   PreparePen(glyphs_in_utf8);
+  PrepareCursor();
   SetKeyEncoding(glyphs_in_utf8);
   LoadEntryKeys();
   PrepareRestore();
   WatchForSuspendKey();
   InstallSignalHandlers();
+  const bool colours = Entry.colours != ColourKind::kNone;
   ResetScreen(kColourText80x25,
-              Entry.colours != ColourKind::kNone ? kColourText80x25.mode : kMonochromeVideoMode);
+              VideoModeOfDisplay(colours ? DisplayKind::kColour : DisplayKind::kMonochrome));
   TakeTerminal();
   FollowNewSize();
 }

@@ -264,7 +264,7 @@ void RepaintAtNextUpdate() {
 }
 
 void SendScreenUpdate() {
-  CursorLook look = LookOfShape(Screen.cursor_shape);
+  CursorLook look = LookOfCursorShape(Screen.cursor_shape);
   if (Screen.cursor_row > Shown.shown_rows) look = CursorLook::kHidden;
   if (look == CursorLook::kHidden) SetCursorLook(look);  // hidden before the cells are drawn
   DrawChangedCells();

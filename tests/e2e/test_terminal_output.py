@@ -1,9 +1,10 @@
 """Cursor shapes and the bell as the terminal receives them, read byte for byte from a pty.
 
 tmux cannot report a cursor style, so these checks run the program on a pty of their own and
-look for the sequences it writes: DECSCUSR where the entry has Ss, CSI ? n c on the Linux
-console, the entry's visible and very visible cursor elsewhere. Each read waits for the bytes
-it expects (with a timeout); only the checks that nothing is sent wait for a short silence.
+look for the sequences it writes: DECSCUSR where the entry has Ss or the terminal is known to
+take it, CSI ? n c on the Linux console, the entry's visible and very visible cursor elsewhere.
+Each read waits for the bytes it expects (with a timeout); only the checks that nothing is sent
+wait for a short silence.
 """
 
 import fcntl
@@ -27,10 +28,18 @@ SHADE = "\u2591".encode()
 QUIET = 0.1  # seconds of silence that show nothing more is coming
 
 
+# What emulators and multiplexers put into the environment, which decides whether a terminal
+# whose entry lacks Ss gets cursor shapes: none of it reaches the program unless a check sets it.
+EMULATOR_MARKS = ["TMUX", "STY", "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "ALACRITTY_LOG",
+                  "MLTERM", "XTERM_VERSION", "COLORTERM", "TERM_PROGRAM", "VTE_VERSION",
+                  "KONSOLE_VERSION", "WT_SESSION"]
+
+
 class PtyRun:
     def __init__(self, binary, cwd, term, env=None, args=("SHAPES",)):
         environment = dict(os.environ, TERM=term, LANG="C.UTF-8", LC_ALL="")
-        environment.pop("NO_COLOR", None)
+        for name in ["NO_COLOR"] + EMULATOR_MARKS:
+            environment.pop(name, None)
         environment.update(env or {})
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
@@ -114,6 +123,48 @@ def check_decscusr(binary):
             t.expect(b"\x1b[0 q" in end, "the user's shape is not given back at exit: %r" % end)
             t.expect(end.rfind(b"\x1b[0 q") < end.rfind(LEAVE),
                      "the shape is reset before the alternate screen is left")
+
+
+INSERT, OVERWRITE, DEFAULT = b"\x1b[1 q", b"\x1b[3 q", b"\x1b[0 q"
+
+# TERM, the environment, and whether the insert and overwrite shapes go out as DECSCUSR (and the
+# default shape comes back at exit) although the entry lacks Ss.
+SHAPES_WITHOUT_SS = [
+    ("rxvt-unicode-256color", {}, True),
+    ("mlterm", {}, True),
+    ("xterm-kitty", {}, True),
+    ("konsole", {"KONSOLE_VERSION": "220401"}, True),  # the entry's name alone says nothing
+    ("Eterm", {"KITTY_WINDOW_ID": "1"}, True),
+    ("Eterm", {"VTE_VERSION": "7006"}, True),
+    ("Eterm", {"TERM_PROGRAM": "WezTerm"}, True),
+    ("screen", {"TMUX": "/tmp/tmux-0/default,1,0"}, True),  # tmux passes it on
+    ("konsole", {}, False),
+    ("Eterm", {"VTE_VERSION": "3405"}, False),  # older than DECSCUSR in VTE
+    ("screen", {}, False),
+    ("screen", {"KITTY_WINDOW_ID": "1"}, False),  # GNU screen inside kitty
+    ("vt100", {"XTERM_VERSION": "XTerm(379)"}, False),
+    ("rxvt-unicode-256color", {"STY": "1234.pts-1.host"}, False),
+]
+
+
+def check_shapes_where_the_entry_lacks_ss(binary):
+    for term, env, styled in SHAPES_WITHOUT_SS:
+        what = "TERM=%s %s" % (term, " ".join("%s=%s" % kv for kv in env.items()))
+        with t.Scratch() as cwd, PtyRun(binary, cwd, term, env) as p:
+            sent = p.read(until=STATUS_LINE, what="%s: the first screen" % what)
+            sent += p.key(ENTER, quiet=QUIET)
+            if styled:
+                sent += p.key(INS, until=INSERT, what="%s: insert as a block" % what)
+                sent += p.key(INS, until=OVERWRITE, what="%s: overwrite as an underline" % what)
+            else:
+                sent += p.key(INS, quiet=QUIET) + p.key(INS, quiet=QUIET)
+            sent += p.key(F10, quiet=QUIET)
+            end = p.key(ESC, quiet=1.0)  # to the end of the output, when the program has ended
+            if styled:
+                t.expect(DEFAULT in end, "%s: the default shape is not back at exit: %r" %
+                         (what, end[-200:]))
+            else:
+                expect_no_style(sent + end, what + ": a cursor style")
 
 
 def check_break_with_styled_cursor(binary):
@@ -211,5 +262,7 @@ def check_grid_move_is_light(binary):
 
 
 if __name__ == "__main__":
-    t.run_checks([check_bell, check_bell_in_view_mode, check_decscusr, check_break_with_styled_cursor, check_exit_without_style, check_linux_console,
-                  check_without_style_sequence, check_grid_move_is_light])
+    t.run_checks([check_bell, check_bell_in_view_mode, check_decscusr,
+                  check_shapes_where_the_entry_lacks_ss, check_break_with_styled_cursor,
+                  check_exit_without_style, check_linux_console, check_without_style_sequence,
+                  check_grid_move_is_light])
