@@ -33,5 +33,40 @@ constexpr int kScanIns = 82;
 constexpr int kScanDel = 83;
 constexpr int kScanF11 = 133;
 constexpr int kScanF12 = 134;
-// An Alt+key or an escape sequence the terminal backend does not know: it does nothing anywhere.
+
+// With Shift, Ctrl or Alt a function key is a key of its own: Shift+F1 to Shift+F10 are
+// kScanShiftF1 to kScanShiftF1 + 9, and so on; F11 and F12 have their own.
+constexpr int kScanShiftF1 = 84;
+constexpr int kScanCtrlF1 = 94;
+constexpr int kScanAltF1 = 104;
+constexpr int kScanShiftF11 = 135;
+constexpr int kScanShiftF12 = 136;
+constexpr int kScanCtrlF11 = 137;
+constexpr int kScanCtrlF12 = 138;
+constexpr int kScanAltF11 = 139;
+constexpr int kScanAltF12 = 140;
+// Ctrl and Alt with a cursor or editing key make other keys too; Shift leaves the key as it is.
+constexpr int kScanCtrlLeft = 115;
+constexpr int kScanCtrlRight = 116;
+constexpr int kScanCtrlEnd = 117;
+constexpr int kScanCtrlPageDown = 118;
+constexpr int kScanCtrlHome = 119;
+constexpr int kScanCtrlPageUp = 132;
+constexpr int kScanCtrlUp = 141;
+constexpr int kScanCtrlDown = 145;
+constexpr int kScanCtrlIns = 146;
+constexpr int kScanCtrlDel = 147;
+constexpr int kScanAltHome = 151;
+constexpr int kScanAltUp = 152;
+constexpr int kScanAltPageUp = 153;
+constexpr int kScanAltLeft = 155;
+constexpr int kScanAltRight = 157;
+constexpr int kScanAltEnd = 159;
+constexpr int kScanAltDown = 160;
+constexpr int kScanAltPageDown = 161;
+constexpr int kScanAltIns = 162;
+constexpr int kScanAltDel = 163;
+
+// An Alt+key, a function key beyond F12 without a code of its own, or an escape sequence the
+// terminal backend does not know: it does nothing anywhere.
 constexpr int kScanUnknown = 255;

@@ -88,10 +88,6 @@ const EntryKeyCase kEntryKeys[] = {
     {"kdch1", Ext(kScanDel)},
     {"kbs", "8"},
     {"kent", "13"},
-    {"ka1", Ext(kScanHome)},
-    {"ka3", Ext(kScanPageUp)},
-    {"kc1", Ext(kScanEnd)},
-    {"kc3", Ext(kScanPageDown)},
     {"kf1", Ext(kScanF1)},
     {"kf2", Ext(kScanF2)},
     {"kf3", Ext(kScanF3)},
@@ -106,9 +102,28 @@ const EntryKeyCase kEntryKeys[] = {
     {"kf12", Ext(kScanF12)},
 };
 
-const char* const kTerms[] = {
-    "xterm", "xterm-256color",        "screen", "screen-256color", "tmux-256color",
-    "linux", "rxvt-unicode-256color", "vt100"};
+const char* const kTerms[] = {"xterm",
+                              "xterm-256color",
+                              "screen",
+                              "screen-256color",
+                              "tmux-256color",
+                              "linux",
+                              "rxvt-unicode-256color",
+                              "vt100",
+                              "mlterm",
+                              "st-256color",
+                              "xterm-kitty",
+                              "alacritty"};
+
+// True for a key that acts somewhere: an ordinary code, or an extended key that the grid or an
+// editor acts on (an extended key with scan code 1 or 2 ends both).
+bool ActsSomewhere(const std::string& key) {
+  if (key.rfind("0,", 0) != 0) return true;
+  for (int scan : {kScanF9, kScanF10, kScanUp, kScanDown, kScanLeft, kScanRight, kScanHome,
+                   kScanEnd, kScanIns, kScanDel, 1, 2})
+    if (key == Ext(scan)) return true;
+  return false;
+}
 
 class EntryKeysTest : public ::testing::TestWithParam<const char*> {};
 
@@ -123,6 +138,21 @@ TEST_P(EntryKeysTest, EachKeyStringOfTheEntryIsItsKey) {
         << GetParam() << " " << key.capability << " = " << Visible(text);
   }
   EXPECT_GE(found, 14) << GetParam() << ": the entry has few key strings";
+}
+
+// kf13 and up name keys with modifiers (xterm: kf21 is Shift+F9) or keys a PC lacks: each is
+// one key, and none does what a key of the tables does.
+TEST_P(EntryKeysTest, EachFunctionKeyBeyondF12IsAKeyThatDoesNothing) {
+  LoadEntry(GetParam());
+  for (int number = 13; number <= 63; ++number) {
+    const std::string capability = "kf" + std::to_string(number);
+    const char* text = EntryString(capability.c_str());
+    if (text == nullptr) continue;
+    const std::vector<std::string> keys = DecodeAll(text);
+    ASSERT_EQ(keys.size(), 1u) << GetParam() << " " << capability << " = " << Visible(text);
+    EXPECT_FALSE(ActsSomewhere(keys[0]))
+        << GetParam() << " " << capability << " = " << Visible(text) << " gives " << keys[0];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, EntryKeysTest, ::testing::ValuesIn(kTerms), [](const auto& info) {
@@ -150,31 +180,198 @@ const BytesCase kSentAnyway[] = {
     {"screen",
      "\033[A\033OA\033[D\033OC",
      {Ext(kScanUp), Ext(kScanUp), Ext(kScanLeft), Ext(kScanRight)}},
-    // Modifier parameters are ignored: Ctrl+Up, Shift+Del, Ctrl+F5, Shift+F1 in both forms.
-    {"xterm-256color",
-     "\033[1;5A\033[3;2~\033[15;5~\033[1;2P\033O2P",
-     {Ext(kScanUp), Ext(kScanDel), Ext(kScanF5), Ext(kScanF1), Ext(kScanF1)}},
     // F1-F5 of the Linux console and of rxvt, F1-F4 in SS3 form, F11 and F12.
     {"tmux-256color",
      "\033[[A\033[[E\033[11~\033[15~\033OP\033OS\033[23~\033[24~",
      {Ext(kScanF1), Ext(kScanF5), Ext(kScanF1), Ext(kScanF5), Ext(kScanF1), Ext(kScanF4),
       Ext(kScanF11), Ext(kScanF12)}},
-    // The application keypad with Num Lock off (rxvt, st, mlterm).
-    {"rxvt-unicode-256color",
-     "\033Ox\033Or\033Ot\033Ov\033Ow\033Oq",
-     {Ext(kScanUp), Ext(kScanDown), Ext(kScanLeft), Ext(kScanRight), Ext(kScanHome),
-      Ext(kScanEnd)}},
-    {"tmux-256color",
-     "\033Oy\033Os\033Op\033On\033OM",
-     {Ext(kScanPageUp), Ext(kScanPageDown), Ext(kScanIns), Ext(kScanDel), "13"}},
-    // Where the entry gives the same bytes another meaning, the entry wins: vt100's F9 and F10
-    // are the keypad's 7 and 8.
-    {"vt100", "\033Ow\033Ox", {Ext(kScanF9), Ext(kScanF10)}},
     // Keys nobody knows do nothing: the keypad's 5, Shift+Tab, CSI 99 ~, a mouse report.
     {"xterm-256color",
      "\033Ou\033[Z\033[99~\033[<0;10;5M",
      {Ext(255), Ext(255), Ext(255), Ext(255)}},
 };
+
+struct ModifiedCase {
+  std::string bytes;
+  std::string expected;
+};
+
+std::string ShiftF(int n) {
+  return Ext(kScanShiftF1 + n - 1);
+}
+std::string CtrlF(int n) {
+  return Ext(kScanCtrlF1 + n - 1);
+}
+std::string AltF(int n) {
+  return Ext(kScanAltF1 + n - 1);
+}
+
+// Shift, Ctrl and Alt with the function keys make keys of their own, as the PC keyboard's codes;
+// with the cursor and editing keys Ctrl and Alt do, and Shift leaves the key as it is. Where
+// several modifiers are held, Alt counts before Ctrl, Ctrl before Shift.
+const ModifiedCase kModifiedKeys[] = {
+    // xterm, tmux, st, mlterm, alacritty: "CSI n ; m ~" and "CSI 1 ; m final".
+    {"\033[20;2~", ShiftF(9)},
+    {"\033[21;2~", ShiftF(10)},
+    {"\033[20;5~", CtrlF(9)},
+    {"\033[21;5~", CtrlF(10)},
+    {"\033[20;3~", AltF(9)},
+    {"\033[21;3~", AltF(10)},
+    {"\033[20;6~", CtrlF(9)},  // Ctrl+Shift
+    {"\033[21;7~", AltF(10)},  // Ctrl+Alt
+    {"\033[1;2P", ShiftF(1)},
+    {"\033[1;5R", CtrlF(3)},
+    {"\033[1;3S", AltF(4)},
+    {"\033[15;2~", ShiftF(5)},
+    {"\033[23;2~", Ext(kScanShiftF11)},
+    {"\033[24;2~", Ext(kScanShiftF12)},
+    {"\033[23;5~", Ext(kScanCtrlF11)},
+    {"\033[24;5~", Ext(kScanCtrlF12)},
+    {"\033[23;3~", Ext(kScanAltF11)},
+    {"\033[24;3~", Ext(kScanAltF12)},
+    {"\033[1;2A", Ext(kScanUp)},
+    {"\033[1;2H", Ext(kScanHome)},
+    {"\033[3;2~", Ext(kScanDel)},
+    {"\033[6;2~", Ext(kScanPageDown)},
+    {"\033[1;5D", Ext(kScanCtrlLeft)},
+    {"\033[1;5C", Ext(kScanCtrlRight)},
+    {"\033[1;5A", Ext(kScanCtrlUp)},
+    {"\033[1;5B", Ext(kScanCtrlDown)},
+    {"\033[1;5H", Ext(kScanCtrlHome)},
+    {"\033[1;5F", Ext(kScanCtrlEnd)},
+    {"\033[5;5~", Ext(kScanCtrlPageUp)},
+    {"\033[6;5~", Ext(kScanCtrlPageDown)},
+    {"\033[2;5~", Ext(kScanCtrlIns)},
+    {"\033[3;5~", Ext(kScanCtrlDel)},
+    {"\033[1;3A", Ext(kScanAltUp)},
+    {"\033[1;3D", Ext(kScanAltLeft)},
+    {"\033[1;3C", Ext(kScanAltRight)},
+    {"\033[1;3B", Ext(kScanAltDown)},
+    {"\033[1;3H", Ext(kScanAltHome)},
+    {"\033[6;3~", Ext(kScanAltPageDown)},
+    // Meta, Super and Hyper make a key that does nothing, as Alt does; the lock bits change
+    // nothing.
+    {"\033[21;9~", AltF(10)},
+    {"\033[1;17A", Ext(kScanAltUp)},
+    {"\033[21;65~", Ext(kScanF10)},
+    {"\033[1;130A", Ext(kScanUp)},  // Num Lock and Shift
+    // Older xterm puts the modifier after SS3; mlterm's keypad puts a 0 before it.
+    {"\033O2P", ShiftF(1)},
+    {"\033O5S", CtrlF(4)},
+    {"\033O0;2q", Ext(kScanEnd)},
+    {"\033O0;5q", Ext(kScanCtrlEnd)},
+    // rxvt-unicode: Shift+F3 to Shift+F10 as its F13 to F20, "$" for Shift, "^" for Ctrl, "@"
+    // for both, lower-case finals for Shift and Ctrl with the arrows, ESC before a key for Alt.
+    {"\033[25~", ShiftF(3)},
+    {"\033[33~", ShiftF(9)},
+    {"\033[34~", ShiftF(10)},
+    {"\033[23$", Ext(kScanShiftF11)},
+    {"\033[24$", Ext(kScanShiftF12)},
+    {"\033[11^", CtrlF(1)},
+    {"\033[20^", CtrlF(9)},
+    {"\033[21^", CtrlF(10)},
+    {"\033[24^", Ext(kScanCtrlF12)},
+    {"\033[33^", CtrlF(9)},  // Ctrl+Shift+F9
+    {"\033[24@", Ext(kScanCtrlF12)},
+    {"\033\033[20~", AltF(9)},
+    {"\033\033[21~", AltF(10)},
+    {"\033\033[33~", AltF(9)},  // Alt+Shift+F9
+    {"\033\033[11^", AltF(1)},
+    {"\033[a", Ext(kScanUp)},
+    {"\033[d", Ext(kScanLeft)},
+    {"\033Oa", Ext(kScanCtrlUp)},
+    {"\033Ob", Ext(kScanCtrlDown)},
+    {"\033Oc", Ext(kScanCtrlRight)},
+    {"\033Od", Ext(kScanCtrlLeft)},
+    {"\033\033[A", Ext(kScanAltUp)},
+    {"\033\033[B", Ext(kScanAltDown)},
+    {"\033\033Od", Ext(kScanAltLeft)},  // Alt+Ctrl+Left
+    {"\033[7$", Ext(kScanHome)},
+    {"\033[3$", Ext(kScanDel)},
+    {"\033[7^", Ext(kScanCtrlHome)},
+    {"\033[8^", Ext(kScanCtrlEnd)},
+    {"\033[5^", Ext(kScanCtrlPageUp)},
+    {"\033[6^", Ext(kScanCtrlPageDown)},
+    {"\033[2^", Ext(kScanCtrlIns)},
+    {"\033[7@", Ext(kScanCtrlHome)},
+    {"\033\033[7~", Ext(kScanAltHome)},
+    {"\033\033[3~", Ext(kScanAltDel)},
+    // kitty's CSI forms of F1 to F4 (F3 as CSI 13 ~), also with modifiers.
+    {"\033[P", Ext(kScanF1)},
+    {"\033[S", Ext(kScanF4)},
+    {"\033[13~", Ext(kScanF3)},
+    {"\033[13;2~", ShiftF(3)},
+    {"\033[13;5~", CtrlF(3)},
+    {"\033[1;6Q", CtrlF(2)},
+    // Alt with a letter, with Enter or with Esc stays as it was: a key that does nothing (and
+    // then the Enter).
+    {"\033a", Ext(kScanUnknown)},
+    {"\033\r", Ext(kScanUnknown) + " 13"},
+    {"\033\033", Ext(kScanUnknown)},
+};
+
+// Each entry names some of these bytes as its own keys (xterm's kf21 is Shift+F9, rxvt's kf19
+// is its Shift+F9, kf13 of the Linux console is Shift+F3); the key is the same under all.
+const char* const kModifierTerms[] = {
+    "xterm-256color", "rxvt-unicode-256color", "linux", "screen", "xterm-kitty", "mlterm", "vt100"};
+
+TEST(TerminalKeysTest, ModifiedKeysAreKeysOfTheirOwn) {
+  for (const char* term : kModifierTerms) {
+    LoadEntry(term);
+    for (const ModifiedCase& c : kModifiedKeys) {
+      std::string shown;
+      for (const std::string& key : DecodeAll(c.bytes)) shown += (shown.empty() ? "" : " ") + key;
+      EXPECT_EQ(shown, c.expected) << term << ": " << Visible(c.bytes);
+    }
+  }
+}
+
+// The keypad's application codes for 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, "." and Enter, and the grey
+// keys "*", "+", "-" and "/".
+const std::string kKeypadCodes =
+    "\033Oq\033Or\033Os\033Ot\033Ou\033Ov\033Ow\033Ox\033Oy\033Op\033On\033OM"
+    "\033Oj\033Ok\033Om\033Oo";
+
+const std::vector<std::string> kPcKeypad = {Ext(kScanEnd),
+                                            Ext(kScanDown),
+                                            Ext(kScanPageDown),
+                                            Ext(kScanLeft),
+                                            Ext(255),
+                                            Ext(kScanRight),
+                                            Ext(kScanHome),
+                                            Ext(kScanUp),
+                                            Ext(kScanPageUp),
+                                            Ext(kScanIns),
+                                            Ext(kScanDel),
+                                            "13",
+                                            "42",
+                                            "43",
+                                            "45",
+                                            "47"};
+
+// The keypad means what the PC keypad means with Num Lock off, whatever the entry calls its
+// keys (mlterm's ka1 is ESC O q), except that vt100's function keys F5 to F10 stay function
+// keys. vt100's kf0 (ESC O y) is no key the program knows: there the 9 stays Page Up.
+TEST(TerminalKeysTest, TheKeypadIsThePcKeypadWithNumLockOff) {
+  std::vector<std::string> vt100 = kPcKeypad;
+  vt100[3] = Ext(kScanF5);
+  vt100[4] = Ext(kScanF6);
+  vt100[5] = Ext(kScanF7);
+  vt100[6] = Ext(kScanF9);
+  vt100[7] = Ext(kScanF10);
+  const struct {
+    const char* term;
+    std::vector<std::string> expected;
+  } cases[] = {{"mlterm", kPcKeypad},
+               {"rxvt-unicode-256color", kPcKeypad},
+               {"xterm-256color", kPcKeypad},
+               {"st-256color", kPcKeypad},
+               {"vt100", vt100}};
+  for (const auto& c : cases) {
+    LoadEntry(c.term);
+    EXPECT_EQ(DecodeAll(kKeypadCodes), c.expected) << c.term;
+  }
+}
 
 // Control bytes, characters and the Esc rules.
 const BytesCase kBytes[] = {
@@ -187,9 +384,8 @@ const BytesCase kBytes[] = {
     // Bytes that are not UTF-8, and a character cut short, one 255 each.
     {"xterm-256color", "\xff\xc3", {"255", "255"}},
     {"xterm-256color", "\xe0\x80\x80", {"255", "255", "255"}},  // overlong
-    // A lone Esc once the delay has passed; Alt+key and Alt+arrow do nothing.
+    // A lone Esc once the delay has passed; Alt with a character does nothing.
     {"xterm-256color", "\033", {"27"}},
-    {"xterm-256color", "\033a\033\033[A\033\033", {Ext(255), Ext(255), Ext(255)}},
     {"xterm-256color", "\033\xc3\xa9", {Ext(255)}},
     // A control byte ends an unknown sequence and is read as its own key: Esc with Ctrl+C in
     // one read is still the break, Enter after an unfinished CSI still Enter.

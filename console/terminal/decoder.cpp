@@ -29,7 +29,39 @@ Decoded Unfinished(std::size_t length, bool delay_passed) {
   return delay_passed ? Key(kUnknownKey, length) : Incomplete();
 }
 
-// ESC [ parameters intermediates final. Pre: bytes[0..1] are ESC [.
+// The numbers of a key's sequence: "ESC [ 20 ; 2 ~" has the number 20 and the modifier 2. A
+// key has at most these two; anything else in the parameters (a third number, a private
+// marker, an intermediate byte) makes the sequence one that no key sends.
+struct Parameters {
+  int values[2] = {0, 0};
+  int count = 1;
+  bool in_subparameter = false;  // after ":", whose digits say nothing the program uses
+  bool foreign = false;
+};
+
+void AddParameterByte(Parameters& parameters, unsigned char byte) {
+  if (byte >= '0' && byte <= '9') {
+    if (parameters.in_subparameter || parameters.count > 2) return;
+    int& value = parameters.values[parameters.count - 1];
+    if (value < 10000) value = value * 10 + (byte - '0');
+  } else if (byte == ';') {
+    ++parameters.count;
+    parameters.in_subparameter = false;
+    if (parameters.count > 2) parameters.foreign = true;
+  } else if (byte == ':') {
+    parameters.in_subparameter = true;
+  } else {
+    parameters.foreign = true;  // < = > ? or an intermediate byte
+  }
+}
+
+// A final byte of a key's CSI sequence: the standard finals, and rxvt's "$", which follows the
+// number of a key with Shift ("ESC [ 23 $" is Shift+F11).
+bool IsControlSequenceFinal(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || byte == '$';
+}
+
+// ESC [ parameters final. Pre: bytes[0..1] are ESC [.
 Decoded ControlSequence(const unsigned char* bytes, std::size_t length, bool delay_passed) {
   // The Linux console's F1-F5: ESC [ [ letter.
   if (length >= 3 && bytes[2] == '[') {
@@ -37,26 +69,34 @@ Decoded ControlSequence(const unsigned char* bytes, std::size_t length, bool del
     if (IsControl(bytes[3])) return Key(kUnknownKey, 3);
     return Key(LinuxFunctionKey(bytes[3]), 4);
   }
-  int first_parameter = 0;
-  bool in_first = true;
+  Parameters parameters;
   for (std::size_t i = 2; i < length; ++i) {
     const unsigned char byte = bytes[i];
-    if (byte >= 0x40 && byte <= 0x7E) return Key(ControlSequenceKey(byte, first_parameter), i + 1);
+    if (IsControlSequenceFinal(byte)) {
+      if (parameters.foreign) return Key(kUnknownKey, i + 1);
+      return Key(ControlSequenceKey(byte, parameters.values[0], parameters.values[1]), i + 1);
+    }
     if (byte < 0x20 || byte > 0x3F) return Key(kUnknownKey, i);  // ends the sequence here
-    if (byte >= '0' && byte <= '9' && in_first && first_parameter < 1000)
-      first_parameter = first_parameter * 10 + (byte - '0');
-    else
-      in_first = false;
+    AddParameterByte(parameters, byte);
   }
   return Unfinished(length, delay_passed);
 }
 
-// ESC O [digits and ;] final. Pre: bytes[0..1] are ESC O.
+// ESC O [modifier] final, the modifier alone ("ESC O 2 P", older xterm) or after a number
+// ("ESC O 0 ; 2 q", mlterm's keypad). Pre: bytes[0..1] are ESC O.
 Decoded Ss3Sequence(const unsigned char* bytes, std::size_t length, bool delay_passed) {
+  Parameters parameters;
   for (std::size_t i = 2; i < length; ++i) {
     const unsigned char byte = bytes[i];
-    if ((byte >= '0' && byte <= '9') || byte == ';') continue;  // a modifier, ignored
-    if (byte >= 0x40 && byte <= 0x7E) return Key(Ss3Key(byte), i + 1);
+    if ((byte >= '0' && byte <= '9') || byte == ';') {
+      AddParameterByte(parameters, byte);
+      continue;
+    }
+    if (byte >= 0x40 && byte <= 0x7E) {
+      if (parameters.foreign) return Key(kUnknownKey, i + 1);
+      const int modifier = parameters.values[parameters.count - 1];
+      return Key(Ss3Key(byte, modifier), i + 1);
+    }
     return Key(kUnknownKey, i);
   }
   return Unfinished(length, delay_passed);
@@ -86,11 +126,13 @@ Decoded AfterEscape(const unsigned char* bytes, std::size_t length, bool delay_p
     return Ss3Sequence(bytes, length, delay_passed);
   }
   if (next == kKeyEsc) {
-    // Alt with a key that sends a sequence of its own (rxvt): the whole of it does nothing.
+    // Alt with a key that sends a sequence of its own (rxvt): the key's Alt form, or a key that
+    // does nothing when it has none.
     if (length == 2) return Unfinished(2, delay_passed);
     const Decoded inner = Escape(bytes + 1, length - 1, delay_passed);
     if (inner.status != DecodeStatus::kKey) return inner;
-    return Key(kUnknownKey, inner.length + 1);
+    const TerminalKey with_alt = WithModifiers(inner.key, kAlt);
+    return Key(IsModifiedKey(with_alt) ? with_alt : kUnknownKey, inner.length + 1);
   }
   if (IsControl(next)) return Key(kUnknownKey, 1);
   if (next < 0x80) return Key(kUnknownKey, 2);  // Alt+key
@@ -99,11 +141,24 @@ Decoded AfterEscape(const unsigned char* bytes, std::size_t length, bool delay_p
   return Key(kUnknownKey, character.length + 1);
 }
 
+// One of the entry's function keys beyond F12, all of whose bytes are matched: the modified
+// key its bytes stand for in the forms terminals send ("ESC [ 20 ; 2 ~" is Shift+F9), or a
+// key that does nothing. It never becomes a key that acts, whatever its bytes look like.
+Decoded FunctionKeyBeyondF12(const unsigned char* bytes, std::size_t matched) {
+  const Decoded read = AfterEscape(bytes, matched, true);
+  if (read.status == DecodeStatus::kKey && read.length == matched && IsModifiedKey(read.key))
+    return read;
+  return Key(kUnknownKey, matched);
+}
+
 // Pre: bytes[0] is ESC.
 Decoded Escape(const unsigned char* bytes, std::size_t length, bool delay_passed) {
   TerminalKey key;
-  if (const std::size_t matched = MatchEntryKey(bytes, length, key); matched > 0)
+  if (const std::size_t matched = MatchEntryKey(bytes, length, key); matched > 0) {
+    if (key.meaning == kUnknownKey.meaning && key.code == kUnknownKey.code)
+      return FunctionKeyBeyondF12(bytes, matched);
     return Key(key, matched);
+  }
   if (!delay_passed && StartsEntryKey(bytes, length)) return Incomplete();
   if (length == 1)
     return delay_passed ? Key(TerminalKey{KeyMeaning::kCode, kKeyEsc}, 1) : Incomplete();

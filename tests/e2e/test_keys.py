@@ -190,6 +190,71 @@ def check_tmux_named_keys(binary):
         t.expect(status == 0, "exit status %d after Ctrl+B" % status)
 
 
+# F9 and F10 with Shift, Ctrl or Alt, and other modified keys, as tmux names them.
+MODIFIED_KEYS = ["S-F9", "C-F9", "M-F9", "S-F10", "C-F10", "M-F10", "C-S-F9", "S-F1", "C-F12",
+                 "C-Left", "C-Home", "M-Up", "C-NPage"]
+
+
+def check_modified_function_keys(binary):
+    """Function keys with a modifier are keys of their own that do nothing: in the grid they
+    neither open the name prompt nor save and quit, in the cell editor they neither keep nor
+    drop the edit, and in both prompts they change nothing. Under tmux-256color the entry lists
+    them (kf21 and up); under screen they are read by their form alone."""
+    for term in ["tmux-256color", "screen"]:
+        with t.Scratch() as cwd, t.Session(binary, ["MODS"], term=term, cwd=cwd) as s:
+            try:
+                t.wait_grid(s)
+                path = os.path.join(cwd, "MODS.!01")
+                with open(path, "rb") as f:
+                    created = f.read()
+
+                # In the cell editor: the Z typed after the keys lands in the same edit.
+                s.keys("Enter")
+                t.wait_cursor(s, 11, 8)
+                s.text("abc")
+                s.keys(*MODIFIED_KEYS)
+                s.text("Z")
+                t.wait_cell(s, 1, 1, "abcZ")
+                s.keys("F10")
+                s.wait_for(lambda: not s.cursor()[2], "the cursor hidden after F10")
+
+                # In the grid, with that edit not saved: nothing changes, nothing is written.
+                s.wait_stable()
+                before = pane_without_clock(s)
+                s.keys(*MODIFIED_KEYS)
+                s.keys("Down")  # read after all of them
+                t.wait_highlight(s, 1, 2)
+                s.keys("Up")
+                t.wait_highlight(s, 1, 1)
+                s.wait_stable()
+                t.expect(pane_without_clock(s) == before, "a modified key changed the screen")
+                with open(path, "rb") as f:
+                    t.expect(f.read() == created, "a modified key saved the file")
+                t.expect(not s.ended(), "a modified key ended the program")
+
+                # S saves the edit; the link prompt and the name prompt ignore the keys too.
+                s.text("S")
+                s.wait_for(lambda: track_string(path, 1) == b"abcZ", "the saved cell")
+                s.text("L")
+                t.wait_cursor(s, 72, 2)
+                s.keys(*MODIFIED_KEYS)
+                s.text("2")
+                s.keys("Enter")
+                s.wait_text(2, 71, "12")
+                s.keys("F9")
+                t.wait_cursor(s, 21, 2)
+                s.text("NE")
+                s.keys(*MODIFIED_KEYS)
+                s.text("XT")
+                s.keys("Enter")
+                t.wait_grid(s)
+                s.wait_text(2, 21, "NEXT")
+                s.keys("Escape")
+                t.expect(s.exit_status() == 0, "Esc did not end the program with 0")
+            except t.Failure as error:
+                raise t.Failure("TERM=%s: %s" % (term, error))
+
+
 def check_paste_and_escape(binary):
     """Pasted text arrives in order; Esc in the cell editor is stored at once, not delayed."""
     with t.Scratch() as cwd, t.Session(binary, ["PASTE"], cwd=cwd) as s:
@@ -210,4 +275,5 @@ def check_paste_and_escape(binary):
 
 
 if __name__ == "__main__":
-    t.run_checks([check_each_terminfo_entry, check_tmux_named_keys, check_paste_and_escape])
+    t.run_checks([check_each_terminfo_entry, check_tmux_named_keys, check_modified_function_keys,
+                  check_paste_and_escape])
