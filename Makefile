@@ -7,19 +7,30 @@ DESTDIR ?=
 .PHONY: program build run test test-plain test-sanitize install uninstall deb screen-picture \
 	bench storm clean
 
+# Checks for the Debian packages a job needs and installs those that are missing (see the
+# script); it takes a few milliseconds when all are there.
+PREREQUISITES = scripts/prerequisites.sh
+
 # The program alone, build/quorvax: no test is built, and GoogleTest is not needed.
 program:
+	@$(PREREQUISITES) build
 	cmake -S . -B build $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS) --target quorvax
 
 # The program and every test.
 build:
+	@$(PREREQUISITES) test
 	cmake -S . -B build -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
 
-# Opens a scratch copy of the demo family, so the copy in examples/ never changes.
+# Opens a copy of the demo family in build/demo, so the files in examples/ never change. A demo
+# file is copied only when build/demo lacks it: edits and new links made there are kept from
+# one run to the next, until build/demo (or build) is removed.
 run: program
-	rm -rf build/demo && mkdir -p build/demo && cp examples/DEMO.* build/demo/
+	@mkdir -p build/demo
+	@for file in examples/DEMO.*; do \
+	  [ -e "build/demo/$${file#examples/}" ] || cp -p "$$file" build/demo/; \
+	done
 	cd build/demo && ../quorvax 'DEMO.!01'
 
 # Every test: the normal build (unit, session, tmux and document tests), then the unit and
@@ -30,6 +41,7 @@ test-plain: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
+	@$(PREREQUISITES) test
 	cmake -S . -B build-sanitize -DBUILD_TESTING=ON -DQUORVAX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE 'e2e|docs'
@@ -39,6 +51,7 @@ test-sanitize:
 # DESTDIR in front, are listed in build-release/installed_files.txt for `make uninstall`.
 INSTALLED = build-release/installed_files.txt
 install:
+	@$(PREREQUISITES) build
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build build-release -j $(JOBS) --target quorvax quorvax_docs
 	DESTDIR='$(DESTDIR)' cmake --install build-release --strip --prefix '$(PREFIX)'
@@ -62,6 +75,7 @@ deb:
 
 # Draws doc/screen.svg, the README's picture, again from what the program shows now.
 screen-picture: program
+	@$(PREREQUISITES) test
 	python3 doc/draw_screen.py build/quorvax
 
 # A longer key storm than the one in make test: QUORVAX_STORM_SEEDS seeds of random keys.
@@ -71,6 +85,7 @@ storm: build
 
 # Measures bytes per key, start-up, the family search and memory (doc/benchmark.md); builds in Release.
 bench:
+	@$(PREREQUISITES) test
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-release -j $(JOBS)
 	python3 bench/run.py build-release

@@ -46,8 +46,7 @@ DOUBLE_LINES = {
 
 def capture_screen(binary):
     """The cells of the program's first screen on the demo family."""
-    if shutil.which("faketime") is None:
-        raise t.Failure("faketime is not installed (Debian package faketime)")
+    t.require_program("faketime", "faketime")
     with t.Scratch() as cwd:
         for name in ["DEMO.!01", "DEMO.!02"]:
             path = os.path.join(cwd, name)

@@ -331,7 +331,7 @@ def check_command_lines():
 def check_git_diff():
     """With the README's two lines, a one-entry change diffs as one line out and one line in."""
     if shutil.which("git") is None:
-        raise Failure("git is not installed")
+        raise Failure("git is not installed (Debian package git)")
     with Scratch() as cwd:
         bin_dir = os.path.join(cwd, "bin")
         os.mkdir(bin_dir)

@@ -7,6 +7,7 @@ and the title line carries the version and the date of the build.
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -56,6 +57,11 @@ def check_title(page, version):
 
 def main():
     page, version = sys.argv[1], sys.argv[2]
+    for program, package in [("mandoc", "mandoc"), ("man", "man-db")]:
+        if shutil.which(program) is None:
+            sys.exit("the man page test needs %s: install the Debian package %s (sudo apt-get "
+                     "install %s; scripts/prerequisites.sh test installs all that the tests "
+                     "need)" % (program, package, package))
     checks = [("mandoc lint", lambda: check_lint(page)), ("80 columns", lambda: check_width(page)),
               ("sections", lambda: check_sections(page)),
               ("title line", lambda: check_title(page, version))]

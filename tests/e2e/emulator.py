@@ -21,7 +21,10 @@ except ImportError:  # the Python first on PATH does not see Debian's packages
     if os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3") and \
             os.access("/usr/bin/python3", os.X_OK):
         os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    raise
+    sys.exit("%s needs pyte, the terminal emulator it reads the program's bytes with: install "
+             "the Debian package python3-pyte (sudo apt-get install python3-pyte; "
+             "scripts/prerequisites.sh test installs all that the tests need)" %
+             os.path.basename(sys.argv[0]))
 
 _NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
 

@@ -376,15 +376,22 @@ class Scratch:
         return False
 
 
+def require_program(program, package):
+    """Ends the test with a message naming the Debian package when a program it runs is
+    missing, rather than with a traceback from deep inside it."""
+    if shutil.which(program) is None:
+        sys.exit("%s needs %s: install the Debian package %s (sudo apt-get install %s; "
+                 "scripts/prerequisites.sh test installs all that the tests need)" %
+                 (os.path.basename(sys.argv[0]), program, package, package))
+
+
 def run_checks(checks):
     """Runs each check(binary) in turn, reports each, and exits 1 when any failed."""
     if len(sys.argv) != 2:
         print("usage: %s QUORVAX_BINARY" % sys.argv[0], file=sys.stderr)
         sys.exit(2)
     binary = os.path.abspath(sys.argv[1])
-    if shutil.which("tmux") is None:
-        print("tmux is not installed", file=sys.stderr)
-        sys.exit(1)
+    require_program("tmux", "tmux")
     failed = 0
     for check in checks:
         try:
