@@ -29,7 +29,7 @@ build:
 run: program
 	@mkdir -p build/demo
 	@for file in examples/DEMO.*; do \
-	  [ -e "build/demo/$${file#examples/}" ] || cp -p "$$file" build/demo/; \
+	  [ -e "build/demo/$${file#examples/}" ] || cp "$$file" build/demo/; \
 	done
 	cd build/demo && ../quorvax 'DEMO.!01'
 
