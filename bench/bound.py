@@ -5,8 +5,9 @@ cell whose look changed (glyph, colours and attributes, blanks included), in rea
 each reached by the entry's cheapest move (cup, home, hpa, vpa, cuf, cub, cud, cuu, their
 one-step forms, cr) or by writing the unchanged cells in between again when that is cheaper,
 and each change of attributes by the shortest combination of sgr0, bold, rev, setaf and setab
-(sequences of the form "CSI parameters m" joined into one). Padding counts as ncurses' tputs
-sends it. Charset switches (smacs, rmacs) are left out, and so is anything that is not a cell:
+(sequences of the form "CSI parameters m" joined into one). Padding counts as the screen
+library sends it: a delay marked mandatory always, the others only when the entry lacks xon and
+the line runs at its pb or faster. Charset switches (smacs, rmacs) are left out, and so is anything that is not a cell:
 repeat and erase sequences are never assumed. Written apart from the program's renderer, so
 that a fault in either shows as a ratio away from 1.
 """
@@ -32,6 +33,8 @@ caps = {name: s(name) for name in (
     "cr", "sgr0", "bold", "rev", "setaf", "setab", "civis", "cnorm", "cvvis", "Ss", "acsc",
     "kcuf1", "kcud1", "kcub1", "kcuu1", "kf9", "kf10", "kent")}
 caps["am"] = curses.tigetflag("am") > 0
+caps["xon"] = curses.tigetflag("xon") > 0
+caps["pb"] = curses.tigetnum("pb")
 caps["xenl"] = curses.tigetflag("xenl") > 0
 caps["colors"] = curses.tigetnum("colors")
 caps["cup_table"] = [[p("cup", r, c) for c in range(%d)] for r in range(%d)]
@@ -44,16 +47,19 @@ caps["setab_table"] = [p("setab", n) for n in range(8)]
 print(json.dumps(caps))
 """ % (COLUMNS, ROWS, COLUMNS, ROWS, COLUMNS + 1)
 
-_PADDING = re.compile(r"\$<([0-9.]+)[*/]*>")
+_PADDING = re.compile(r"\$<([0-9.]+)([*/]*)>")
 _PLAIN_SGR = re.compile(r"^\x1b\[[0-9;]*m$")
 
 
-def padded(text, baud):
-    """The bytes tputs sends for a string: each $<N> becomes N ms of NUL bytes at the speed."""
+def padded(text, baud, advisory):
+    """The bytes of a string with its delays: each $<N> that is kept becomes N ms of NUL bytes
+    at the speed, nine bits a byte; advisory: whether delays not marked mandatory are kept."""
     if text is None:
         return None
 
     def pad(match):
+        if "/" not in match.group(2) and not advisory:
+            return ""
         return "\0" * int(float(match.group(1)) * baud / 9000)
     return _PADDING.sub(pad, text).encode("latin-1")
 
@@ -69,21 +75,25 @@ class Entry:
         caps = json.loads(result.stdout)
         self.term = term
         self.raw = caps
+        advisory = not caps["xon"] and caps["pb"] > 0 and baud >= caps["pb"]
+
+        def padded_here(text):
+            return padded(text, baud, advisory)
 
         def b(name):
-            return padded(caps.get(name), baud)
+            return padded_here(caps.get(name))
         self.am, self.xenl = caps["am"], caps["xenl"]
         self.colours = 0 if no_colour or not caps["setaf"] else caps["colors"]
         for name in ("home", "cuf1", "cub1", "cud1", "cuu1", "cr", "sgr0", "bold", "rev",
                      "civis", "cnorm", "cvvis"):
             setattr(self, name, b(name))
-        self.cup = [[padded(x, baud) for x in row] for row in caps["cup_table"]]
-        self.hpa = [padded(x, baud) for x in caps["hpa_table"]]
-        self.vpa = [padded(x, baud) for x in caps["vpa_table"]]
+        self.cup = [[padded_here(x) for x in row] for row in caps["cup_table"]]
+        self.hpa = [padded_here(x) for x in caps["hpa_table"]]
+        self.vpa = [padded_here(x) for x in caps["vpa_table"]]
         for name in ("cuf", "cub", "cud", "cuu"):
-            setattr(self, name, [padded(x, baud) for x in caps[name + "_table"]])
-        self.setaf = [padded(x, baud) for x in caps["setaf_table"]]
-        self.setab = [padded(x, baud) for x in caps["setab_table"]]
+            setattr(self, name, [padded_here(x) for x in caps[name + "_table"]])
+        self.setaf = [padded_here(x) for x in caps["setaf_table"]]
+        self.setab = [padded_here(x) for x in caps["setab_table"]]
 
     def key(self, name, default):
         value = self.raw.get(name)

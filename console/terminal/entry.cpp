@@ -1,6 +1,7 @@
 #include "console/terminal/entry.h"
 
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,21 +11,69 @@ TerminalEntry Entry;
 
 namespace {
 
-// tputs hands its output to a function one byte at a time; this is where it lands.
-Bytes* expanding = nullptr;
+// A delay "$<n>" in a capability: n milliseconds, with at most one decimal, then "*" (per line
+// affected, here one) and "/" (mandatory) in either order. Parses it at text; false when what
+// follows "$" is not a delay, which then goes out as it is.
+struct Delay {
+  long tenths = 0;  // of a millisecond
+  bool mandatory = false;
+  std::size_t length = 0;  // of the whole "$<...>"
+};
 
-int TakeExpandedByte(int byte) {
-  const char c = static_cast<char>(byte);
-  AppendBytes(*expanding, &c, 1);
-  return byte;
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool ParseDelay(const char* text, Delay& delay) {
+  if (text[0] != '$' || text[1] != '<') return false;
+  std::size_t i = 2;
+  long tenths = 0;
+  bool digits = false;
+  for (; IsDigit(text[i]); ++i, digits = true) tenths = tenths * 10 + (text[i] - '0');
+  tenths *= 10;
+  if (text[i] == '.') {
+    ++i;
+    if (IsDigit(text[i])) tenths += text[i++] - '0';
+    while (IsDigit(text[i])) ++i;
+  }
+  for (; text[i] == '*' || text[i] == '/'; ++i)
+    if (text[i] == '/') delay.mandatory = true;
+  if (!digits || text[i] != '>') return false;
+  delay.tenths = tenths;
+  delay.length = i + 1;
+  return true;
+}
+
+// A delay is kept as the screen library keeps it: when it is mandatory, or when the terminal has
+// no XON/XOFF flow control and the line runs at the entry's pb or faster (pb is the slowest
+// speed that needs padding). Everywhere else (vt100 has xon) it is dropped. tputs on its own,
+// without a screen, pads every delay.
+bool KeepsDelay(const Delay& delay) {
+  if (delay.mandatory) return true;
+  return !Entry.xon && Entry.padding_speed > 0 && Entry.line_speed >= Entry.padding_speed;
+}
+
+// The pad characters that fill the delay at the line's speed: a character takes nine bits
+// (seven data bits, parity, stop) on the line. What does not fit the bytes is left out.
+void AppendPadding(const Delay& delay, Bytes& bytes) {
+  const long count = delay.tenths * Entry.line_speed / 90000;
+  for (long i = 0; i < count; ++i)
+    if (!AppendBytes(bytes, &Entry.padding_byte, 1)) return;
 }
 
 Bytes Padded(const char* text) {
   Bytes bytes;
   if (text == nullptr) return bytes;
-  expanding = &bytes;
-  tputs(text, 1, TakeExpandedByte);
-  expanding = nullptr;
+  for (std::size_t i = 0; text[i] != '\0';) {
+    Delay delay;
+    if (ParseDelay(text + i, delay)) {
+      if (KeepsDelay(delay)) AppendPadding(delay, bytes);
+      i += delay.length;
+    } else {
+      AppendBytes(bytes, text + i, 1);
+      ++i;
+    }
+  }
   return bytes;
 }
 
@@ -42,6 +91,26 @@ bool Flag(const char* name) {
 int Number(const char* name) {
   const int value = tigetnum(name);
   return value > 0 ? value : 0;
+}
+
+// The output speed of the line in bits per second; 0 when it is not known.
+int LineSpeed() {
+  termios modes{};
+  if (tcgetattr(STDOUT_FILENO, &modes) != 0) return 0;
+  struct Speed {
+    speed_t code;
+    int bits_per_second;
+  };
+  static constexpr Speed kSpeeds[] = {
+      {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+      {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+      {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+      {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+  };
+  const speed_t code = cfgetospeed(&modes);
+  for (const Speed& speed : kSpeeds)
+    if (speed.code == code) return speed.bits_per_second;
+  return code > B921600 ? 921600 : 0;
 }
 
 bool NoColourRequested() {
@@ -139,6 +208,11 @@ bool LoadTerminalEntry() {
   Entry.auto_margins = Flag("am");
   Entry.wrap_pending = Flag("xenl");
   Entry.moves_keep_attributes = Flag("msgr");
+  Entry.xon = Flag("xon");
+  Entry.padding_speed = Number("pb");
+  Entry.line_speed = LineSpeed();
+  const char* pad = StringOrNull("pad");
+  Entry.padding_byte = pad != nullptr ? pad[0] : '\0';
   Entry.width = Number("cols");
   Entry.height = Number("lines");
   const char* term = std::getenv("TERM");

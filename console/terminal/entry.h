@@ -1,8 +1,8 @@
 // The terminal's terminfo entry: the only unit that talks to ncurses' terminfo library (libtinfo).
 // It loads the entry that TERM names, keeps the capabilities the other terminal units use, and
-// expands them into plain bytes: parameters through tiparm, padding through tputs. Every
-// sequence the terminal backend sends comes from here, apart from the few fallbacks named where
-// they are used.
+// expands them into plain bytes: parameters through tiparm, and the padding only where the
+// terminal needs it. Every sequence the terminal backend sends comes from here, apart from the
+// few fallbacks named where they are used.
 #pragma once
 
 #include <cstddef>
@@ -67,6 +67,10 @@ struct TerminalEntry {
   // acsc: for each line-drawing letter, the byte the entry sends for it in its alternate set, or
   // 0 when it has none.
   char line_drawing[128] = {};
+  bool xon = false;            // xon: the terminal uses XON/XOFF flow control, so needs no padding
+  int padding_speed = 0;       // pb: the slowest line speed that needs padding, or 0
+  int line_speed = 0;          // the line's output speed in bits per second, or 0
+  char padding_byte = '\0';    // pad, or NUL
   bool linux_console = false;  // TERM names the Linux console
   int width = 0;               // cols#, or 0
   int height = 0;              // lines#, or 0
@@ -82,8 +86,9 @@ bool LoadTerminalEntry();
 // The string capability of that name, or null (used for the key strings).
 const char* EntryString(const char* name);
 
-// The capability with its parameters filled in and its padding applied, as bytes. Empty when
-// the capability is null.
+// The capability with its parameters filled in, as bytes: its delays as pad characters where
+// the terminal needs them (a mandatory delay, or no xon on a line at pb or faster), dropped
+// everywhere else. Empty when the capability is null.
 Bytes Expand(const char* capability);
 Bytes Expand(const char* capability, int first);
 Bytes Expand(const char* capability, int first, int second);

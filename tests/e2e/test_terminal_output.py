@@ -13,6 +13,7 @@ import pty
 import re
 import select
 import struct
+import subprocess
 import sys
 import termios
 import time
@@ -167,6 +168,56 @@ def check_shapes_where_the_entry_lacks_ss(binary):
                 expect_no_style(sent + end, what + ": a cursor style")
 
 
+# Entries built on vt100 (which pads its moves, attributes and clear with $<n> delays, and has
+# xon), each with the NUL bytes its first screen and a grid move must carry on the pty's line
+# of 38400 bit/s: none where the delays are only advisory, the delays where they are kept.
+PADDED_ENTRIES = [
+    ("vt100", None, False),
+    ("qv-no-xon", "qv-no-xon|no flow control, pads from 9600 bit/s,\n\txon@, pb#9600, use=vt100,",
+     True),
+    ("qv-fast-pb", "qv-fast-pb|no flow control, pads from 115200 bit/s,\n\txon@, pb#115200, "
+     "use=vt100,", False),
+    ("qv-no-pb", "qv-no-pb|no flow control, no pb,\n\txon@, use=vt100,", False),
+]
+# A mandatory delay pads even with xon: 20 ms at 38400 bit/s, nine bits a byte, are 85 bytes.
+MANDATORY = "qv-mandatory|a mandatory delay after clear,\n\tclear=\\E[H\\E[J$<20/>, use=vt100,"
+
+
+def first_screen_and_a_move(binary, cwd, term, terminfo):
+    with PtyRun(binary, cwd, term, {"TERMINFO": terminfo}) as p:
+        first = p.read(until=STATUS_LINE, what="TERM=%s: the first screen" % term)
+        first += p.read(quiet=QUIET)
+        move = p.key(b"\x1bOB", quiet=QUIET)
+        t.expect(len(move) > 20, "TERM=%s: no grid move: %r" % (term, move))
+        return first, move
+
+
+def check_padding_only_where_the_entry_needs_it(binary):
+    with t.Scratch() as cwd:
+        terminfo = os.path.join(cwd, "terminfo")
+        for _, source, _ in PADDED_ENTRIES + [(None, MANDATORY, None)]:
+            if source:
+                compile_entry(source, terminfo)
+        for term, _, padded in PADDED_ENTRIES:
+            first, move = first_screen_and_a_move(binary, cwd, term, terminfo)
+            for what, data in (("the first screen", first), ("a grid move", move)):
+                nuls = data.count(b"\0")
+                t.expect((nuls > 0) == padded, "TERM=%s: %s carries %d NUL bytes" %
+                         (term, what, nuls))
+        first, move = first_screen_and_a_move(binary, cwd, "qv-mandatory", terminfo)
+        t.expect(first.count(b"\0") == 85 and b"\x1b[J" + b"\0" * 85 in first,
+                 "the mandatory delay: %d NUL bytes" % first.count(b"\0"))
+        t.expect(b"\0" not in move, "a grid move pads with xon: %r" % move)
+
+
+def compile_entry(source, terminfo):
+    path = os.path.join(os.path.dirname(terminfo), "entry.src")
+    with open(path, "w") as f:
+        f.write(source + "\n")
+    result = subprocess.run(["tic", "-x", "-o", terminfo, path], capture_output=True, text=True)
+    t.expect(result.returncode == 0, "tic: %s" % result.stderr)
+
+
 def check_break_with_styled_cursor(binary):
     """Ctrl+C while the insert block shows: the default style is still given back."""
     for term, block, default in [("tmux-256color", b"\x1b[1 q", b"\x1b[0 q"),
@@ -265,4 +316,4 @@ if __name__ == "__main__":
     t.run_checks([check_bell, check_bell_in_view_mode, check_decscusr,
                   check_shapes_where_the_entry_lacks_ss, check_break_with_styled_cursor,
                   check_exit_without_style, check_linux_console, check_without_style_sequence,
-                  check_grid_move_is_light])
+                  check_grid_move_is_light, check_padding_only_where_the_entry_needs_it])
