@@ -10,9 +10,7 @@
 #include "track/names.h"
 #include "track/storage.h"
 
-TextMode SavedTextMode;
-bool FirstPass = true;
-PassOutcome PassResult = PassOutcome::kQuit;
+DriverRecord Driver;
 
 namespace {
 
@@ -24,29 +22,29 @@ void ClearWholeScreen() {
 }  // namespace
 
 void RunPass() {
-  PromptTrackFileName(FirstPass);
-  if (TrackFileName.length == 0) {
-    PassResult = PassOutcome::kQuit;
+  PromptTrackFileName(Driver.first_pass);
+  if (CurrentFile.track_file_name.length == 0) {
+    Driver.pass_result = PassOutcome::kQuit;
   } else {
     ShowFileInfo();
     OpenTrackFile();
     DrawTrackTable();
     ArmClock();
-    PassResult = RunGridEditor();
+    Driver.pass_result = RunGridEditor();
   }
   ClearWholeScreen();
 }
 
 void RunProgram() {
-  SavedTextMode = CurrentTextMode();
+  Driver.saved_text_mode = CurrentTextMode();
   SwitchTextMode(kColourText80x25);
-  FirstPass = true;
+  Driver.first_pass = true;
   InitCursorShapes();
   do {
     DrawFrame();
     RunPass();
-    FirstPass = false;
-  } while (PassResult != PassOutcome::kQuit);
-  SwitchTextMode(SavedTextMode);
+    Driver.first_pass = false;
+  } while (Driver.pass_result != PassOutcome::kQuit);
+  SwitchTextMode(Driver.saved_text_mode);
   EndProgram(0);
 }

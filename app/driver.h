@@ -5,15 +5,20 @@
 #include "console/screen.h"
 #include "edit/grid.h"
 
-// The console's text mode when the program started. Written once by RunProgram at start-up and
-// read by it at shut-down, when it is given back.
-extern TextMode SavedTextMode;
-// True during the first pass only. Written by RunProgram; read by RunPass, which hands it to the
-// name prompt: only in the first pass is the name taken from the command line.
-extern bool FirstPass;
-// How the last pass ended (edit/grid.h). Written by RunPass, with what RunGridEditor returns, or
-// kQuit for an empty name; read by RunProgram's loop, which ends after kQuit.
-extern PassOutcome PassResult;
+// The driver's state: what the console was at start-up and how the passes stand. The fields are
+// the values known as SavedTextMode, FirstPass and PassResult. Written by RunProgram and RunPass.
+struct DriverRecord {
+  // The console's text mode when the program started: recorded once at start-up and given back
+  // at shut-down.
+  TextMode saved_text_mode;
+  // True during the first pass only; RunPass hands it to the name prompt, which takes the
+  // command line's name only in the first pass.
+  bool first_pass = true;
+  // How the last pass ended (edit/grid.h): what RunGridEditor returned, or kQuit for an empty
+  // name. RunProgram's loop ends after kQuit.
+  PassOutcome pass_result = PassOutcome::kQuit;
+};
+extern DriverRecord Driver;
 
 // One pass: the name, the header values, the table and the grid editor.
 void RunPass();

@@ -354,17 +354,19 @@ int main(int argc, char** argv) {
   const long counted_opens = directory_opens;
   const long counted_reads = directory_reads;
   const long counted_stat = stat_calls;
-  const bool date_ok = FileDate.year == 2021 && FileDate.month == 3 && FileDate.day == 4;
+  const bool date_ok = CurrentFile.file_date.year == 2021 && CurrentFile.file_date.month == 3 &&
+                       CurrentFile.file_date.day == 4;
   long floor_count = -1;
   if (TimeFloor(options.floor, floor_count) < 0) {
     std::fprintf(stderr, "%s failed\n", options.floor.c_str());
     return 1;
   }
   std::printf(
-      "CountLinks(%s) = %u, FileDate %04u-%02u-%02u; %ld directory open, %ld getdents64, "
+      "CountLinks(%s) = %u, CurrentFile.file_date %04u-%02u-%02u; %ld directory open, %ld "
+      "getdents64, "
       "%ld stat; the floor counted %ld\n",
-      current_name.c_str(), count, FileDate.year, FileDate.month, FileDate.day, counted_opens,
-      counted_reads, counted_stat, floor_count);
+      current_name.c_str(), count, CurrentFile.file_date.year, CurrentFile.file_date.month,
+      CurrentFile.file_date.day, counted_opens, counted_reads, counted_stat, floor_count);
   std::printf(
       "RESULT count_links_result entries=%ld count=%u expected=%ld date_ok=%d opens=%ld "
       "reads=%ld stat=%ld floor_count=%ld\n",

@@ -1,6 +1,5 @@
 #include "edit/grid.h"
 
-#include <cstring>
 #include <optional>
 
 #include "console/backend.h"
@@ -80,7 +79,7 @@ void SwitchLink() {
   OpenTrackFile();
   ForgetChanges();
   DrawTrackTable();
-  LinkCount = CountLinks();
+  CurrentFile.link_count = CountLinks();
   ShowFileInfo();
 }
 
@@ -132,8 +131,7 @@ std::optional<PassOutcome> ActOnKey(int key) {
 }  // namespace
 
 PassOutcome RunGridEditor() {
-  std::memset(SavedBuffer, 0, sizeof SavedBuffer);
-  std::memset(EditBuffer, 0, sizeof EditBuffer);
+  CellBuffers = CellBuffersRecord{};
   CurrentCell = Cell{};
   ForgetChanges();
   std::optional<PassOutcome> outcome;

@@ -43,13 +43,13 @@ bool TakeTrackFileName(bool first_pass) {
 void PromptTrackFileName(bool first_pass) {
   for (;;) {
     const bool from_command_line = TakeTrackFileName(first_pass);
-    if (!ViewOnly || TrackFileName.length == 0) break;
+    if (!ViewOnly || CurrentFile.track_file_name.length == 0) break;
     const int code = ViewableTrackFileCode();
     if (code == kFileOk) break;
     if (from_command_line) EndWithFileNotViewable(code);
     SoundBell();
   }
-  if (TrackFileName.length > 0) LinkCount = CountLinks();
+  if (CurrentFile.track_file_name.length > 0) CurrentFile.link_count = CountLinks();
   SetCursorShape(CursorShapes.hidden);
 }
 

@@ -8,8 +8,7 @@
 #include "screen/layout.h"
 #include "track/table.h"
 
-unsigned char EditBuffer[kEditBufferSize];
-unsigned char SavedBuffer[kEditBufferSize];
+CellBuffersRecord CellBuffers;
 
 namespace {
 
@@ -25,7 +24,7 @@ std::string_view MHText(const MHDisplay& shown) {
   return std::string_view(shown.chars, static_cast<std::size_t>(shown.length));
 }
 std::string_view CommittedMHText() {
-  return FieldText(EditBuffer, kMHWidth);
+  return FieldText(CellBuffers.edit_buffer, kMHWidth);
 }
 
 // Draws the cell's text as its glyphs (a Reply String's 13 as «), then shading to its width.
@@ -58,9 +57,9 @@ SelectedCell SelectCell(int column, int row) {
   const MHDisplay mh = MHDisplayText(entry.mh);
   const std::string_view text = column == 3 ? MHText(mh) : TextField(column, entry);
   DrawCell(column, row, text);
-  std::memset(SavedBuffer, 0, sizeof SavedBuffer);
-  std::memcpy(SavedBuffer, text.data(), text.size());
-  std::memcpy(EditBuffer, SavedBuffer, sizeof EditBuffer);
+  std::memset(CellBuffers.saved_buffer, 0, sizeof CellBuffers.saved_buffer);
+  std::memcpy(CellBuffers.saved_buffer, text.data(), text.size());
+  std::memcpy(CellBuffers.edit_buffer, CellBuffers.saved_buffer, sizeof CellBuffers.edit_buffer);
   return SelectedCell{column, row, entry.mh};
 }
 
@@ -70,8 +69,9 @@ void CommitCell(const SelectedCell& selected) {
   const int column = selected.column;
   TrackEntry& entry = TrackTable.entries[selected.row - 1];
   const TrackEntry before = entry;
-  const bool edited = std::memcmp(EditBuffer, SavedBuffer, sizeof EditBuffer) != 0;
-  const std::string_view text = FieldText(EditBuffer, CellWidth(column));
+  const bool edited = std::memcmp(CellBuffers.edit_buffer, CellBuffers.saved_buffer,
+                                  sizeof CellBuffers.edit_buffer) != 0;
+  const std::string_view text = FieldText(CellBuffers.edit_buffer, CellWidth(column));
   switch (column) {
     case 1:
       if (edited) StoreFieldText(entry.track_string, kTrackStringWidth, text);

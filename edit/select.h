@@ -9,11 +9,16 @@
 
 constexpr int kEditBufferSize = 40;
 
-// Positions 1-40 are [0]-[39]; zero after the text. Both are filled by SelectCell and read by
-// CommitCell; EditBuffer is also edited by EditCellField, which restores it from SavedBuffer on a
-// cancel. The grid editor zeroes both when it starts.
-extern unsigned char EditBuffer[kEditBufferSize];
-extern unsigned char SavedBuffer[kEditBufferSize];
+// The text of the selected cell in two copies: EditBuffer (edit_buffer), the working copy, and
+// SavedBuffer (saved_buffer), the text as it was selected. Positions 1-40 are [0]-[39]; zero
+// after the text. Both are filled by SelectCell and read by CommitCell; the working copy is also
+// edited by EditCellField, which restores it from the saved copy on a cancel. The grid editor
+// zeroes both when it starts.
+struct CellBuffersRecord {
+  unsigned char edit_buffer[kEditBufferSize];
+  unsigned char saved_buffer[kEditBufferSize];
+};
+extern CellBuffersRecord CellBuffers;
 
 // What SelectCell selected, for the CommitCell that follows it: the cell (column 1-3, row 1-16)
 // and the MH byte of its entry as the select found it.

@@ -109,7 +109,7 @@ inline int Digits(unsigned value) {
 
 // The width of the link number prompt: two columns, or as many as the current number has.
 inline int LinkPromptWidth() {
-  return std::max(2, Digits(LinkNumber));
+  return std::max(2, Digits(CurrentFile.link_number));
 }
 
 // The glyphs a grid cell shows for its field, shading included. An MH of 100 or more has no
@@ -214,8 +214,8 @@ class WatchedSession {
       if (problem_.empty()) CheckAfterKey(mode);
       // The state before the key; the source cannot change it (it may move the clock).
       previous_ = Snapshot{mode, Screen, TrackTable, CurrentCell, {}, {}};
-      std::memcpy(previous_.edit, EditBuffer, sizeof EditBuffer);
-      std::memcpy(previous_.saved, SavedBuffer, sizeof SavedBuffer);
+      std::memcpy(previous_.edit, CellBuffers.edit_buffer, sizeof CellBuffers.edit_buffer);
+      std::memcpy(previous_.saved, CellBuffers.saved_buffer, sizeof CellBuffers.saved_buffer);
       previous_.link_width = LinkPromptWidth();
       std::vector<int> key;
       if (problem_.empty() && !draining_) key = source(mode);
@@ -278,7 +278,7 @@ class WatchedSession {
     problem_ = out.str();
   }
 
-  std::string FileName() const { return std::string(TextView(TrackFileName)); }
+  std::string FileName() const { return std::string(TextView(CurrentFile.track_file_name)); }
 
   void CheckFileHoldsTable(const char* when) {
     const std::string bytes = FileBytes(FileName());
@@ -291,7 +291,7 @@ class WatchedSession {
     ++keys_checked_;
     if (mode == Mode::kUnknown) return Fail("the cursor is visible outside every cell and prompt");
     if (mode == Mode::kNamePrompt) widest_link_ = 2;  // a new pass drew the frame afresh
-    if (mode == Mode::kGrid) widest_link_ = std::max(widest_link_, Digits(LinkNumber));
+    if (mode == Mode::kGrid) widest_link_ = std::max(widest_link_, Digits(CurrentFile.link_number));
     const bool loaded =
         mode == Mode::kGrid && previous_.mode != Mode::kGrid && previous_.mode != Mode::kCell;
     const bool saved = previous_.mode == Mode::kGrid && mode == Mode::kGrid &&
@@ -411,8 +411,8 @@ class WatchedSession {
   }
 
   void CheckBuffers() {
-    CheckZeroAfterText(EditBuffer, kEditBufferSize, "EditBuffer");
-    CheckZeroAfterText(SavedBuffer, kEditBufferSize, "SavedBuffer");
+    CheckZeroAfterText(CellBuffers.edit_buffer, kEditBufferSize, "EditBuffer");
+    CheckZeroAfterText(CellBuffers.saved_buffer, kEditBufferSize, "SavedBuffer");
   }
 
   static bool IsKey(const std::vector<int>& key, int code) {
@@ -558,17 +558,18 @@ class WatchedSession {
         Screen.cursor_column >= x0 + width)
       return Fail("the cell editor's cursor left the current cell");
     int n = 0;
-    while (n < kEditBufferSize && EditBuffer[n] != 0) ++n;
+    while (n < kEditBufferSize && CellBuffers.edit_buffer[n] != 0) ++n;
     const int p = Screen.cursor_column - x0 + 1;
     if (n > width) return Fail("the cell's text is longer than the cell");
     if (p > std::min(n + 1, width))
       return Fail("the cursor stands beyond the position after the text");
     for (int i = width; i < kEditBufferSize; ++i)
-      if (EditBuffer[i] != 0) return Fail("EditBuffer holds bytes beyond the cell's width");
+      if (CellBuffers.edit_buffer[i] != 0)
+        return Fail("EditBuffer holds bytes beyond the cell's width");
     std::string expected;
     for (int i = 0; i < n; ++i)
-      expected.push_back(
-          static_cast<char>(column == 2 && EditBuffer[i] == 13 ? 174 : EditBuffer[i]));
+      expected.push_back(static_cast<char>(
+          column == 2 && CellBuffers.edit_buffer[i] == 13 ? 174 : CellBuffers.edit_buffer[i]));
     expected.resize(static_cast<std::size_t>(width), static_cast<char>(kShade));
     if (ScreenGlyphs(x0, CellScreenRow(CurrentCell.row), width) != expected)
       return Fail("the cell does not show EditBuffer followed by shading");

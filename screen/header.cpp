@@ -45,16 +45,16 @@ void ShowFileInfo() {
   SetBackground(kBlack);
   SetForeground(kGreen);
   GotoXY(kFileValueColumn, kFileNameRow);
-  WriteText(TextView(BaseName));
-  ShowNumberAt(kFileNameRow, LinkNumber);
+  WriteText(TextView(CurrentFile.base_name));
+  ShowNumberAt(kFileNameRow, CurrentFile.link_number);
   GotoXY(kFileValueColumn, kFileDateRow);
-  WriteNumber(FileDate.month);
+  WriteNumber(CurrentFile.file_date.month);
   WriteChar('-');
-  WriteNumber(FileDate.day);
+  WriteNumber(CurrentFile.file_date.day);
   WriteChar('-');
-  WriteNumber(FileDate.year);
+  WriteNumber(CurrentFile.file_date.year);
   WriteText("    ");
-  ShowNumberAt(kFileDateRow, LinkCount);
+  ShowNumberAt(kFileDateRow, CurrentFile.link_count);
 }
 
 void ArmClock() {

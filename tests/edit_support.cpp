@@ -26,11 +26,11 @@ std::string ZeroPadded(const std::string& text, std::size_t size) {
 }
 
 std::string EditBufferBytes() {
-  return std::string(reinterpret_cast<const char*>(EditBuffer), kEditBufferSize);
+  return std::string(reinterpret_cast<const char*>(CellBuffers.edit_buffer), kEditBufferSize);
 }
 
 std::string SavedBufferBytes() {
-  return std::string(reinterpret_cast<const char*>(SavedBuffer), kEditBufferSize);
+  return std::string(reinterpret_cast<const char*>(CellBuffers.saved_buffer), kEditBufferSize);
 }
 
 std::string TableBytes() {

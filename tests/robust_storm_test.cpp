@@ -244,7 +244,7 @@ TEST_F(KeyStormTest, WatcherReportsEachKindOfDamage) {
        "outside its cell"},
       {"a table field away from the cell", 5, [] { TrackTable.entries[9].reply_string[0] = 'x'; },
        "the table changed"},
-      {"EditBuffer after its text", 3, [] { EditBuffer[30] = 'x'; }, "EditBuffer"},
+      {"EditBuffer after its text", 3, [] { CellBuffers.edit_buffer[30] = 'x'; }, "EditBuffer"},
       // A save that writes another file than the one loaded: the program is pointed at a copy.
       {"the file written", 5,
        [] {

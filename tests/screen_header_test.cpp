@@ -83,16 +83,16 @@ TEST_F(HeaderTest, ShowFileInfoWritesTheFileValuesInGreen) {
     SCOPED_TRACE(std::to_string(c.month) + "-" + std::to_string(c.day) + "-" +
                  std::to_string(c.year) + " link " + std::to_string(c.link));
     Start({2024, 2, 1}, {10, 0});
-    SetText(BaseName, "FOO");
-    LinkNumber = 12;
-    LinkCount = 12;
-    FileDate = {1999, 12, 31};
+    SetText(CurrentFile.base_name, "FOO");
+    CurrentFile.link_number = 12;
+    CurrentFile.link_count = 12;
+    CurrentFile.file_date = {1999, 12, 31};
     ShowFileInfo();
     GotoXY(71, 2);  // the link switch clears its input before the values are written again
     WriteText("  ");
-    LinkNumber = c.link;
-    LinkCount = c.count;
-    FileDate = {c.year, c.month, c.day};
+    CurrentFile.link_number = c.link;
+    CurrentFile.link_count = c.count;
+    CurrentFile.file_date = {c.year, c.month, c.day};
     ShowFileInfo();
 
     const std::string row2 = c.row2, row3 = c.row3;

@@ -23,8 +23,8 @@ class SelectTest : public ::testing::Test {
   // after the text) and deselects the cell.
   static void Visit(int column, int row, const std::string& edited) {
     const SelectedCell selected = SelectCell(column, row);
-    std::memset(EditBuffer, 0, sizeof EditBuffer);
-    std::memcpy(EditBuffer, edited.data(), edited.size());
+    std::memset(CellBuffers.edit_buffer, 0, sizeof CellBuffers.edit_buffer);
+    std::memcpy(CellBuffers.edit_buffer, edited.data(), edited.size());
     CommitCell(selected);
   }
 };
@@ -102,14 +102,14 @@ TEST_F(SelectTest, SelectFillsBothBuffersWithTheTextAndZerosAfterIt) {
   std::string image = NewTrackImage();
   PutField(image, 2, 2, std::string("Hi\0junk", 7));
   SetTableBytes(image);
-  std::memset(EditBuffer, 0xFF, sizeof EditBuffer);
-  std::memset(SavedBuffer, 0xEE, sizeof SavedBuffer);
+  std::memset(CellBuffers.edit_buffer, 0xFF, sizeof CellBuffers.edit_buffer);
+  std::memset(CellBuffers.saved_buffer, 0xEE, sizeof CellBuffers.saved_buffer);
   const SelectedCell selected = SelectCell(2, 2);
   EXPECT_EQ(SavedBufferBytes(), ZeroPadded("Hi"));
   EXPECT_EQ(EditBufferBytes(), ZeroPadded("Hi"));
 
   CommitCell(selected);
-  std::memset(EditBuffer, 0xFF, sizeof EditBuffer);
+  std::memset(CellBuffers.edit_buffer, 0xFF, sizeof CellBuffers.edit_buffer);
   SelectCell(3, 2);  // MH 1
   EXPECT_EQ(SavedBufferBytes(), ZeroPadded("1"));
   EXPECT_EQ(EditBufferBytes(), ZeroPadded("1"));

@@ -48,10 +48,10 @@ TEST(TrackFileNameTest, GivenNamesTakeTheBaseAndLinkForm) {
   };
   for (const NameCase& c : cases) {
     EXPECT_TRUE(SetTrackFileName(c.given)) << "given " << c.given;
-    EXPECT_EQ(TextView(TrackDirectory), "") << "given " << c.given;
-    EXPECT_EQ(TextView(TrackFileName), c.track_file_name) << "given " << c.given;
-    EXPECT_EQ(TextView(BaseName), c.base_name) << "given " << c.given;
-    EXPECT_EQ(LinkNumber, c.link_number) << "given " << c.given;
+    EXPECT_EQ(TextView(CurrentFile.directory), "") << "given " << c.given;
+    EXPECT_EQ(TextView(CurrentFile.track_file_name), c.track_file_name) << "given " << c.given;
+    EXPECT_EQ(TextView(CurrentFile.base_name), c.base_name) << "given " << c.given;
+    EXPECT_EQ(CurrentFile.link_number, c.link_number) << "given " << c.given;
   }
 }
 
@@ -85,10 +85,10 @@ TEST(TrackFileNameTest, TheDirectoryPartIsKeptAndTheNameRulesApplyToTheLastCompo
   };
   for (const PathCase& c : cases) {
     EXPECT_TRUE(SetTrackFileName(c.given)) << "given " << c.given;
-    EXPECT_EQ(TextView(TrackDirectory), c.directory) << "given " << c.given;
-    EXPECT_EQ(TextView(TrackFileName), c.track_file_name) << "given " << c.given;
-    EXPECT_EQ(TextView(BaseName), c.base_name) << "given " << c.given;
-    EXPECT_EQ(LinkNumber, c.link_number) << "given " << c.given;
+    EXPECT_EQ(TextView(CurrentFile.directory), c.directory) << "given " << c.given;
+    EXPECT_EQ(TextView(CurrentFile.track_file_name), c.track_file_name) << "given " << c.given;
+    EXPECT_EQ(TextView(CurrentFile.base_name), c.base_name) << "given " << c.given;
+    EXPECT_EQ(CurrentFile.link_number, c.link_number) << "given " << c.given;
     EXPECT_EQ(TextView(TrackFilePath()), c.directory + c.track_file_name) << "given " << c.given;
   }
 }
@@ -99,21 +99,21 @@ TEST(TrackFileNameTest, ADirectoryPartTooLongToHoldIsRefusedAndChangesNothing) {
        {std::string(243, 'd') + "/FOO", std::string(300, 'd') + "/x/FOO.!01",
         std::string(1000, '/') + "FOO"}) {
     EXPECT_FALSE(SetTrackFileName(given)) << given.size() << " bytes";
-    EXPECT_EQ(TextView(TrackDirectory), "keep/");
-    EXPECT_EQ(TextView(TrackFileName), "FOO.!07");
-    EXPECT_EQ(LinkNumber, 7);
+    EXPECT_EQ(TextView(CurrentFile.directory), "keep/");
+    EXPECT_EQ(TextView(CurrentFile.track_file_name), "FOO.!07");
+    EXPECT_EQ(CurrentFile.link_number, 7);
   }
   // A long last component is only cut, as any name is.
   EXPECT_TRUE(SetTrackFileName(std::string(1000, 'F')));
-  EXPECT_EQ(TextView(TrackFileName), "FFFFFFFF.!01");
+  EXPECT_EQ(TextView(CurrentFile.track_file_name), "FFFFFFFF.!01");
 }
 
 TEST(TrackFileNameTest, EmptyNameClearsOnlyTheFileName) {
   SetTrackFileName("FOO.!07");
   SetTrackFileName("");
-  EXPECT_EQ(TrackFileName.length, 0);
-  EXPECT_EQ(TextView(BaseName), "FOO");
-  EXPECT_EQ(LinkNumber, 7);
+  EXPECT_EQ(CurrentFile.track_file_name.length, 0);
+  EXPECT_EQ(TextView(CurrentFile.base_name), "FOO");
+  EXPECT_EQ(CurrentFile.link_number, 7);
 }
 
 TEST(LinkFileNameTest, NumberHasAtLeastTwoDigitsAndTheNameIsCutAt12) {
@@ -121,10 +121,10 @@ TEST(LinkFileNameTest, NumberHasAtLeastTwoDigitsAndTheNameIsCutAt12) {
       {0, "ABCDEFGH.!00"},  {9, "ABCDEFGH.!09"},     {10, "ABCDEFGH.!10"},
       {12, "ABCDEFGH.!12"}, {65535, "ABCDEFGH.!65"},
   };
-  SetText(BaseName, "ABCDEFGH");
+  SetText(CurrentFile.base_name, "ABCDEFGH");
   for (const auto& [n, name] : long_base) EXPECT_EQ(TextView(LinkFileName(n)), name) << "n " << n;
 
-  SetText(BaseName, "BASE");
+  SetText(CurrentFile.base_name, "BASE");
   EXPECT_EQ(TextView(LinkFileName(3)), "BASE.!03");
   EXPECT_EQ(TextView(LinkFileName(123)), "BASE.!123");
   EXPECT_EQ(TextView(LinkFileName(65535)), "BASE.!65535");
@@ -190,13 +190,13 @@ TEST_F(CountLinksTest, CountsTheFamilyAndDatesTheOwnLink) {
       {"no/FOO", 1, kToday},
   };
   for (const CountCase& c : cases) {
-    FileDate = Date{1, 1, 1};
+    CurrentFile.file_date = Date{1, 1, 1};
     SetTrackFileName(c.given);
     const std::uint16_t count = CountLinks();
     EXPECT_EQ(count, c.count) << "given " << c.given;
-    EXPECT_EQ(FileDate.year, c.date.year) << "given " << c.given;
-    EXPECT_EQ(FileDate.month, c.date.month) << "given " << c.given;
-    EXPECT_EQ(FileDate.day, c.date.day) << "given " << c.given;
+    EXPECT_EQ(CurrentFile.file_date.year, c.date.year) << "given " << c.given;
+    EXPECT_EQ(CurrentFile.file_date.month, c.date.month) << "given " << c.given;
+    EXPECT_EQ(CurrentFile.file_date.day, c.date.day) << "given " << c.given;
   }
 }
 
@@ -215,9 +215,9 @@ TEST_F(CountLinksTest, ANewLinkIsCountedOnlyAfterItIsCreated) {
   const ProgramEnded ended = RunSession("FOO.!05", {kKeyEsc}, MemoryConsoleSetup{.date = kToday});
   EXPECT_EQ(ended.status, 0);
   EXPECT_TRUE(FileExists("FOO.!05"));
-  EXPECT_EQ(LinkCount, 3);
-  EXPECT_EQ(FileDate.year, kToday.year);
-  EXPECT_EQ(FileDate.day, kToday.day);
+  EXPECT_EQ(CurrentFile.link_count, 3);
+  EXPECT_EQ(CurrentFile.file_date.year, kToday.year);
+  EXPECT_EQ(CurrentFile.file_date.day, kToday.day);
 }
 
 // Every kind of entry a directory can hold, and whether it belongs to the family FOO: an entry
@@ -332,11 +332,11 @@ TEST_F(FamilyOfEveryKindTest, CountsEveryEntryOfTheFamilyAndDatesTheOwnExtension
       {"BAR", 1, ""},
   };
   for (const FamilyCase& c : cases) {
-    FileDate = Date{1, 1, 1};
+    CurrentFile.file_date = Date{1, 1, 1};
     SetTrackFileName(c.given);
     EXPECT_EQ(CountLinks(), c.count) << "given " << c.given;
     const Date expected = c.dated_by.empty() ? kToday : DateOf(c.dated_by);
-    EXPECT_EQ(DateText(FileDate), DateText(expected)) << "given " << c.given;
+    EXPECT_EQ(DateText(CurrentFile.file_date), DateText(expected)) << "given " << c.given;
   }
 }
 
@@ -408,8 +408,8 @@ TEST_F(PathNameTest, APathOpensSavesAndSwitchesLinksInItsOwnDirectory) {
   PutField(image, 1, 1, "Z");
   EXPECT_EQ(ReadFileBytes("data/tracks/DEMO.!01"), image);
   EXPECT_EQ(ReadFileBytes("data/tracks/DEMO.!02"), NewTrackImage());
-  EXPECT_EQ(TextView(TrackDirectory), "data/tracks/");
-  EXPECT_EQ(LinkCount, 3) << "DEMO.!01, DEMO.!02 and DEMO.TXT of data/tracks";
+  EXPECT_EQ(TextView(CurrentFile.directory), "data/tracks/");
+  EXPECT_EQ(CurrentFile.link_count, 3) << "DEMO.!01, DEMO.!02 and DEMO.TXT of data/tracks";
   EXPECT_EQ(EntriesOfCurrentDirectory(), (std::set<std::string>{"DEMO.!05", "data"}));
 }
 
@@ -503,11 +503,11 @@ TEST_F(LetterCaseTest, LowercaseNameOpensAndSavesTheCapitalFile) {
   PutField(image, 1, 1, "X");
   EXPECT_EQ(ReadFileBytes("FOO.!01"), image);
   EXPECT_EQ(EntriesOfCurrentDirectory(), std::set<std::string>{"FOO.!01"});
-  EXPECT_EQ(TextView(BaseName), "foo");
-  EXPECT_EQ(LinkCount, 1);
-  EXPECT_EQ(FileDate.year, 1994);
-  EXPECT_EQ(FileDate.month, 11);
-  EXPECT_EQ(FileDate.day, 30);
+  EXPECT_EQ(TextView(CurrentFile.base_name), "foo");
+  EXPECT_EQ(CurrentFile.link_count, 1);
+  EXPECT_EQ(CurrentFile.file_date.year, 1994);
+  EXPECT_EQ(CurrentFile.file_date.month, 11);
+  EXPECT_EQ(CurrentFile.file_date.day, 30);
 }
 
 // The letter case is found when a name is given, never when saving: with the file that was
@@ -537,7 +537,7 @@ TEST_F(LetterCaseTest, NameFoundInNoCaseIsCreatedAsTyped) {
   const ProgramEnded ended = RunSession("foo", {kKeyEsc});
   EXPECT_EQ(ended.status, 0);
   EXPECT_EQ(EntriesOfCurrentDirectory(), (std::set<std::string>{"FOO.!02", "FOO.!03", "foo.!01"}));
-  EXPECT_EQ(LinkCount, 2);
+  EXPECT_EQ(CurrentFile.link_count, 2);
 }
 
 }  // namespace

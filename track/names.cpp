@@ -5,12 +5,7 @@
 #include "console/services/files.h"
 #include "console/services/report.h"
 
-Text<kMaxDirectoryLength> TrackDirectory;
-Text<kTrackFileNameWidth> TrackFileName;
-Text<8> BaseName;
-std::uint16_t LinkNumber = 0;
-std::uint16_t LinkCount = 1;
-Date FileDate;
+CurrentFileRecord CurrentFile;
 
 namespace {
 
@@ -37,7 +32,7 @@ bool InFamily(std::string_view entry, std::string_view base) {
 
 Text<255> PathInTrackDirectory(std::string_view name) {
   Text<255> path;
-  SetText(path, TextView(TrackDirectory));
+  SetText(path, TextView(CurrentFile.directory));
   AppendText(path, name);
   return path;
 }
@@ -63,7 +58,7 @@ Text<4> LinkExtension(std::string_view name) {
 
 Text<12> LinkFileName(std::uint16_t n) {
   Text<12> name;
-  SetText(name, TextView(BaseName));
+  SetText(name, TextView(CurrentFile.base_name));
   AppendText(name, ".!");
   if (n < 10) AppendChar(name, '0');
   AppendText(name, TextView(DecimalText(n)));
@@ -71,30 +66,31 @@ Text<12> LinkFileName(std::uint16_t n) {
 }
 
 Text<10> OfferedLinkText() {
-  return DecimalText(LinkNumber);
+  return DecimalText(CurrentFile.link_number);
 }
 
 bool SwitchToTypedLink(std::string_view typed) {
   const bool reopens = typed == TextView(OfferedLinkText());
   const Text<kTrackFileNameWidth> name =
-      reopens ? TrackFileName : LinkFileName(static_cast<std::uint16_t>(NumberFromText(typed)));
+      reopens ? CurrentFile.track_file_name
+              : LinkFileName(static_cast<std::uint16_t>(NumberFromText(typed)));
   if (ViewOnly && ReadingCode(TextView(PathInTrackDirectory(TextView(name)))) != kFileOk)
     return false;
   if (reopens) return true;
-  TrackFileName = name;
+  CurrentFile.track_file_name = name;
   // The digits after BASE.! are what the cut to 12 characters left of the number.
-  LinkNumber =
-      static_cast<std::uint16_t>(NumberFromText(TextView(name).substr(BaseName.length + 2)));
+  CurrentFile.link_number = static_cast<std::uint16_t>(
+      NumberFromText(TextView(name).substr(CurrentFile.base_name.length + 2)));
   return true;
 }
 
 int ViewableTrackFileCode() {
-  if (TrackFileName.length == 0) return kFileNotFound;
+  if (CurrentFile.track_file_name.length == 0) return kFileNotFound;
   return ReadingCode(TextView(TrackFilePath()));
 }
 
 Text<255> TrackFilePath() {
-  return PathInTrackDirectory(TextView(TrackFileName));
+  return PathInTrackDirectory(TextView(CurrentFile.track_file_name));
 }
 
 bool SetTrackFileName(std::string_view given) {
@@ -102,45 +98,45 @@ bool SetTrackFileName(std::string_view given) {
   const std::string_view directory = given.substr(0, given.size() - leaf.size());
   if (directory.size() > kMaxDirectoryLength) return false;
   if (given.empty()) {
-    TrackFileName.length = 0;
+    CurrentFile.track_file_name.length = 0;
     return true;
   }
-  SetText(TrackDirectory, directory);
+  SetText(CurrentFile.directory, directory);
   const std::string_view name = CutLongName(leaf);
   const std::size_t dot = name.find('.');
   if (dot != std::string_view::npos && dot > 0) {
-    SetText(BaseName, name.substr(0, dot));
+    SetText(CurrentFile.base_name, name.substr(0, dot));
     if (name.substr(dot).starts_with(".!")) {
-      LinkNumber = static_cast<std::uint16_t>(NumberFromText(name.substr(dot + 2, 2)));
-      SetText(TrackFileName, name);
+      CurrentFile.link_number = static_cast<std::uint16_t>(NumberFromText(name.substr(dot + 2, 2)));
+      SetText(CurrentFile.track_file_name, name);
       return true;
     }
   } else {
-    SetText(BaseName, name);
+    SetText(CurrentFile.base_name, name);
   }
-  TrackFileName = LinkFileName(1);
-  LinkNumber = 1;
+  CurrentFile.track_file_name = LinkFileName(1);
+  CurrentFile.link_number = 1;
   return true;
 }
 
 std::uint16_t CountLinks() {
-  const Text<4> own_extension = LinkExtension(TextView(TrackFileName));
-  const std::string_view family = TextView(BaseName);
+  const Text<4> own_extension = LinkExtension(TextView(CurrentFile.track_file_name));
+  const std::string_view family = TextView(CurrentFile.base_name);
   std::uint32_t count = 0;
   bool dated = false;
   DirectorySearch search;
-  if (!family.empty() && StartDirectorySearch(search, TextView(TrackDirectory))) {
+  if (!family.empty() && StartDirectorySearch(search, TextView(CurrentFile.directory))) {
     std::string_view entry;
     while (NextDirectoryEntry(search, entry)) {
       if (!InFamily(entry, family)) continue;
       ++count;
       if (SameNameIgnoringCase(TextView(LinkExtension(entry)), TextView(own_extension)) &&
-          CurrentEntryDate(search, FileDate))
+          CurrentEntryDate(search, CurrentFile.file_date))
         dated = true;
     }
     EndDirectorySearch(search);
   }
-  if (!dated) FileDate = Today();
+  if (!dated) CurrentFile.file_date = Today();
   if (count == 0) return 1;
   return count > 65535 ? 65535 : static_cast<std::uint16_t>(count);
 }

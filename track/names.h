@@ -15,22 +15,30 @@ constexpr int kTrackFileNameWidth = 12;
 // so that with the file name it fits in a text of 255.
 constexpr std::size_t kMaxDirectoryLength = 255 - kTrackFileNameWidth;
 
-// The directory of the name as given, with its last "/"; empty for the current directory.
-extern Text<kMaxDirectoryLength> TrackDirectory;
-// The file's name within TrackDirectory; empty when the user ended the program at the prompt.
-extern Text<kTrackFileNameWidth> TrackFileName;
-// The file name before its first dot: the family's common name, as typed.
-extern Text<8> BaseName;
-// The current link's number, as read from its name (1 for a name given the default extension).
-extern std::uint16_t LinkNumber;
-// How many directory entries belong to the family (at least 1).
-extern std::uint16_t LinkCount;
-// The current link's modification date, or today's date when it was not found.
-extern Date FileDate;
-// All of the above are written by SetTrackFileName (FileDate also by CountLinks), LinkCount by
-// the name prompt and the link switch from what CountLinks returns, and LinkNumber and
-// TrackFileName also by SwitchToTypedLink. They are read by the file steps of
-// track/storage.cpp, the header (screen/header.cpp) and the link switch.
+// The track file being edited, named by what the user gave: one record, so that a reader meets
+// the open file as one thing. Its fields are the values known as TrackDirectory, TrackFileName,
+// BaseName, LinkNumber, LinkCount and FileDate, named the way every record's fields are
+// (TrackFileName is CurrentFile.track_file_name); the comments here use the short names.
+struct CurrentFileRecord {
+  // The directory of the name as given, with its last "/"; empty for the current directory.
+  Text<kMaxDirectoryLength> directory;
+  // The file's name within the directory; empty when the user ended the program at the prompt.
+  Text<kTrackFileNameWidth> track_file_name;
+  // The file name before its first dot: the family's common name, as typed.
+  Text<8> base_name;
+  // The current link's number, as read from its name (1 for a name given the default extension).
+  std::uint16_t link_number = 0;
+  // How many directory entries belong to the family (at least 1).
+  std::uint16_t link_count = 1;
+  // The current link's modification date, or today's date when it was not found.
+  Date file_date;
+};
+
+// Written by SetTrackFileName (FileDate also by CountLinks), LinkCount by the name prompt and the
+// link switch from what CountLinks returns, and LinkNumber and TrackFileName also by
+// SwitchToTypedLink. Read by the file steps of track/storage.cpp, the header
+// (screen/header.cpp) and the link switch.
+extern CurrentFileRecord CurrentFile;
 
 // The path of the file: TrackDirectory followed by TrackFileName.
 Text<255> TrackFilePath();

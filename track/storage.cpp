@@ -184,7 +184,7 @@ ImageWriteResult WriteTableImage(std::string_view path, const TrackTableImage& i
 }
 
 bool TrackFileExists() {
-  if (TrackFileName.length == 0) return false;
+  if (CurrentFile.track_file_name.length == 0) return false;
   return CanOpen(TextView(FoundTrackFilePath()));
 }
 
@@ -197,7 +197,7 @@ void OpenTrackFile() {
   // The table is about to be replaced: whatever it held is no longer anyone's unsaved edits.
   DiskFile.present = false;
   DiskFile.path = FoundTrackFilePath();
-  if (ViewOnly || (TrackFileName.length > 0 && CanOpen(TextView(DiskFile.path))))
+  if (ViewOnly || (CurrentFile.track_file_name.length > 0 && CanOpen(TextView(DiskFile.path))))
     LoadTrackFile();
   else
     CreateTrackFile();
