@@ -109,6 +109,8 @@ const EditCase kEditCases[] = {
      "1\xAE", "1\xAE", 2, 0},
     {"End in a full cell stops on the last character", 3, "12", Script({kHome, kEnd, {'5'}, kF10}),
      "15", "15", 2, 0},
+    {"Right on the last character of a full cell stays there", 3, "12",
+     Script({kRight, {'5'}, kF10}), "15", "15", 2, 0},
     {"insert inside a full Track String pushes its last character out", 1, k20,
      Script({kIns, kHome, {'x'}, kF10}), "x" + k20.substr(0, 19), "x" + k20.substr(0, 19), 2, 0},
     {"insert inside a text that has room", 1, "ac", Script({kIns, kLeft, {'b'}, kF10}), "abc",

@@ -117,6 +117,8 @@ const LineCase kLineCases[] = {
      Script({kHome, kLeft, kEnd, kRight}), "ab", "ab___", 3, 0},
     {"End in a full field stops on the last character", "ab", 2, Script({kHome, kEnd}), "ab", "ab",
      2, 0},
+    {"Right on the last character of a full field stays there", "ab", 2, Script({kRight, {'c'}}),
+     "ac", "ac", 2, 0},
     {"Right moves inside the text", "abc", 12, Script({kHome, kRight}), "abc", "abc_________", 2,
      0},
     {"Tab, control codes, codes above 126 and function keys are ignored without a bell", "ab", 5,
