@@ -313,8 +313,88 @@ def check_stop_under_job_control(binary):
         check_screen_back(s, "Esc after fg")
 
 
+def job_control_shell(cwd):
+    """An interactive bash in the pane, with job control, waiting at its prompt."""
+    s = t.Session("/bin/bash", ["--norc", "--noprofile", "-i"], cwd=cwd,
+                  env={"PS1": "PROMPT$ ", "HISTFILE": "/dev/null"})
+    s.wait_text(1, 1, "PROMPT$")
+    return s
+
+
+def job_pid(s):
+    """The process id of the job the pane's shell runs."""
+    shell = s.program_pid()
+    with open("/proc/%d/task/%d/children" % (shell, shell)) as f:
+        return int(f.read().split()[0])
+
+
+def stopped_reports(s):
+    return sum("Stopped" in line for line in s.lines())
+
+
+def suspend_and_resume(s, pid, key, where):
+    """Suspends by the key, waits for the shell's report of the stop, and brings the job back
+    with fg; returns once the screen and the cursor are as they were before the key."""
+    def seen_cursor():  # a hidden cursor's place is nothing the user sees
+        column, row, visible = s.cursor()
+        return (column, row) if visible else None
+
+    s.wait_stable()
+    screen, cursor = s.lines(), seen_cursor()
+    reports = stopped_reports(s)
+    s.keys(key)
+    s.wait_for(lambda: process_state(pid) == "T", "the program stopped in " + where)
+    s.wait_for(lambda: stopped_reports(s) > reports, "the shell's report in " + where)
+    check_screen_back(s, "the suspend key in " + where)
+    s.text("fg")
+    s.keys("Enter")
+    s.wait_for(lambda: s.lines() == screen and seen_cursor() == cursor,
+               "the screen and cursor of %s back after fg" % where)
+
+
+def check_suspend_key(binary):
+    """The terminal's suspend character stops the program from the grid, the link prompt and
+    the cell editor as SIGTSTP does: the shell reports the job stopped on its own screen, and
+    fg brings back the screen, the cursor and the edit in progress, which then goes on."""
+    with t.Scratch() as cwd, job_control_shell(cwd) as s:
+        s.text("%s SUSPEND" % binary)
+        s.keys("Enter")
+        t.wait_grid(s)
+        pid = job_pid(s)
+        suspend_and_resume(s, pid, "C-z", "the grid")
+        s.keys("L")
+        t.wait_cursor(s, 72, 2)
+        suspend_and_resume(s, pid, "C-z", "the link prompt")
+        s.keys("Escape")
+        s.wait_for(lambda: not s.cursor()[2], "the link prompt closed")
+        s.keys("Enter")
+        s.text("ab")
+        t.wait_cursor(s, 13, 8)
+        suspend_and_resume(s, pid, "C-z", "the cell editor")
+        s.text("c")  # the cell edit goes on where it was
+        s.keys("F10")
+        t.wait_cell(s, 1, 1, "abc")
+        s.keys("Escape")
+        s.wait_for(lambda: not os.path.exists("/proc/%d" % pid), "the program ended after Esc")
+
+
+def check_suspend_key_follows_stty(binary):
+    """The suspend key is whatever stty susp names: with ^T, Ctrl+Z is no suspend (the arrow
+    after it still reaches the grid) and Ctrl+T stops the program."""
+    with t.Scratch() as cwd, job_control_shell(cwd) as s:
+        s.text("stty susp ^T; %s SUSPEND" % binary)
+        s.keys("Enter")
+        t.wait_grid(s)
+        pid = job_pid(s)
+        s.keys("C-z", "Down")
+        t.wait_highlight(s, 1, 2)
+        suspend_and_resume(s, pid, "C-t", "the grid, by Ctrl+T")
+        s.keys("Escape")
+        s.wait_for(lambda: not os.path.exists("/proc/%d" % pid), "the program ended after Esc")
+
 if __name__ == "__main__":
     t.run_checks([check_normal_ends, check_fatal_error, check_fatal_error_to_stderr,
                   check_break_request, check_end_signals, check_crash_signals,
                   check_rescue_keeps_the_tail, check_no_rescue_without_unsaved_edits,
-                  check_stop_and_continue, check_stop_under_job_control])
+                  check_stop_and_continue, check_stop_under_job_control, check_suspend_key,
+                  check_suspend_key_follows_stty])

@@ -312,8 +312,25 @@ def check_grid_move_is_light(binary):
             t.expect(len(sent) < 300, "%s sent %d bytes: %r" % (name, len(sent), sent))
 
 
+def check_suspend_key_gives_back_the_cursor_style(binary):
+    """The suspend key in the cell editor: the terminal's own cursor style goes back with the
+    terminal, and the editor's block comes back with the screen. (The pty's process group has
+    no shell to stop it for, so the program takes the terminal again at once.)"""
+    with t.Scratch() as cwd, PtyRun(binary, cwd, "tmux-256color") as p:
+        p.read(until=STATUS_LINE, what="the first screen")
+        p.key(ENTER, until=SHOW, what="the cell editor")
+        p.key(INS, until=b"\x1b[1 q", what="insert as a block")
+        sent = p.key(b"\x1a", until=lambda data: b"\x1b[1 q" in data[data.find(LEAVE):],
+                     what="the block again after the suspend key")
+        left = sent.find(LEAVE)
+        t.expect(left >= 0 and b"\x1b[0 q" in sent[:left],
+                 "the style was not given back before the terminal: %r" % sent[:300])
+        t.expect(b"\x1b[?1049h" in sent[left:], "the alternate screen was not taken again")
+
+
 if __name__ == "__main__":
     t.run_checks([check_bell, check_bell_in_view_mode, check_decscusr,
                   check_shapes_where_the_entry_lacks_ss, check_break_with_styled_cursor,
                   check_exit_without_style, check_linux_console, check_without_style_sequence,
-                  check_grid_move_is_light, check_padding_only_where_the_entry_needs_it])
+                  check_grid_move_is_light, check_padding_only_where_the_entry_needs_it,
+                  check_suspend_key_gives_back_the_cursor_style])
