@@ -78,6 +78,7 @@ constexpr const char* kHelpKeysAndStatus =
     "In a cell: F10 keeps the edit, F9 drops it, Ins toggles insert and overwrite;\n"
     "Enter and Esc are stored in the text, as bytes 174 and 27.\n"
     "A function key with Shift, Ctrl or Alt (Shift+F9, Ctrl+F10) does nothing.\n"
+    "Ctrl+Z (the terminal's suspend key, stty susp) suspends anywhere; fg resumes.\n"
     "A * after the version in the status line marks edits that are not saved.\n"
     "With --view, S and F10 ring the bell and save nothing (F10 still quits), and\n"
     "a link or a name typed at the prompt that cannot be read rings it, unopened.\n"
