@@ -15,6 +15,7 @@
 #include "screen/cursor.h"
 #include "screen/frame.h"
 #include "screen/header.h"
+#include "screen/status_line.h"
 #include "track/names.h"
 #include "track/rescue.h"
 #include "track/storage.h"
@@ -22,10 +23,6 @@
 Cell CurrentCell;
 
 namespace {
-
-StatusKeys GridKeys() {
-  return ViewOnly ? StatusKeys::kGridReadOnly : StatusKeys::kGrid;
-}
 
 // The status line's mark follows the table: drawn or taken away only when that changes.
 void ShowModifiedMark() {
@@ -35,14 +32,14 @@ void ShowModifiedMark() {
 
 // While the cell editor runs, the status line names its keys; the grid's come back after.
 void EditCurrentCell() {
-  DrawStatusLine(StatusKeys::kCellEditor, ModifiedMarkShown);
+  DrawStatusLine(Place::kCellEditor, ModifiedMarkShown);
   SetCursorShape(CursorShapes.standard);
   const SelectedCell selected = SelectCell(CurrentCell.column, CurrentCell.row);
   GotoXY(CellScreenColumn(CurrentCell.column), CellScreenRow(CurrentCell.row));
   EditCellField(CurrentCell.column);
   SetCursorShape(CursorShapes.hidden);
   CommitCell(selected);
-  DrawStatusLine(GridKeys(), TableHasUnsavedEdits());
+  DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
 }
 
 // S and F10: in view mode nothing is written, and the bell says so.

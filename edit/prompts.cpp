@@ -12,10 +12,6 @@ namespace {
 
 constexpr int kLinkPromptWidth = 2;  // wider only for a link number of three or more digits
 
-}  // namespace
-
-namespace {
-
 // Reads the name once, from the command line or the prompt, and sets the name values from it.
 // Returns whether the name came from the command line.
 bool TakeTrackFileName(bool first_pass) {

@@ -46,8 +46,10 @@
 #include "edit/history.h"
 #include "edit/select.h"
 #include "screen/frame.h"
+#include "screen/status_line.h"
 #include "track/names.h"
 #include "track/table.h"
+#include "version.h"
 
 namespace watch {
 
@@ -342,7 +344,8 @@ class WatchedSession {
   // The status line, blue over all 80 columns: the cell editor's keys in a cell, the grid's
   // otherwise, with the mark after the version while the table is not what is on disk.
   void CheckStatusLine(Mode mode) {
-    std::string expected = mode == Mode::kCell ? kCellEditorBanner : kBanner;
+    const Place place = mode == Mode::kCell ? Place::kCellEditor : Place::kGrid;
+    std::string expected(TextView(StatusLineText(QUORVAX_VERSION, WordsOf(place, ViewOnly))));
     expected += "  ";
     const bool modified = std::memcmp(&TrackTable, &on_disk_, sizeof TrackTable) != 0;
     if (modified) expected[kModifiedMarkColumn - 1] = static_cast<char>(kModifiedMark);

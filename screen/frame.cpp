@@ -1,31 +1,9 @@
 #include "screen/frame.h"
 
-#include <cstring>
-
 #include "console/screen.h"
-#include "console/services/command_line.h"
-#include "track/storage.h"
-#include "version.h"
-
-const char kBanner[] = " Quorvax v" QUORVAX_VERSION
-                       "  Enter edit  S save  L link  F9 open  F10 save & quit  Esc quit ";
-// S is left out: nothing is saved in view mode.
-const char kReadOnlyBanner[] = " Quorvax v" QUORVAX_VERSION
-                               "  READ-ONLY  Enter edit  L link  F9 open  F10 quit  Esc quit     ";
-// \xAE is the glyph of a typed Enter (\u00AB), \x1B that of a typed Esc (\u2190).
-const char kCellEditorBanner[] = " Quorvax v" QUORVAX_VERSION
-                                 "  F10 keep  F9 drop  Ins insert/overwrite  Enter as \xAE"
-                                 "  Esc as \x1B  ";
-
-bool ModifiedMarkShown = false;
+#include "screen/status_line.h"
 
 namespace {
-
-// The wording is fitted to a version of three characters; a longer one needs it fitted again.
-static_assert(sizeof(kBanner) - 1 == 78, "the banner fills columns 1-78 of the status line");
-static_assert(sizeof(kReadOnlyBanner) - 1 == 78, "the read-only banner fills columns 1-78");
-static_assert(sizeof(kCellEditorBanner) - 1 == 78, "the cell editor's banner fills columns 1-78");
-static_assert(kModifiedMarkColumn < 78, "the mark lies within the banner");
 
 constexpr unsigned char kMediumShade = 177;
 constexpr unsigned char kDarkShade = 178;
@@ -130,15 +108,6 @@ void DrawTableBox() {
   TableLine(kHeadingRuleRow, kLeftJunction, kRightJunction, kCross);
 }
 
-const char* BannerOf(StatusKeys keys) {
-  switch (keys) {
-    case StatusKeys::kGridReadOnly: return kReadOnlyBanner;
-    case StatusKeys::kCellEditor: return kCellEditorBanner;
-    case StatusKeys::kGrid: break;
-  }
-  return kBanner;
-}
-
 // Each heading is padded with blanks to its column's width, so that its blue spans the column.
 void DrawHeadings() {
   static constexpr const char* kHeadings[kGridColumns] = {"Track String", "Reply String", "MH"};
@@ -167,28 +136,6 @@ void DrawValueOrnament(int row, int from_column) {
   if (from_column <= kValueOrnamentColumn + 1) PutAt(kValueOrnamentColumn + 1, row, kDarkShade);
 }
 
-// Row 25 becomes the only window row and is cleared, so its blue reaches column 80 without a
-// character written there: writing the last position of the screen would scroll it. The banner
-// is drawn as glyphs, so that the cell editor's « and ← show as themselves.
-void DrawStatusLine(StatusKeys keys, bool modified) {
-  SetBackground(kBlue);
-  SetForeground(kLightCyan);
-  SetWindowRows(kStatusRow, kStatusRow);
-  ClearWindow();
-  WriteGlyphs(BannerOf(keys));
-  SetWindowRows(1, kScreenRows);
-  ModifiedMarkShown = false;
-  if (modified) DrawModifiedMark(true);
-}
-
-void DrawModifiedMark(bool modified) {
-  SetBackground(kBlue);
-  SetForeground(kLightCyan);
-  GotoXY(kModifiedMarkColumn, kStatusRow);
-  WriteGlyph(modified ? kModifiedMark : ' ');
-  ModifiedMarkShown = modified;
-}
-
 void DrawFrame() {
   // The foreground of the blanks is set too, so that every pass draws the same screen whatever
   // colours the previous pass left.
@@ -200,7 +147,7 @@ void DrawFrame() {
   DrawOrnaments();
   DrawHeaderLabels();
   DrawTableBox();
-  DrawStatusLine(ViewOnly ? StatusKeys::kGridReadOnly : StatusKeys::kGrid, false);
+  DrawStatusLine(Place::kGrid, false);
   DrawHeadings();
   DrawRowNumbers();
   FillEmptyCells();

@@ -59,34 +59,33 @@ void ShowFileInfo() {
 
 void ArmClock() {
   const TimeOfDay now = Now();
-  ClockState.PmShown = now.hour < 12;  // the opposite half, so that the date is drawn too
-  ClockState.LastMinute = 61;
-  ClockState.DateShown = Date{};
+  ClockState.pm_shown = now.hour < 12;  // the opposite half, so that the date is drawn too
+  ClockState.last_minute = 61;
 }
 
 void RefreshClock() {
-  const bool pm_before = ClockState.PmShown;
+  const bool pm_before = ClockState.pm_shown;
   const TimeOfDay now = Now();
   // The date is compared too: a key read a day or more after the last one, at the same minute or
   // in the same half of the day, must not leave yesterday's date on the screen.
-  const bool date_stale = !SameDate(Today(), ClockState.DateShown);
-  if (now.minute == ClockState.LastMinute && !date_stale) return;
+  const bool date_stale = !SameDate(Today(), ClockState.date_shown);
+  if (now.minute == ClockState.last_minute && !date_stale) return;
   const std::uint16_t shape = ExchangeCursorShape(CursorShapes.hidden);
   SetBackground(kBlack);
   SetForeground(kYellow);
   const int column = WhereX();
   const int row = WhereY();
-  ClockState.LastMinute = now.minute;
-  ClockState.PmShown = now.hour >= 12;
-  std::uint16_t hour = ClockState.PmShown ? now.hour - 12 : now.hour;
+  ClockState.last_minute = now.minute;
+  ClockState.pm_shown = now.hour >= 12;
+  std::uint16_t hour = ClockState.pm_shown ? now.hour - 12 : now.hour;
   if (hour == 0) hour = 12;
-  if (ClockState.PmShown != pm_before || date_stale) ShowDate();
+  if (ClockState.pm_shown != pm_before || date_stale) ShowDate();
   GotoXY(kClockColumn, kFileDateRow);
   WriteNumber(hour);
   WriteChar(':');
   if (now.minute < 10) WriteChar('0');
   WriteNumber(now.minute);
-  WriteText(ClockState.PmShown ? " pm" : " am");
+  WriteText(ClockState.pm_shown ? " pm" : " am");
   BlankToEnd(kClockColumn, kClockWidth);
   GotoXY(column, row);
   SetCursorShape(shape);
@@ -101,5 +100,5 @@ void ShowDate() {
   WriteText(", ");
   WriteNumber(today.year);
   BlankToEnd(kTodayColumn, kTodayWidth);
-  ClockState.DateShown = today;
+  ClockState.date_shown = today;
 }

@@ -6,13 +6,16 @@
 
 #include "console/backend.h"
 
+// What the clock and today's date last showed; the fields are the values known as LastMinute,
+// PmShown and the date shown.
 struct ClockStateRecord {
-  std::uint16_t LastMinute = 61;  // the minute shown; 61 when armed and not yet drawn
-  bool PmShown = false;           // the half of the day last drawn was pm
-  Date DateShown{};               // today's date as last drawn; year 0 when armed
+  std::uint16_t last_minute = 61;  // the minute shown; 61 when armed and not yet drawn
+  bool pm_shown = false;           // the half of the day last drawn was pm; armed: the other half
+  Date date_shown{};               // today's date as last drawn; year 0 before the first
 };
 
-// Written by ArmClock and RefreshClock; read by RefreshClock to tell whether to draw.
+// Written by ArmClock and RefreshClock (date_shown by ShowDate); read by RefreshClock to tell
+// whether to draw.
 extern ClockStateRecord ClockState;
 
 // The month names of today's date, "Jan" to "Dec"; read by ShowDate.

@@ -7,6 +7,8 @@
 //   row 25      the status line
 #pragma once
 
+#include <string_view>
+
 #include "track/table.h"
 #include "version.h"
 
@@ -42,9 +44,14 @@ constexpr int kRowNumberColumn = 8;   // the row numbers, right-aligned in colum
 
 // ---- The status line ----
 constexpr int kStatusRow = 25;
+// The status line begins with the program's name and version.
+constexpr std::string_view kProgramLabel = " Quorvax v";
 // The mark of a table with edits that are not on disk: right after the version, in the first of
 // the two blanks that follow it.
-constexpr int kModifiedMarkColumn = sizeof(" Quorvax v" QUORVAX_VERSION);
+constexpr int ModifiedMarkColumnFor(std::string_view version) {
+  return static_cast<int>(kProgramLabel.size() + version.size()) + 1;
+}
+constexpr int kModifiedMarkColumn = ModifiedMarkColumnFor(QUORVAX_VERSION);
 constexpr unsigned char kModifiedMark = '*';
 
 // ---- The grid of cells: column 1 Track String, 2 Reply String, 3 MH; rows 1-16 ----

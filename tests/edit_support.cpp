@@ -11,6 +11,7 @@
 #include "screen/frame.h"
 #include "tests/harness.h"
 #include "track/table.h"
+#include "version.h"
 
 std::string Glyphs(const std::string& pattern) {
   std::string glyphs = pattern;
@@ -23,6 +24,19 @@ std::string ZeroPadded(const std::string& text, std::size_t size) {
   std::string bytes = text;
   bytes.resize(size, '\0');
   return bytes;
+}
+
+const std::string kGridWords = "Enter edit  S save  L link  F9 open  F10 save & quit  Esc quit";
+const std::string kViewGridWords = "READ-ONLY  Enter edit  L link  F9 open  F10 quit  Esc quit";
+// « and ←: the glyphs of a typed Enter and Esc.
+const std::string kCellEditorWords =
+    "F10 keep  F9 drop  Ins insert/overwrite  Enter as \xAE  Esc as \x1B";
+
+std::string ExpectedStatusLine(const std::string& words, bool marked) {
+  std::string line =
+      std::string(" Quorvax v") + QUORVAX_VERSION + (marked ? "*" : " ") + " " + words;
+  line.resize(78, ' ');
+  return line;
 }
 
 std::string EditBufferBytes() {

@@ -39,6 +39,12 @@ std::ostream& operator<<(std::ostream& out, const GridCell& cell);
 // The one grid cell drawn white on red; column 0 when no cell or more than one is.
 GridCell HighlightedCell(const ConsoleScreen& screen = Screen);
 
+// The status line's columns 1-78 as a test expects them: " Quorvax v" and the build's version, the
+// mark or a blank, a blank, then the words; blanks fill the rest.
+std::string ExpectedStatusLine(const std::string& words, bool marked = false);
+// The words of the status lines: the grid's, the grid's in view mode, the cell editor's.
+extern const std::string kGridWords, kViewGridWords, kCellEditorWords;
+
 // The glyphs of a screen row, columns first..last.
 std::string ScreenRowBytes(const ConsoleScreen& screen, int row, int first = 1,
                            int last = kScreenColumns);

@@ -3,8 +3,11 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "console/services/command_line.h"
 #include "screen/cells.h"
 #include "screen/frame.h"
+#include "screen/status_line.h"
+#include "tests/edit_support.h"
 #include "tests/harness.h"
 #include "tests/screen_fixture.h"
 #include "track/table.h"
@@ -62,29 +65,25 @@ TEST_F(FrameTest, HeadingsAndStatusLineAreBlueExactlyWhereExpected) {
   }
 }
 
-// Each banner stops short of the screen's last position, which would scroll the screen, and
-// leaves the mark's column blank.
-TEST_F(FrameTest, BannersNameTheProgramAndTheKeysInColumns1To78) {
+// Each status line stops short of the screen's last position, which would scroll the screen,
+// and leaves the mark's column blank.
+TEST_F(FrameTest, StatusLinesNameTheProgramAndTheKeysInColumns1To78) {
   const struct {
-    StatusKeys keys;
-    const char* banner;
-    std::vector<std::string> words;
+    Place place;
+    bool view_only;
+    const std::string& words;
   } cases[] = {
-      {StatusKeys::kGrid, kBanner, {"Enter edit", "S save", "L link", "F9", "F10 save", "Esc"}},
-      {StatusKeys::kGridReadOnly, kReadOnlyBanner, {"READ-ONLY", "Enter edit", "L link", "F10"}},
-      {StatusKeys::kCellEditor,
-       kCellEditorBanner,
-       {"F10 keep", "F9 drop", "Ins", "Enter as \xAE", "Esc as \x1B"}},
+      {Place::kGrid, false, kGridWords},
+      {Place::kGrid, true, kViewGridWords},
+      {Place::kCellEditor, false, kCellEditorWords},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.banner);
-    const std::string banner = c.banner;
-    EXPECT_EQ(banner.size(), 78u);
-    EXPECT_EQ(banner.substr(0, kModifiedMarkColumn), " Quorvax v" QUORVAX_VERSION " ");
-    for (const std::string& word : c.words) EXPECT_NE(banner.find(word), std::string::npos) << word;
+    SCOPED_TRACE(c.words);
+    ViewOnly = c.view_only;
     ScribbleOverScreen();
-    DrawStatusLine(c.keys, false);
-    EXPECT_EQ(RowBytes(25, 1, 78), banner);
+    DrawStatusLine(c.place, false);
+    ViewOnly = false;
+    EXPECT_EQ(RowBytes(25, 1, 78), ExpectedStatusLine(c.words));
     EXPECT_EQ(RowBytes(25, 79, 80), "  ");
     for (int column = 1; column <= kScreenColumns; ++column) {
       EXPECT_EQ(+CellAt(column, 25).background, kBlue) << "column " << column;
@@ -93,7 +92,7 @@ TEST_F(FrameTest, BannersNameTheProgramAndTheKeysInColumns1To78) {
     EXPECT_EQ(RowBytes(24), std::string(kScreenColumns, 'X')) << "only row 25 is drawn";
   }
   DrawFrame();
-  EXPECT_EQ(RowBytes(25, 1, 78), kBanner);
+  EXPECT_EQ(RowBytes(25, 1, 78), ExpectedStatusLine(kGridWords));
 }
 
 // The mark is one cell: drawing or taking it away leaves every other cell as it was.
@@ -102,13 +101,12 @@ TEST_F(FrameTest, TheModifiedMarkIsOneCellAfterTheVersion) {
   const ConsoleScreen plain = Screen;
   DrawModifiedMark(true);
   EXPECT_TRUE(ModifiedMarkShown);
-  std::string expected = kBanner;
-  expected[kModifiedMarkColumn - 1] = '*';
+  const std::string expected = ExpectedStatusLine(kGridWords, true);
   EXPECT_EQ(RowBytes(25, 1, 78), expected);
   EXPECT_EQ(+CellAt(kModifiedMarkColumn, 25).background, kBlue);
-  DrawStatusLine(StatusKeys::kCellEditor, true);
+  DrawStatusLine(Place::kCellEditor, true);
   EXPECT_EQ(RowBytes(25, 1, kModifiedMarkColumn), " Quorvax v" QUORVAX_VERSION "*");
-  DrawStatusLine(StatusKeys::kGrid, true);
+  DrawStatusLine(Place::kGrid, true);
   EXPECT_EQ(RowBytes(25, 1, 78), expected);
   DrawModifiedMark(false);
   EXPECT_FALSE(ModifiedMarkShown);

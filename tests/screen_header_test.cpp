@@ -238,7 +238,7 @@ TEST_F(HeaderTest, RefreshWithinTheSameMinuteTouchesNothing) {
   const ConsoleScreen before = Screen;
   RefreshClock();
   EXPECT_TRUE(SameConsole(Screen, before));
-  EXPECT_EQ(ClockState.LastMinute, 5);
+  EXPECT_EQ(ClockState.last_minute, 5);
 }
 
 class HeaderSessionTest : public ScratchDirTest {};

@@ -1,11 +1,12 @@
 // The status line through whole-program runs: the modified mark follows the table's unsaved
 // edits, the cell editor names its own keys while it runs, and a key that changes nothing there
 // draws nothing there.
+#include "screen/status_line.h"
+
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
-#include "screen/frame.h"
 #include "tests/edit_support.h"
 #include "tests/harness.h"
 
@@ -29,10 +30,8 @@ std::string StatusBytes(const ConsoleScreen& screen) {
   return ScreenRowBytes(screen, kStatusRow, 1, 78);
 }
 
-std::string WithMark(const char* banner) {
-  std::string text = banner;
-  text[kModifiedMarkColumn - 1] = static_cast<char>(kModifiedMark);
-  return text;
+std::string WithMark(const std::string& words) {
+  return ExpectedStatusLine(words, true);
 }
 
 bool MarkShown(const ConsoleScreen& screen) {
@@ -89,7 +88,8 @@ TEST_F(StatusLineTest, TheMarkShowsExactlyWhileTheTableHoldsUnsavedEdits) {
       SCOPED_TRACE("after step " + std::to_string(i + 1));
       const ConsoleScreen& screen = session.before_key[checks[i]];
       EXPECT_EQ(MarkShown(screen), c.steps[i].marked);
-      EXPECT_EQ(StatusBytes(screen), c.steps[i].marked ? WithMark(kBanner) : kBanner);
+      EXPECT_EQ(StatusBytes(screen),
+                c.steps[i].marked ? WithMark(kGridWords) : ExpectedStatusLine(kGridWords));
     }
     EXPECT_EQ(session.ended.status, 0);
   }
@@ -102,14 +102,15 @@ TEST_F(StatusLineTest, TheCellEditorNamesItsOwnKeysWhileItRuns) {
       Script({EditKeys(Typed("Z")), {kKeyEnter, 'Y'}, kF9, {kKeyEnter, 'Q'}, kF10, {kKeyEsc}});
   const RecordedSession session = RecordSession("FOO", keys);
   ASSERT_EQ(session.before_key.size(), keys.size());
-  EXPECT_EQ(StatusBytes(session.before_key[0]), kBanner);
-  EXPECT_EQ(StatusBytes(session.before_key[1]), kCellEditorBanner) << "on the first key typed";
-  EXPECT_EQ(StatusBytes(session.before_key[4]), WithMark(kBanner)) << "after F10 in the cell";
-  EXPECT_EQ(StatusBytes(session.before_key[5]), WithMark(kCellEditorBanner));
-  EXPECT_EQ(StatusBytes(session.before_key[6]), WithMark(kCellEditorBanner)) << "after Y";
-  EXPECT_EQ(StatusBytes(session.before_key[8]), WithMark(kBanner)) << "after F9 in the cell";
-  EXPECT_EQ(StatusBytes(session.before_key[9]), WithMark(kCellEditorBanner));
-  EXPECT_EQ(StatusBytes(session.before_key.back()), WithMark(kBanner)) << "after F10";
+  EXPECT_EQ(StatusBytes(session.before_key[0]), ExpectedStatusLine(kGridWords));
+  EXPECT_EQ(StatusBytes(session.before_key[1]), ExpectedStatusLine(kCellEditorWords))
+      << "on the first key typed";
+  EXPECT_EQ(StatusBytes(session.before_key[4]), WithMark(kGridWords)) << "after F10 in the cell";
+  EXPECT_EQ(StatusBytes(session.before_key[5]), WithMark(kCellEditorWords));
+  EXPECT_EQ(StatusBytes(session.before_key[6]), WithMark(kCellEditorWords)) << "after Y";
+  EXPECT_EQ(StatusBytes(session.before_key[8]), WithMark(kGridWords)) << "after F9 in the cell";
+  EXPECT_EQ(StatusBytes(session.before_key[9]), WithMark(kCellEditorWords));
+  EXPECT_EQ(StatusBytes(session.before_key.back()), WithMark(kGridWords)) << "after F10";
   // The glyphs of a typed Enter and Esc, in the status line's colours.
   const ConsoleScreen& editing = session.before_key[1];
   const std::string shown = StatusBytes(editing);
@@ -151,6 +152,33 @@ TEST_F(StatusLineTest, KeysDrawOnlyWhatChangesOnTheStatusLine) {
     ASSERT_GT(session.before_key.size(), at + c.key.size());
     const ConsoleScreen& after = session.before_key[at + c.key.size()];
     EXPECT_EQ(after.cells[kStatusRow - 1][kScribbled - 1].glyph == 'X', !c.redrawn);
+  }
+}
+
+// The line is built from its parts: a version of any length gives 78 columns with the mark's
+// blank right after the version, and a key that no longer fits is left out whole.
+TEST(StatusLineTextTest, AVersionOfAnyLengthGivesALineOf78ColumnsOfWholeKeys) {
+  const struct {
+    std::string version;
+    Place place;
+    std::string expected;
+  } cases[] = {
+      {"1.10", Place::kGrid,
+       " Quorvax v1.10  Enter edit  S save  L link  F9 open  F10 save & quit  Esc quit"},
+      {"12.34.56", Place::kGrid,
+       " Quorvax v12.34.56  Enter edit  S save  L link  F9 open  F10 save & quit      "},
+      {"1.10", Place::kCellEditor,
+       " Quorvax v1.10  F10 keep  F9 drop  Ins insert/overwrite  Enter as \xAE  Esc as \x1B "},
+      {"2", Place::kCellEditor,
+       " Quorvax v2  F10 keep  F9 drop  Ins insert/overwrite  Enter as \xAE  Esc as \x1B    "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("version " + c.version);
+    const std::string line(TextView(StatusLineText(c.version, WordsOf(c.place, false))));
+    EXPECT_EQ(line, c.expected);
+    EXPECT_EQ(line.size(), 78u);
+    const int mark = ModifiedMarkColumnFor(c.version);
+    EXPECT_EQ(line.substr(0, static_cast<std::size_t>(mark)), " Quorvax v" + c.version + " ");
   }
 }
 

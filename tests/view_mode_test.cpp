@@ -109,18 +109,16 @@ TEST_F(ViewModeTest, TheStatusLineSaysReadOnlyAndMarksEditsThatAreNotSaved) {
   const std::vector<int> keys = Script({kEditZ, {'S', kKeyEnter}, kF9, kF9, {kKeyEsc}});
   const RecordedSession session = RecordSession("FOO", keys);
   ASSERT_EQ(session.before_key.size(), keys.size());
-  auto marked = [](const char* banner) {
-    std::string text = banner;
-    text[kModifiedMarkColumn - 1] = static_cast<char>(kModifiedMark);
-    return text;
-  };
-  EXPECT_EQ(ScreenRowBytes(session.before_key[0], kStatusRow, 1, 78), kReadOnlyBanner);
-  EXPECT_EQ(ScreenRowBytes(session.before_key[4], kStatusRow, 1, 78), marked(kReadOnlyBanner))
+  auto marked = [](const std::string& words) { return ExpectedStatusLine(words, true); };
+  EXPECT_EQ(ScreenRowBytes(session.before_key[0], kStatusRow, 1, 78),
+            ExpectedStatusLine(kViewGridWords));
+  EXPECT_EQ(ScreenRowBytes(session.before_key[4], kStatusRow, 1, 78), marked(kViewGridWords))
       << "after the edit";
-  EXPECT_EQ(ScreenRowBytes(session.before_key[5], kStatusRow, 1, 78), marked(kReadOnlyBanner))
+  EXPECT_EQ(ScreenRowBytes(session.before_key[5], kStatusRow, 1, 78), marked(kViewGridWords))
       << "after S";
-  EXPECT_EQ(ScreenRowBytes(session.before_key[6], kStatusRow, 1, 78), marked(kCellEditorBanner));
-  EXPECT_EQ(ScreenRowBytes(session.before_key.back(), kStatusRow, 1, 78), kReadOnlyBanner)
+  EXPECT_EQ(ScreenRowBytes(session.before_key[6], kStatusRow, 1, 78), marked(kCellEditorWords));
+  EXPECT_EQ(ScreenRowBytes(session.before_key.back(), kStatusRow, 1, 78),
+            ExpectedStatusLine(kViewGridWords))
       << "at the prompt after F9";
 }
 

@@ -1,0 +1,55 @@
+// The status line on row 25: the program's name and version, the mark of unsaved edits right
+// after them, and what the keys do in the place where the user is.
+//
+// A place is where keys are read: the grid and the cell editor. Each has its own words on the
+// status line, from one table (WordsOf); in view mode the grid names what it does there, since
+// nothing is saved. The table is also the one list of each place's keys for anything else that
+// names them.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "console/text.h"
+#include "screen/layout.h"
+
+enum class Place {
+  kGrid,        // moving over the cells
+  kCellEditor,  // editing a cell in place
+};
+
+// One key of a place as the status line names it: "Enter" and "edit".
+struct PlaceKey {
+  std::string_view key;
+  std::string_view action;
+};
+
+// What the status line says in a place: the words before the keys (empty for none) and the keys.
+struct PlaceWords {
+  std::string_view lead;
+  std::span<const PlaceKey> keys;
+};
+
+// The words of a place's status line. In view mode (view_only) the grid has its own.
+PlaceWords WordsOf(Place place, bool view_only);
+
+// The status line's text takes columns 1-78; columns 79 and 80 stay blank.
+constexpr int kStatusTextWidth = 78;
+using StatusText = Text<kStatusTextWidth>;
+
+// The status line's text for a version: " Quorvax v" and the version, a blank that holds the mark
+// (ModifiedMarkColumnFor), a blank, then the lead and each key with its action, two blanks
+// apart; blanks fill the rest. A word that does not fit whole is left out, with all after it, so
+// that a longer version costs the last keys and never a part of one.
+StatusText StatusLineText(std::string_view version, const PlaceWords& words);
+
+// Draws the whole status line of the place, light cyan on blue over all 80 columns, with the
+// modified mark when modified. Reads ViewOnly. Leaves the whole screen as the output window.
+void DrawStatusLine(Place place, bool modified);
+
+// Draws the modified mark, or the blank in its place, and nothing else.
+void DrawModifiedMark(bool modified);
+
+// Whether the status line shows the modified mark. Written by DrawStatusLine and
+// DrawModifiedMark; read by the grid editor, which draws the mark only when it changes.
+extern bool ModifiedMarkShown;
