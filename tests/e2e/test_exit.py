@@ -219,24 +219,34 @@ def check_no_rescue_without_unsaved_edits(binary):
     """No rescue file when the user's own key dropped or saved the edits, or nothing was edited:
     Esc, F9 (then a signal at the name prompt), a link switch (then a signal), S (then a
     signal), and a signal with nothing edited. (Ctrl+C: check_break_request.)"""
+    def closed_prompt(s, cwd):  # Esc at the link prompt loads the link again: the edit is gone
+        t.wait_cell(s, 1, 1, "")
+
+    def name_prompt(s, cwd):
+        s.wait_for(lambda: s.cursor() == (21, 2, True), "the name prompt")
+
+    def saved(s, cwd):
+        s.wait_for(lambda: read_file(os.path.join(cwd, "KEYS.!01")).startswith(b"unsaved"),
+                   "the edit saved")
+
     cases = [
-        ("Esc", ["Escape"], None, 0),
-        ("F9, then SIGTERM at the prompt", ["F9"], signal.SIGTERM, 128 + signal.SIGTERM),
-        ("L and Esc, then SIGHUP", ["L", "Escape"], signal.SIGHUP, 128 + signal.SIGHUP),
-        ("S, then SIGTERM", ["S"], signal.SIGTERM, 128 + signal.SIGTERM),
-        ("nothing edited, then SIGTERM", None, signal.SIGTERM, 128 + signal.SIGTERM),
+        ("Esc", ["Escape"], None, None, 0),
+        ("F9, then SIGTERM at the prompt", ["F9"], name_prompt, signal.SIGTERM,
+         128 + signal.SIGTERM),
+        ("L and Esc, then SIGHUP", ["L", "Escape"], closed_prompt, signal.SIGHUP,
+         128 + signal.SIGHUP),
+        ("S, then SIGTERM", ["S"], saved, signal.SIGTERM, 128 + signal.SIGTERM),
+        ("nothing edited, then SIGTERM", None, None, signal.SIGTERM, 128 + signal.SIGTERM),
     ]
-    for what, keys, number, expected in cases:
+    for what, keys, done, number, expected in cases:
         with t.Scratch() as cwd, t.Session(binary, ["KEYS"], cwd=cwd) as s:
             if keys is None:
                 t.wait_grid(s)
             else:
                 start_with_unsaved_edit(s)
                 s.keys(*keys)
-            if keys == ["F9"]:
-                s.wait_for(lambda: s.cursor() == (21, 2, True), "the name prompt")
-            elif keys:
-                s.wait_stable()
+            if done is not None:
+                done(s, cwd)
             if number is not None:
                 os.kill(s.program_pid(), number)
             status = s.exit_status()
@@ -260,6 +270,10 @@ def check_stop_and_continue(binary):
         whole = s.lines()
         pid = s.program_pid()
 
+        # The pane is reset first, so that only the program's answer to SIGTSTP (the terminal
+        # given back and taken again, as no shell stops it here) draws the screen again.
+        s.keys("-R")
+        s.wait_for(lambda: s.lines() != whole, "the pane cleared")
         os.kill(pid, signal.SIGTSTP)
         s.wait_for(lambda: s.lines() == whole, "the screen back after SIGTSTP")
 

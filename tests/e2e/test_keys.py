@@ -8,6 +8,7 @@ characters would show up as text in the cell being edited, or end the program.
 import os
 import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import tmuxdrive as t  # noqa: E402
@@ -254,6 +255,11 @@ def check_modified_function_keys(binary):
             except t.Failure as error:
                 raise t.Failure("TERM=%s: %s" % (term, error))
 
+# An Esc in the cell editor is stored once the Esc delay of 25 ms has passed: well within this
+# many seconds from sending it to seeing it, in one of a few trials.
+ESC_AT_ONCE = 0.5
+ESC_TRIALS = 3
+
 
 def check_paste_and_escape(binary):
     """Pasted text arrives in order; Esc in the cell editor is stored at once, not delayed."""
@@ -265,9 +271,20 @@ def check_paste_and_escape(binary):
         t.wait_cursor(s, 32, 8)
         s.raw(b"The quick brown fox, jumps!")
         t.wait_cell(s, 2, 1, "The quick brown fox, jumps!")
-        # A lone Esc is a character in the cell editor, shown as its glyph.
-        s.raw(b"\x1b")
-        t.wait_cell(s, 2, 1, "The quick brown fox, jumps!\u2190")
+        # A lone Esc is a character in the cell editor, shown as its glyph once the Esc delay
+        # (25 ms) has passed. A trial the machine stretched past the bound is tried again; a
+        # delay as long as a second fails them all.
+        for trial in range(ESC_TRIALS):
+            sent = time.monotonic()
+            s.raw(b"\x1b")
+            t.wait_cell(s, 2, 1, "The quick brown fox, jumps!\u2190")
+            took = time.monotonic() - sent
+            if took < ESC_AT_ONCE:
+                break
+            t.expect(trial + 1 < ESC_TRIALS,
+                     "Esc took %.2f s to be stored, %d times over" % (took, ESC_TRIALS))
+            s.keys("BSpace")
+            t.wait_cell(s, 2, 1, "The quick brown fox, jumps!")
         s.keys("F9")
         t.wait_cell(s, 2, 1, "")
         s.keys("Escape")

@@ -111,6 +111,28 @@ def check_shrink_and_grow(binary):
         t.expect(s.exit_status() == 0, "Esc after the resizes did not end with 0")
 
 
+def check_break_while_too_small(binary):
+    """Ctrl+C still ends the program while the window is too small, ahead of the held keys: the
+    S typed before it is never acted on."""
+    with t.Scratch() as cwd, t.Session(binary, ["BREAK"], cwd=cwd) as s:
+        path = os.path.join(cwd, "BREAK.!01")
+        t.wait_grid(s)
+        s.keys("Enter")
+        t.wait_cursor(s, 11, 8)
+        s.text("held")
+        s.keys("F10")
+        t.wait_cell(s, 1, 1, "held")
+        s.resize(60, 20)
+        s.wait_for(lambda: "80 x 24" in "\n".join(s.lines()), "the size notice")
+        s.text("S")
+        s.keys("C-c")
+        status = s.exit_status()
+        t.expect(status == 255, "exit status %d after Ctrl+C while too small" % status)
+        t.expect(any(line.rstrip() == "^C" for line in s.lines()), "no ^C line:\n" + s.dump())
+        with open(path, "rb") as f:
+            t.expect(b"held" not in f.read(), "the held S saved the edit")
+
+
 if __name__ == "__main__":
     t.run_checks([check_too_small_at_start, check_one_row_short, check_larger_window,
-                  check_shrink_and_grow])
+                  check_shrink_and_grow, check_break_while_too_small])
