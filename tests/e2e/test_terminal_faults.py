@@ -62,8 +62,24 @@ class PtyProgram:
             self.output += data
         return True
 
+    def read_to_end(self, timeout=5.0):
+        """Reads what the terminal still holds after the program ended, to its end: the program
+        may be reaped before its last bytes are read."""
+        deadline = time.time() + timeout
+        while self.fd is not None and time.time() < deadline:
+            if not select.select([self.fd], [], [], 0.05)[0]:
+                continue
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:  # EIO: the other side is closed and nothing is left
+                return
+            if not data:
+                return
+            self.output += data
+
     def wait_exit(self, timeout=5.0, drain=True):
-        """The exit status (128 + N after signal N), or None when it did not end in time."""
+        """The exit status (128 + N after signal N), or None when it did not end in time. With
+        drain, the terminal is read meanwhile, and to its end once the program has ended."""
         deadline = time.time() + timeout
         while time.time() < deadline:
             pid, status = os.waitpid(self.pid, os.WNOHANG)
@@ -71,6 +87,8 @@ class PtyProgram:
                 self.status = os.waitstatus_to_exitcode(status)
                 if self.status < 0:
                     self.status = 128 - self.status
+                if drain:
+                    self.read_to_end()
                 return self.status
             if drain and self.fd is not None:
                 self.pump(0.01)
@@ -168,24 +186,36 @@ def check_huge_window_size(binary):
 
 
 def check_paste_is_drawn_once(binary):
-    """20,000 characters typed at once into a cell: nothing is drawn while keys wait, so the
-    program writes a few times, not once per key."""
+    """20,000 characters typed at once into a cell: all of them reach it, the first and the last
+    as well (in overwrite mode a full cell keeps its first 19 and takes the last one typed), and
+    nothing is drawn while keys wait, so the program writes a few times, not once per key."""
     with t.Scratch() as cwd, PtyProgram(binary, cwd) as p:
+        path = os.path.join(cwd, "FAULT.!01")
         p.read_until(STATUS_LINE)
         os.write(p.fd, b"\r")
         p.read_until(b"\x1b[?25h")  # the cursor shows: the cell editor is open
         before = p.writes()
-        paste = b"x" * 20000
+        paste = b"ab" + b"x" * 19997 + b"y"
         sent = 0
         while sent < len(paste):
             _, writable, _ = select.select([], [p.fd], [], 0.05)
             if writable:
                 sent += os.write(p.fd, paste[sent:sent + 4096])
             p.pump(0)
-        p.settle()
+        os.write(p.fd, b"\x1b[21~S")  # F10 keeps the edit, S saves the table
+        expected = b"ab" + b"x" * 17 + b"y"
+
+        def saved():
+            with open(path, "rb") as f:
+                return f.read(20) == expected
+
+        deadline = time.time() + 10.0
+        while not saved() and time.time() < deadline:
+            p.pump(0.02)
+        t.expect(saved(), "the cell did not get the paste: the file starts %r" %
+                 open(path, "rb").read(20))
         writes = p.writes() - before
         t.expect(writes < 50, "%d writes for a paste of 20,000 characters" % writes)
-
 
 if __name__ == "__main__":
     t.run_checks([check_end_of_terminal_with_hangup_ignored, check_escape_then_break_in_one_read,
