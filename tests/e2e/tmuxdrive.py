@@ -19,6 +19,8 @@ import tempfile
 import time
 
 _session_counter = 0
+# The pane's title once the program has ended and tmux has read all it wrote.
+ENDED_TITLE = "quorvax-e2e-ended"
 
 
 def _project_version():
@@ -137,7 +139,9 @@ class Session:
     The program runs under a small sh wrapper that records the terminal modes before and
     after it and its exit status in files of a private directory, then stays so the pane keeps
     the normal screen the program left behind. (tmux's own pane_dead_status turned out to be
-    unreliable: now and then the server never reaps the child.)
+    unreliable: now and then the server never reaps the child.) Once the program has ended the
+    wrapper also sets the pane's title, which tmux reads in order with everything the program
+    wrote before it: when the title shows, the pane holds the program's last words.
     """
 
     def __init__(self, binary, args=(), width=80, height=25, term="tmux-256color", env=None,
@@ -154,8 +158,8 @@ class Session:
         assignments = ["%s=%s" % (k, v) for k, v in environment.items() if v is not None]
         unset = ["-u" + k for k, v in environment.items() if v is None]
         wrapper = ('stty -g > "$0/tty-before"; "$@"; echo $? > "$0/status.new"; '
-                   'stty -g > "$0/tty-after"; mv "$0/status.new" "$0/status"; '
-                   'exec sleep 100000')
+                   'stty -g > "$0/tty-after"; printf "\\033]2;%s\\033\\\\" ' +
+                   ENDED_TITLE + '; mv "$0/status.new" "$0/status"; exec sleep 100000')
         command = " ".join(shlex.quote(part) for part in
                            ["sh", "-c", wrapper, self.state, "env"] + unset + assignments +
                            [binary] + list(args))
@@ -251,10 +255,11 @@ class Session:
         return os.path.exists(os.path.join(self.state, "status"))
 
     def exit_status(self, timeout=10.0):
-        """Waits for the program to end and returns its exit status (128 + N after signal N)."""
+        """Waits for the program to end and for the pane to show all it wrote, and returns its
+        exit status (128 + N after signal N)."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            if self.ended():
+            if self.ended() and self.display("#{pane_title}") == ENDED_TITLE:
                 with open(os.path.join(self.state, "status")) as f:
                     return int(f.read())
             time.sleep(0.02)
