@@ -180,6 +180,8 @@ void ReadModes() {
   Entry.cursor_very_visible = StringOrNull("cvvis");
   Entry.cursor_style = StringOrNull("Ss");
   Entry.bell_sound = StringOrNull("bel");
+  Entry.repeat = StringOrNull("rep");
+  Entry.erase_characters = StringOrNull("ech");
 }
 
 }  // namespace
@@ -208,6 +210,7 @@ bool LoadTerminalEntry() {
   Entry.auto_margins = Flag("am");
   Entry.wrap_pending = Flag("xenl");
   Entry.moves_keep_attributes = Flag("msgr");
+  Entry.back_colour_erase = Flag("bce");
   Entry.xon = Flag("xon");
   Entry.padding_speed = Number("pb");
   Entry.line_speed = LineSpeed();

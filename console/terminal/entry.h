@@ -58,10 +58,13 @@ struct TerminalEntry {
   const char* cursor_very_visible = nullptr;   // cvvis
   const char* cursor_style = nullptr;          // Ss (DECSCUSR), an extended capability
   const char* bell_sound = nullptr;            // bel
+  const char* repeat = nullptr;                // rep: a character, then repeated
+  const char* erase_characters = nullptr;      // ech: blanks from the cursor on, which stays
 
   bool auto_margins = false;           // am: writing the last column wraps
   bool wrap_pending = false;           // xenl: ... only when the next glyph comes
   bool moves_keep_attributes = false;  // msgr: the cursor may move with attributes set
+  bool back_colour_erase = false;      // bce: erased cells take the current background
   ColourKind colours = ColourKind::kNone;
   bool ansi_colours = true;  // colours are numbered red = 1 (setaf); false: blue = 1 (setf)
   // acsc: for each line-drawing letter, the byte the entry sends for it in its alternate set, or

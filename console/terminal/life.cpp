@@ -30,6 +30,7 @@
 #include "console/terminal/pen.h"
 #include "console/terminal/render.h"
 #include "console/terminal/restore.h"
+#include "console/terminal/runs.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/terminal.h"
 
@@ -168,6 +169,7 @@ void StartTerminal() {
     std::exit(1);
   }
   PreparePen(glyphs_in_utf8);
+  PrepareRuns();
   PrepareCursor();
   SetKeyEncoding(glyphs_in_utf8);
   LoadEntryKeys();

@@ -7,6 +7,7 @@
 #include "console/terminal/entry.h"
 #include "console/terminal/output.h"
 #include "console/terminal/pen.h"
+#include "console/terminal/runs.h"
 
 namespace {
 
@@ -50,9 +51,8 @@ void Consider(const Bytes& candidate, bool exists, Bytes& best, bool& found) {
   found = true;
 }
 
-// The shortest way along the cursor's row to the column; false when there is none from here.
-bool HorizontalMove(int column, Bytes& best) {
-  const TerminalCursor& from = Shown.cursor;
+// The shortest way along the cursor's row to the column; false when there is none from there.
+bool HorizontalMove(const TerminalCursor& from, int column, Bytes& best) {
   bool found = false;
   const int distance = column - from.column;
   if (!from.wrap_pending && distance == 0) Consider(Bytes{}, true, best, found);
@@ -70,9 +70,9 @@ bool HorizontalMove(int column, Bytes& best) {
 }
 
 // The shortest way up or down to the row, keeping the column.
-bool VerticalMove(int row, Bytes& best) {
+bool VerticalMove(const TerminalCursor& from, int row, Bytes& best) {
   bool found = false;
-  const int distance = row - Shown.cursor.row;
+  const int distance = row - from.row;
   if (distance == 0) Consider(Bytes{}, true, best, found);
   Consider(Expand(Entry.to_row, row), Entry.to_row, best, found);
   if (distance > 0) {
@@ -85,10 +85,9 @@ bool VerticalMove(int row, Bytes& best) {
   return found;
 }
 
-// The shortest sequence that takes the cursor to the cell. With a glyph to follow, a pending
-// wrap to the start of the next row costs nothing.
-Bytes CheapestMove(int row, int column, bool glyph_follows) {
-  const TerminalCursor& from = Shown.cursor;
+// The shortest sequence that takes a cursor from there to the cell. With a glyph to follow, a
+// pending wrap to the start of the next row costs nothing.
+Bytes CheapestMove(const TerminalCursor& from, int row, int column, bool glyph_follows) {
   Bytes best = Expand(Entry.move_to, row, column);
   bool found = true;
   if (row == 0 && column == 0) Consider(Expand(Entry.to_home), Entry.to_home, best, found);
@@ -97,10 +96,14 @@ Bytes CheapestMove(int row, int column, bool glyph_follows) {
   Bytes horizontal;
   Bytes vertical;
   // Along the row first: that also settles a pending wrap before moving down.
-  if (HorizontalMove(column, horizontal) && VerticalMove(row, vertical) &&
+  if (HorizontalMove(from, column, horizontal) && VerticalMove(from, row, vertical) &&
       AppendBytes(horizontal, vertical))
     Consider(horizontal, true, best, found);
   return best;
+}
+
+Bytes CheapestMove(int row, int column, bool glyph_follows) {
+  return CheapestMove(Shown.cursor, row, column, glyph_follows);
 }
 
 bool CursorAt(int row, int column) {
@@ -108,9 +111,8 @@ bool CursorAt(int row, int column) {
   return at.known && !at.wrap_pending && at.row == row && at.column == column;
 }
 
-// Where the cursor is after a glyph in the column.
-void StepAfterGlyph(int row, int column) {
-  TerminalCursor& at = Shown.cursor;
+// Where a cursor is after a glyph in the column.
+void StepAfterGlyph(TerminalCursor& at, int row, int column) {
   at.row = row;
   if (column + 1 < Shown.columns) {
     at.column = column + 1;
@@ -123,6 +125,10 @@ void StepAfterGlyph(int row, int column) {
   } else {
     at.known = false;  // left at the margin, as far as anyone knows
   }
+}
+
+void StepAfterGlyph(int row, int column) {
+  StepAfterGlyph(Shown.cursor, row, column);
 }
 
 void MoveTo(int row, int column, bool glyph_follows) {
@@ -202,6 +208,78 @@ bool TerminalShowsCell(int row, int column) {
   return SameLook(LookOf(shown), LookOf(cell));
 }
 
+bool CellChanged(int row, int column) {
+  return !Shown.shadow_valid || !TerminalShowsCell(row, column);
+}
+
+// Cells of one look along a row: from a changed cell to the last changed cell before another
+// look comes. The unchanged cells between show that look already.
+struct Run {
+  int row;
+  int first;
+  int last;
+  Look look;
+};
+
+Run RunFrom(int row, int column) {
+  Run run{row, column, column, LookOf(Screen.cells[row][column])};
+  for (int next = column + 1; next < kScreenColumns; ++next) {
+    if (!SameLook(LookOf(Screen.cells[row][next]), run.look)) break;
+    if (CellChanged(row, next) && !WouldScroll(row, next)) run.last = next;
+  }
+  return run;
+}
+
+// An erase leaves the cursor at the run's start, so the next changed cell is reached from there
+// instead of from the cell after the run: what that costs more.
+std::size_t MoveCostAfterErase(const Run& run) {
+  int next_row = run.row;
+  int next_column = run.last + 1;
+  while (next_column < kScreenColumns && !CellChanged(next_row, next_column)) ++next_column;
+  if (next_column == kScreenColumns) {  // most often the next row comes next
+    next_row = run.row + 1;
+    next_column = 0;
+  }
+  if (next_row >= Shown.shown_rows) return 0;
+  const TerminalCursor at_start{true, false, run.row, run.first};
+  TerminalCursor after_run = at_start;
+  StepAfterGlyph(after_run, run.row, run.last);
+  const std::size_t from_start = CheapestMove(at_start, next_row, next_column, true).length;
+  const std::size_t from_after = CheapestMove(after_run, next_row, next_column, true).length;
+  return from_start > from_after ? from_start - from_after : 0;
+}
+
+// Draws the run in the cheapest of three ways: its changed cells one by one, the glyph once and
+// a repeat of it, or an erase where the run is blanks.
+void DrawRun(const Run& run) {
+  constexpr std::size_t kImpossible = static_cast<std::size_t>(-1);
+  const int count = run.last - run.first + 1;
+  const Bytes repeat = RepeatAfterGlyph(run.look, count);
+  const Bytes erase = EraseRun(run.look, count);
+  const std::size_t written = static_cast<std::size_t>(count) * run.look.length;
+  const std::size_t repeated = repeat.length > 0 ? run.look.length + repeat.length : kImpossible;
+  const std::size_t erased =
+      erase.length > 0 ? erase.length + MoveCostAfterErase(run) : kImpossible;
+  if (written <= repeated && written <= erased) {
+    for (int column = run.first; column <= run.last; ++column)
+      if (CellChanged(run.row, column)) DrawCell(run.row, column);
+    return;
+  }
+  ReachCell(run.row, run.first, run.look);
+  Bytes change;
+  AppendPenChange(Shown.pen, run.look, change);
+  Output(change);
+  for (int column = run.first; column <= run.last; ++column)
+    Shown.shadow[run.row][column] = Screen.cells[run.row][column];
+  if (repeated < erased) {
+    Output(run.look.text, run.look.length);
+    Output(repeat);
+    StepAfterGlyph(run.row, run.last);
+  } else {
+    Output(erase);  // the cursor stays at the run's start
+  }
+}
+
 // Normal attributes, then the whole terminal cleared (in the terminal's own background).
 void ClearTerminal() {
   Output(AttributesOffSequence());
@@ -217,9 +295,14 @@ void ClearTerminal() {
 
 void DrawChangedCells() {
   if (!Shown.shadow_valid) ClearTerminal();
-  for (int row = 0; row < Shown.shown_rows; ++row)
-    for (int column = 0; column < kScreenColumns; ++column)
-      if (!Shown.shadow_valid || !TerminalShowsCell(row, column)) DrawCell(row, column);
+  for (int row = 0; row < Shown.shown_rows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      if (!CellChanged(row, column)) continue;
+      const Run run = RunFrom(row, column);
+      DrawRun(run);
+      column = run.last;
+    }
+  }
   Shown.shadow_valid = true;
 }
 

@@ -8,8 +8,10 @@ numbers (0-255; None for the terminal's default) whatever form the SGR took. The
 set shows only what the entry's acsc names as the line-drawing glyphs (pyte's, which are the
 Linux console's); every other character in that set, the blank included, comes out as U+FFFD, as
 badly as the worst real terminals draw them (st and urxvt put arrows on capitals, mlterm boxes
-on everything), so any character sent in the wrong set shows. The subclass also counts the cells
-written and the whole-screen erases, for the benchmark.
+on everything), so any character sent in the wrong set shows. REP (CSI n b, which pyte 0.8
+lacks) repeats the graphic character right before it, and only that: after anything else it does
+nothing, as a strict terminal would. The subclass also counts the cells written or erased and
+the whole-screen erases, for the benchmark.
 """
 
 import os
@@ -29,11 +31,34 @@ except ImportError:  # the Python first on PATH does not see Debian's packages
 _NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
 
 
+class Stream(pyte.ByteStream):
+    """pyte's stream with REP."""
+    csi = dict(pyte.ByteStream.csi, b="repeat_last")
+    events = pyte.ByteStream.events | {"repeat_last"}
+
+
 class Terminal(pyte.Screen):
     def __init__(self, columns, lines, acsc=None):
         self.line_drawing = line_drawing_set(acsc)
+        self.last_graphic = None  # what REP repeats: the character drawn last, if nothing since
         super().__init__(columns, lines)
         self.reset_counters()
+        # Every event but a character forgets the character REP would repeat. The stream binds
+        # the methods when it is attached, so they are wrapped here, before that.
+        for event in Stream.events - {"draw", "repeat_last"}:
+            if hasattr(self, event):
+                setattr(self, event, self._forgetting(getattr(self, event)))
+        self.debug = self._forgetting(self.debug)  # the sequences pyte does not know
+
+    def _forgetting(self, method):
+        def forget_then_call(*args, **kwargs):
+            self.last_graphic = None
+            return method(*args, **kwargs)
+        return forget_then_call
+
+    def repeat_last(self, count=None, *args, **kwargs):
+        if self.last_graphic is not None:
+            self.draw(self.last_graphic * max(count or 1, 1))
 
     def reset(self):
         super().reset()
@@ -57,6 +82,13 @@ class Terminal(pyte.Screen):
                 x, y = 0, min(y + 1, self.lines - 1)
             self.touched.add((y, x))
             super().draw(ch)
+        if data:
+            self.last_graphic = data[-1]
+
+    def erase_characters(self, count=None):
+        for x in range(self.cursor.x, min(self.cursor.x + max(count or 1, 1), self.columns)):
+            self.touched.add((self.cursor.y, x))
+        super().erase_characters(count)
 
     def erase_in_display(self, how=0, *args, **kwargs):
         if how in (2, 3) or (how == 0 and self.cursor.x == 0 and self.cursor.y == 0):
@@ -138,7 +170,7 @@ def look(char):
 def attach(columns, lines, utf8=True, acsc=None):
     """A terminal of that size and the byte stream that feeds it; acsc: the entry's."""
     terminal = Terminal(columns, lines, acsc)
-    stream = pyte.ByteStream(terminal)
+    stream = Stream(terminal)
     # pyte ignores charset switches while it decodes UTF-8, so a locale without UTF-8 is read
     # byte by byte.
     stream.use_utf8 = utf8

@@ -168,6 +168,71 @@ def check_shapes_where_the_entry_lacks_ss(binary):
                 expect_no_style(sent + end, what + ": a cursor style")
 
 
+REPEAT = re.compile(rb"\x1b\[[0-9]+b")
+
+
+def check_repeats_by_environment(binary):
+    """xterm-256color has rep: a run of one glyph goes out as the glyph and a repeat, inside
+    tmux only for one-byte glyphs, and not at all when the user turns repeats off or urxvt
+    (which repeats nothing) runs the program."""
+    for env, repeats in [({}, "all"), ({"TMUX": "/tmp/tmux-0/default,1,0"}, "one-byte"),
+                         ({"QUORVAX_NO_REPEAT": "1"}, "none"), ({"COLORTERM": "rxvt-xpm"}, "none")]:
+        with t.Scratch() as cwd, PtyRun(binary, cwd, "xterm-256color", env) as p:
+            first = p.read(until=STATUS_LINE, what="%r: the first screen" % env)
+            first += p.read(quiet=QUIET)
+            after = [first[m.start() - 1] for m in REPEAT.finditer(first)]
+            multibyte = [b for b in after if b >= 0x80]
+            if repeats == "none":
+                t.expect(not after, "%r: %d repeats" % (env, len(after)))
+            elif repeats == "one-byte":
+                t.expect(after and not multibyte, "%r: %d repeats, %d after a glyph of more than "
+                         "one byte" % (env, len(after), len(multibyte)))
+            else:
+                t.expect(multibyte, "%r: no repeat of a glyph of more than one byte" % env)
+
+
+def check_erases_where_there_is_no_repeat(binary):
+    """st-256color has ech and bce but no rep: runs of blanks go out as erases."""
+    for term, erases in [("st-256color", True), ("screen", False)]:
+        with t.Scratch() as cwd, PtyRun(binary, cwd, term) as p:
+            first = p.read(until=STATUS_LINE, what="TERM=%s: the first screen" % term)
+            first += p.read(quiet=QUIET)
+            found = re.search(rb"\x1b\[[0-9]+X", first) is not None
+            t.expect(found == erases, "TERM=%s: erases %s" % (term, "missing" if erases else
+                                                              "sent"))
+
+
+def check_repeats_inside_tmux(binary):
+    """Inside real tmux, which repeats only one-byte characters, xterm-256color with repeats
+    shows the same screens as with repeats turned off, in UTF-8 and without it."""
+    clock_rows = (1, 2)  # today's date and the clock may differ between the two runs
+    with t.Scratch() as cwd:
+        for lang in ("C.UTF-8", "C"):
+            screens = []
+            for env in ({}, {"QUORVAX_NO_REPEAT": "1"}):
+                env = dict(env, LANG=lang)
+                with t.Session(binary, ["INTMUX"], term="xterm-256color", env=env,
+                               cwd=cwd) as session:
+                    t.wait_grid(session)
+                    session.keys("Down")
+                    t.wait_highlight(session, 1, 2)
+                    session.wait_stable()
+                    screens.append([[shown(cell) for cell in row]
+                                    for i, row in enumerate(session.cells())
+                                    if i not in clock_rows])
+            for row, (a, b) in enumerate(zip(*screens)):
+                t.expect(a == b, "LANG=%s, row %d: %r with repeats, %r without" %
+                         (lang, row + 1, a, b))
+
+
+def shown(cell):
+    """What a cell shows: a blank's foreground and bold show nothing (tmux's erase leaves the
+    terminal's default foreground, a written blank the pen's)."""
+    blank = cell.glyph == " " and not cell.reverse
+    return (cell.glyph, cell.bg, cell.reverse, cell.line_drawing,
+            None if blank else (cell.fg, cell.bold))
+
+
 # Entries built on vt100 (which pads its moves, attributes and clear with $<n> delays, and has
 # xon), each with the NUL bytes its first screen and a grid move must carry on the pty's line
 # of 38400 bit/s: none where the delays are only advisory, the delays where they are kept.
@@ -296,20 +361,29 @@ def check_bell_in_view_mode(binary):
 
 
 def check_grid_move_is_light(binary):
-    """A grid move sends only the two changed cells: no attribute reset, no clear, a few bytes."""
+    """A grid move sends only the two changed cells: no attribute reset, no clear, a few bytes.
+    xterm-256color has rep, so each cell's shade is one glyph and a repeat."""
+    track, reply = SHADE + b"\x1b[19b", SHADE + b"\x1b[39b"  # an empty cell of 20 and of 40
     with t.Scratch() as cwd, PtyRun(binary, cwd, "xterm-256color") as p:
         p.read(until=STATUS_LINE, what="the first screen")
         p.read(quiet=QUIET)
-        # The two cells' shading: Track String (20) and Reply String (40), two Reply Strings.
-        for name, key, shades in [("Right", b"\x1bOC", 60), ("Down", b"\x1bOB", 80),
-                                  ("Left", b"\x1bOD", 60)]:
-            sent = p.key(key, until=lambda data: data.count(SHADE) >= shades,
-                         what="%s: both cells drawn again" % name)
+        for name, key, cells in [("Right", b"\x1bOC", [track, reply]),
+                                 ("Down", b"\x1bOB", [reply, reply]),
+                                 ("Left", b"\x1bOD", [track, reply])]:
+            def both_drawn(data, cells=cells):
+                at = 0
+                for cell in cells:
+                    at = data.find(cell, at)
+                    if at < 0:
+                        return False
+                    at += len(cell)
+                return True
+            sent = p.key(key, until=both_drawn, what="%s: both cells drawn again" % name)
             sent += p.read(quiet=QUIET)
             for reset in [b"\x1b[m", b"\x1b[0m", b"\x1b(B", b"\x1b[2J", b"\x1b[J"]:
                 t.expect(reset not in sent, "%s sent %r: %r" % (name, reset, sent))
-            # Two cells of at most 40 glyphs of 3 bytes, their colours and the moves between.
-            t.expect(len(sent) < 300, "%s sent %d bytes: %r" % (name, len(sent), sent))
+            # Two cells: a move, their colours and a glyph and its repeat each.
+            t.expect(len(sent) < 80, "%s sent %d bytes: %r" % (name, len(sent), sent))
 
 
 def check_suspend_key_gives_back_the_cursor_style(binary):
@@ -332,5 +406,7 @@ if __name__ == "__main__":
     t.run_checks([check_bell, check_bell_in_view_mode, check_decscusr,
                   check_shapes_where_the_entry_lacks_ss, check_break_with_styled_cursor,
                   check_exit_without_style, check_linux_console, check_without_style_sequence,
-                  check_grid_move_is_light, check_padding_only_where_the_entry_needs_it,
+                  check_grid_move_is_light, check_repeats_by_environment,
+                  check_erases_where_there_is_no_repeat, check_repeats_inside_tmux,
+                  check_padding_only_where_the_entry_needs_it,
                   check_suspend_key_gives_back_the_cursor_style])
