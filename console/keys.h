@@ -5,6 +5,7 @@
 constexpr int kKeyExtended = 0;
 constexpr int kKeyCtrlA = 1;
 constexpr int kKeyCtrlB = 2;
+constexpr int kKeyCtrlG = 7;
 constexpr int kKeyBackspace = 8;
 constexpr int kKeyTab = 9;
 constexpr int kKeyEnter = 13;

@@ -131,6 +131,16 @@ int CurrentVideoMode() {
   return Screen.video_mode;
 }
 
+void RestoreScreen(const ConsoleScreen& copy) {
+  const int bells = Screen.bells;
+  const TextMode text_mode = Screen.text_mode;
+  const int video_mode = Screen.video_mode;
+  Screen = copy;
+  Screen.bells = bells;
+  Screen.text_mode = text_mode;
+  Screen.video_mode = video_mode;
+}
+
 void ResetScreen(TextMode mode, int video_mode) {
   Screen = ConsoleScreen{};
   Screen.text_mode = mode;

@@ -74,7 +74,8 @@ struct ConsoleScreen {
 };
 
 // Written only by console/screen.cpp (and reset by the backends at start-up); read by the
-// backends to show it and by tests to check it.
+// backends to show it, by the help to put it back afterwards (RestoreScreen) and by tests to
+// check it.
 extern ConsoleScreen Screen;
 
 // Output window, clearing and cursor.
@@ -110,6 +111,11 @@ void SetConsoleCursorShape(std::uint16_t shape);
 TextMode CurrentTextMode();
 void SwitchTextMode(TextMode mode);
 int CurrentVideoMode();
+
+// Puts back a screen as it was copied from Screen earlier: every cell, the cursor's position and
+// shape, the colours and the window, so that whatever was drawn over it since is gone. The bell
+// count and the modes stay as they are.
+void RestoreScreen(const ConsoleScreen& copy);
 
 // Puts the screen into the state of a console just switched on (used by the backends at start).
 void ResetScreen(TextMode mode, int video_mode);

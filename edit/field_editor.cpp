@@ -5,6 +5,7 @@
 #include "console/backend.h"
 #include "console/screen.h"
 #include "edit/ending.h"
+#include "edit/help.h"
 #include "screen/cells.h"
 #include "screen/cursor.h"
 
@@ -117,6 +118,7 @@ void Delete(Field& field) {
 void ActOnScan(Field& field, int scan) {
   switch (scan) {
     case kScanDel: Delete(field); break;
+    case kScanF1: ShowHelp(field.rules.place); break;
     case kScanIns:
       InsertMode = !InsertMode;
       if (field.rules.ins_shows_mode) ApplyEditCursor(InsertMode);
@@ -149,6 +151,8 @@ void ActOnCharacter(Field& field, int key) {
   const int typed = TypedByte(field, key);
   if (key == kKeyBackspace)
     Backspace(field);
+  else if (key == kKeyCtrlG)
+    ShowHelp(field.rules.place);
   else if (typed >= 0)
     Type(field, static_cast<unsigned char>(typed));
 }

@@ -13,10 +13,13 @@
 //                 the cursor shape
 //   bytes shown   as the cell column's glyphs (a       written as characters
 //                 Reply String's 13 as «)
+//
+// In both, F1 and Ctrl+G show the help of the place the rules name, and change nothing else.
 #pragma once
 
 #include "console/keys.h"
 #include "screen/layout.h"
+#include "screen/status_line.h"
 
 // The insert/overwrite flag of both editors (true: insert). Written only by EditField: set to
 // the editor's start mode at entry, toggled by Ins, and not reset at return. Read by EditField,
@@ -37,6 +40,7 @@ struct FieldRules {
   bool starts_in_insert;
   bool ins_shows_mode;  // Ins also sets the insert or overwrite cursor shape
   int glyph_column;     // 1-3: bytes show as that grid column's glyphs; 0: written as characters
+  Place place;          // whose keys F1 and Ctrl+G show (edit/help.h)
 };
 
 enum class FieldEnd { kAccepted, kCancelled };

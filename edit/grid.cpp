@@ -8,6 +8,7 @@
 #include "console/services/command_line.h"
 #include "edit/cell_editor.h"
 #include "edit/ending.h"
+#include "edit/help.h"
 #include "edit/history.h"
 #include "edit/prompts.h"
 #include "edit/select.h"
@@ -93,6 +94,7 @@ std::optional<PassOutcome> ActOnExtendedKey(int scan) {
     case kScanRight:
       CurrentCell.column = CurrentCell.column == kGridColumns ? 1 : CurrentCell.column + 1;
       break;
+    case kScanF1: ShowHelp(Place::kGrid); break;
     case kScanF9: return PassOutcome::kOpenAnother;
     case kScanF10: SaveOrRefuse(); return PassOutcome::kQuit;
     case kScanAltEsc: return PassOutcome::kOpenAnother;
@@ -112,6 +114,7 @@ std::optional<PassOutcome> ActOnKey(int key) {
     case kKeyCtrlA: return PassOutcome::kOpenAnother;
     case kKeyCtrlB: return PassOutcome::kQuit;
     case kKeyEnter: EditCurrentCell(); break;
+    case kKeyCtrlG: ShowHelp(Place::kGrid); break;
     case 'S':
     case 's': SaveOrRefuse(); break;
     case 'L':

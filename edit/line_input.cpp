@@ -8,19 +8,18 @@ namespace {
 
 constexpr int kMostCharacters = 255;
 
-constexpr FieldRules kLineInputRules{FieldEnding::kByEnterOrEsc, /*starts_in_insert=*/true,
-                                     /*ins_shows_mode=*/false, /*glyph_column=*/0};
-
 }  // namespace
 
-Text<255> LineInput(std::string_view default_text, std::uint16_t width) {
+Text<255> LineInput(std::string_view default_text, std::uint16_t width, Place place) {
+  const FieldRules rules{FieldEnding::kByEnterOrEsc, /*starts_in_insert=*/true,
+                         /*ins_shows_mode=*/false, /*glyph_column=*/0, place};
   const int w = width < 1 ? 1 : width > kMostCharacters ? kMostCharacters : width;
   const std::string_view shown = default_text.substr(0, static_cast<std::size_t>(w));
   unsigned char bytes[kMostCharacters] = {};
   std::memcpy(bytes, shown.data(), shown.size());
   int length = static_cast<int>(shown.size());
   Text<255> result;
-  if (EditField(bytes, w, length, kLineInputRules) == FieldEnd::kAccepted)
+  if (EditField(bytes, w, length, rules) == FieldEnd::kAccepted)
     SetText(result, std::string_view(reinterpret_cast<const char*>(bytes),
                                      static_cast<std::size_t>(length)));
   else

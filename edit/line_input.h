@@ -9,5 +9,6 @@
 
 // Edits a text of at most width characters at the cursor, showing the free positions shaded.
 // Returns the edited text on Enter and the default, unchanged, on Esc. Starts in insert mode;
-// writes only inside the field and changes neither colours nor the cursor shape.
-Text<255> LineInput(std::string_view default_text, std::uint16_t width);
+// writes only inside the field and changes neither colours nor the cursor shape. F1 and Ctrl+G
+// show the help of the place, the prompt that reads the text.
+Text<255> LineInput(std::string_view default_text, std::uint16_t width, Place place);

@@ -23,7 +23,7 @@ bool TakeTrackFileName(bool first_pass) {
   // could turn into another name.
   Text<255> typed;
   const bool from_command_line = ArgumentCount() >= 1 && first_pass;
-  if (!from_command_line) typed = LineInput("", kTrackFileNameWidth);
+  if (!from_command_line) typed = LineInput("", kTrackFileNameWidth, Place::kNamePrompt);
   const std::string_view given = from_command_line ? FirstArgument() : TextView(typed);
   GotoXY(kFileValueColumn, kFileNameRow);
   for (int i = 0; i < kTrackFileNameWidth; ++i) WriteChar(' ');
@@ -58,7 +58,8 @@ Text<255> PromptLinkNumber(std::string_view current) {
   // shown whole and Enter on it keeps that link.
   const int shown = static_cast<int>(current.size());
   const int width = shown > kLinkPromptWidth ? shown : kLinkPromptWidth;
-  const Text<255> entered = LineInput(current, static_cast<std::uint16_t>(width));
+  const Text<255> entered =
+      LineInput(current, static_cast<std::uint16_t>(width), Place::kLinkPrompt);
   SetCursorShape(CursorShapes.hidden);
   GotoXY(kLinkValueColumn, kFileNameRow);
   for (int i = 0; i < width; ++i) WriteChar(' ');

@@ -18,7 +18,10 @@
 //     grid step back and forth between the tables each change since the load left, the
 //     highlight on the cell that changed;
 //   - a loaded table equals the file's first 976 bytes, and after S the file's first 976 bytes
-//     equal the table and its length is what it was.
+//     equal the table and its length is what it was;
+//   - the help (F1, Ctrl+G) covers the table box with the cursor hidden and changes nothing, and
+//     the key that closes it leaves the place, the table, the buffers, the cursor and every cell
+//     but the clock as they were before the help opened.
 // The first broken invariant ends the session and is kept in problem().
 //
 // Test code: it uses the standard library freely. Header-only, so the fuzz targets built by
@@ -53,7 +56,7 @@
 
 namespace watch {
 
-enum class Mode { kNone, kGrid, kCell, kLinkPrompt, kNamePrompt, kUnknown };
+enum class Mode { kNone, kGrid, kCell, kLinkPrompt, kNamePrompt, kHelp, kUnknown };
 
 inline const char* ModeName(Mode mode) {
   switch (mode) {
@@ -62,6 +65,7 @@ inline const char* ModeName(Mode mode) {
     case Mode::kCell: return "cell editor";
     case Mode::kLinkPrompt: return "link prompt";
     case Mode::kNamePrompt: return "name prompt";
+    case Mode::kHelp: return "help";
     default: return "unknown";
   }
 }
@@ -70,6 +74,8 @@ constexpr unsigned char kShade = 176;
 constexpr int kLinkColumn = 71;
 constexpr int kNameColumn = 21;
 constexpr int kPromptRow = 2;
+constexpr int kHelpTopRow = 5;  // the help covers the table box, rows 5-24, columns 6-75
+constexpr int kHelpLeftColumn = 6;
 
 // Screen positions, 0-based, as a mask.
 struct Mask {
@@ -208,22 +214,35 @@ class WatchedSession {
     last_key_.clear();
     widest_link_ = 2;
     draining_ = false;
+    drained_ = 0;
+    in_help_ = false;
     tables_.clear();
     at_ = 0;
     SetBeforeKeyHook([this, &source](int) {
       if (KeysPending() > 0) return;  // the second code of an extended key
       const Mode mode = CurrentMode();
-      if (problem_.empty()) CheckAfterKey(mode);
-      // The state before the key; the source cannot change it (it may move the clock).
-      previous_ = Snapshot{mode, Screen, TrackTable, CurrentCell, {}, {}};
-      std::memcpy(previous_.edit, CellBuffers.edit_buffer, sizeof CellBuffers.edit_buffer);
-      std::memcpy(previous_.saved, CellBuffers.saved_buffer, sizeof CellBuffers.saved_buffer);
-      previous_.link_width = LinkPromptWidth();
+      if (mode == Mode::kHelp) {
+        // The state before the key that opened the help stays the one to compare with.
+        if (problem_.empty()) CheckHelpShown();
+      } else {
+        if (problem_.empty()) in_help_ ? CheckHelpClosed(mode) : CheckAfterKey(mode);
+        // The state before the key; the source cannot change it (it may move the clock).
+        previous_ = Snapshot{mode, Screen, TrackTable, CurrentCell, {}, {}};
+        std::memcpy(previous_.edit, CellBuffers.edit_buffer, sizeof CellBuffers.edit_buffer);
+        std::memcpy(previous_.saved, CellBuffers.saved_buffer, sizeof CellBuffers.saved_buffer);
+        previous_.link_width = LinkPromptWidth();
+      }
+      in_help_ = mode == Mode::kHelp;
       std::vector<int> key;
       if (problem_.empty() && !draining_) key = source(mode);
       if (key.empty()) {
         draining_ = true;
         key = EndingKey(mode);
+        // A program that a fault keeps from ending on the ending keys is stopped by a break.
+        if (++drained_ > kMostEndingKeys) {
+          Fail("the program did not end on the ending keys");
+          key = {kScriptBreak};
+        }
       }
       last_key_ = key;
       QueueKeys(key);
@@ -247,6 +266,8 @@ class WatchedSession {
 
   // What the program waits in, from the cursor: hidden in the grid, visible in a cell or prompt.
   static Mode CurrentMode() {
+    // The help's box stands on blue where the table box's top left corner is on black.
+    if (Screen.cells[kHelpTopRow - 1][kHelpLeftColumn - 1].background == kBlue) return Mode::kHelp;
     const bool visible = LookOfCursorShape(Screen.cursor_shape) != CursorLook::kHidden;
     const int x = Screen.cursor_column;
     const int y = Screen.cursor_row;
@@ -323,6 +344,53 @@ class WatchedSession {
       case Mode::kNamePrompt: CheckPrompt(kNameColumn, 12); break;
       default: break;
     }
+  }
+
+  // The help opened: nothing but the table box changed, and the cursor is hidden.
+  void CheckHelpShown() {
+    ++keys_checked_;
+    if (LookOfCursorShape(Screen.cursor_shape) != CursorLook::kHidden)
+      return Fail("the cursor shows over the help");
+    if (std::memcmp(&TrackTable, &previous_.table, sizeof TrackTable) != 0)
+      return Fail("the help changed the table");
+    for (int row = 1; row <= kScreenRows; ++row)
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        const bool box =
+            row >= kHelpTopRow && row <= 24 && column >= kHelpLeftColumn && column <= 75;
+        const bool clock = (row == 2 && column >= 37 && column <= 48) ||
+                           (row == 3 && column >= 39 && column <= 46);
+        if (!box && !clock &&
+            !SameCell(Screen.cells[row - 1][column - 1],
+                      previous_.screen.cells[row - 1][column - 1]))
+          return Fail("the help drew outside the table box, at column " + std::to_string(column) +
+                      ", row " + std::to_string(row));
+      }
+  }
+
+  // The key that closed the help did nothing else: all is as before the help opened, but for
+  // the clock, which the grid may have brought up to date.
+  void CheckHelpClosed(Mode mode) {
+    ++keys_checked_;
+    if (mode != previous_.mode) return Fail("the key that closed the help left its place");
+    if (std::memcmp(&TrackTable, &previous_.table, sizeof TrackTable) != 0 ||
+        std::memcmp(CellBuffers.edit_buffer, previous_.edit, sizeof previous_.edit) != 0 ||
+        std::memcmp(CellBuffers.saved_buffer, previous_.saved, sizeof previous_.saved) != 0)
+      return Fail("the help or the key that closed it changed the table or the edit");
+    if (CurrentCell.column != previous_.cell.column || CurrentCell.row != previous_.cell.row)
+      return Fail("the help or the key that closed it moved the highlight");
+    if (Screen.cursor_column != previous_.screen.cursor_column ||
+        Screen.cursor_row != previous_.screen.cursor_row ||
+        Screen.cursor_shape != previous_.screen.cursor_shape)
+      return Fail("the cursor is not back where it was, as it was, after the help");
+    for (int row = 1; row <= kScreenRows; ++row)
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        const bool clock = mode == Mode::kGrid && ((row == 2 && column >= 37 && column <= 48) ||
+                                                   (row == 3 && column >= 39 && column <= 46));
+        if (!clock && !SameCell(Screen.cells[row - 1][column - 1],
+                                previous_.screen.cells[row - 1][column - 1]))
+          return Fail("the screen is not back as it was after the help, at column " +
+                      std::to_string(column) + ", row " + std::to_string(row));
+      }
   }
 
   void CheckFrame() {
@@ -610,6 +678,9 @@ class WatchedSession {
   std::vector<int> last_key_;
   int widest_link_ = 2;
   bool draining_ = false;
+  int drained_ = 0;  // ending keys given since the session began to end
+  static constexpr int kMostEndingKeys = 100;
+  bool in_help_ = false;  // the key given last closes the help
   int keys_checked_ = 0;
   std::string problem_;
 };

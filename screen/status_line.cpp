@@ -10,17 +10,88 @@ namespace {
 
 constexpr std::string_view kItemGap = "  ";
 
-constexpr PlaceKey kGridKeys[] = {{"Enter", "edit"}, {"S", "save"},          {"L", "link"},
-                                  {"F9", "open"},    {"F10", "save & quit"}, {"Esc", "quit"}};
+// Every place ends with the help's keys, which the status line leaves out.
+constexpr PlaceKey kHelpKeys = {"F1  Ctrl+G", "", "this help"};
+
+constexpr PlaceKey kGridKeys[] = {
+    {"Arrows", "", "move over the cells; they wrap at the edges"},
+    {"Enter", "edit", "edit the highlighted cell"},
+    {"S", "save", "save the table to the file"},
+    {"L", "link",
+     "open another link of the family: Backspace the number shown, type the new one, Enter"},
+    {"U  R", "", "undo, redo the last change of a cell"},
+    {"F9", "open", "open another family; edits not saved are dropped"},
+    {"F10", "save & quit", "save and quit"},
+    {"Esc", "quit", "quit; edits not saved are dropped"},
+    kHelpKeys,
+};
 // S is left out: nothing is saved in view mode.
 constexpr PlaceKey kViewGridKeys[] = {
-    {"Enter", "edit"}, {"L", "link"}, {"F9", "open"}, {"F10", "quit"}, {"Esc", "quit"}};
+    {"Arrows", "", "move over the cells; they wrap at the edges"},
+    {"Enter", "edit", "edit a cell to try it out: nothing is saved"},
+    {"L", "link",
+     "show another link of the family: Backspace the number shown, type the new one, Enter"},
+    {"U  R", "", "undo, redo the last change of a cell"},
+    {"F9", "open", "show another family"},
+    {"F10", "quit", "quit"},
+    {"Esc", "quit", "quit"},
+    kHelpKeys,
+};
 // \xAE is the glyph of a typed Enter (\u00AB), \x1B that of a typed Esc (\u2190).
-constexpr PlaceKey kCellEditorKeys[] = {{"F10", "keep"},
-                                        {"F9", "drop"},
-                                        {"Ins", "insert/overwrite"},
-                                        {"Enter", "as \xAE"},
-                                        {"Esc", "as \x1B"}};
+constexpr PlaceKey kCellEditorKeys[] = {
+    {"Characters", "", "typed over the text, or inserted after Ins"},
+    {"F10", "keep", "keep the edit, into the table; Ctrl+A as well"},
+    {"F9", "drop", "drop the edit; Ctrl+B as well"},
+    {"Ins", "insert/overwrite", "insert or overwrite; the cursor shows which"},
+    {"Enter", "as \xAE", "stored in the text as \xAE (byte 174), a line break"},
+    {"Esc", "as \x1B", "stored in the text as \x1B (byte 27)"},
+    {"Left  Right", "", "move in the cell; Home, End: to its start, its end"},
+    {"Backspace  Del", "", "delete before the cursor, under it"},
+    kHelpKeys,
+};
+// The two prompts edit their text as the cell editor does, but start in insert mode.
+constexpr PlaceKey kNamePromptKeys[] = {
+    {"Characters", "",
+     "the track file's name: FOO opens FOO.!01, FOO.!03 its link 3; a new name is created"},
+    {"Enter", "", "open it; an empty name quits"},
+    {"Esc", "", "quit"},
+    {"Backspace  Del", "", "delete before the cursor, under it"},
+    {"Left  Right", "", "move; Home, End: to the start, to the end"},
+    {"Ins", "", "overwrite or insert (insert at first)"},
+    kHelpKeys,
+};
+constexpr PlaceKey kViewNamePromptKeys[] = {
+    {"Characters", "",
+     "the track file's name: FOO shows FOO.!01, FOO.!03 its link 3, when the file can be read"},
+    {"Enter", "", "show it; an empty name quits"},
+    {"Esc", "", "quit"},
+    {"Backspace  Del", "", "delete before the cursor, under it"},
+    {"Left  Right", "", "move; Home, End: to the start, to the end"},
+    {"Ins", "", "overwrite or insert (insert at first)"},
+    kHelpKeys,
+};
+constexpr PlaceKey kLinkPromptKeys[] = {
+    {"Digits", "",
+     "the link's number; the one shown is this link's: Backspace it first (after 1, a typed 2 "
+     "gives 12)"},
+    {"Enter", "", "open that link; a new number creates it; edits not saved are dropped"},
+    {"Esc", "", "load this link again from the file; edits not saved are dropped"},
+    {"Backspace  Del", "", "delete before the cursor, under it"},
+    {"Left  Right", "", "move; Home, End: to the start, to the end"},
+    {"Ins", "", "overwrite or insert (insert at first)"},
+    kHelpKeys,
+};
+constexpr PlaceKey kViewLinkPromptKeys[] = {
+    {"Digits", "",
+     "the link's number; the one shown is this link's: Backspace it first (after 1, a typed 2 "
+     "gives 12)"},
+    {"Enter", "", "show that link, when it can be read; edits tried out are dropped"},
+    {"Esc", "", "show this link again as the file holds it; edits tried out are dropped"},
+    {"Backspace  Del", "", "delete before the cursor, under it"},
+    {"Left  Right", "", "move; Home, End: to the start, to the end"},
+    {"Ins", "", "overwrite or insert (insert at first)"},
+    kHelpKeys,
+};
 
 constexpr std::string_view kReadOnly = "READ-ONLY";
 
@@ -44,6 +115,10 @@ bool AppendWhole(StatusText& line, std::string_view first, std::string_view seco
 PlaceWords WordsOf(Place place, bool view_only) {
   switch (place) {
     case Place::kCellEditor: return {"", kCellEditorKeys};
+    case Place::kNamePrompt:
+      return view_only ? PlaceWords{"", kViewNamePromptKeys} : PlaceWords{"", kNamePromptKeys};
+    case Place::kLinkPrompt:
+      return view_only ? PlaceWords{"", kViewLinkPromptKeys} : PlaceWords{"", kLinkPromptKeys};
     case Place::kGrid: break;
   }
   return view_only ? PlaceWords{kReadOnly, kViewGridKeys} : PlaceWords{"", kGridKeys};
@@ -54,7 +129,8 @@ StatusText StatusLineText(std::string_view version, const PlaceWords& words) {
   AppendText(line, kProgramLabel);
   AppendText(line, version);
   bool fits = words.lead.empty() || AppendWhole(line, words.lead);
-  for (const PlaceKey& key : words.keys) fits = fits && AppendWhole(line, key.key, key.action);
+  for (const PlaceKey& key : words.keys)
+    if (!key.action.empty()) fits = fits && AppendWhole(line, key.key, key.action);
   while (line.length < kStatusTextWidth) AppendChar(line, ' ');
   return line;
 }

@@ -1,10 +1,10 @@
 // The status line on row 25: the program's name and version, the mark of unsaved edits right
 // after them, and what the keys do in the place where the user is.
 //
-// A place is where keys are read: the grid and the cell editor. Each has its own words on the
-// status line, from one table (WordsOf); in view mode the grid names what it does there, since
-// nothing is saved. The table is also the one list of each place's keys for anything else that
-// names them.
+// A place is where keys are read: the grid, the cell editor and the two prompts. Each has its own
+// words on the status line, from one table (WordsOf); in view mode the grid names what it does
+// there, since nothing is saved. The table is also the one list of each place's keys for anything
+// else that names them: the help (edit/help.h) shows each key with what it does.
 #pragma once
 
 #include <span>
@@ -16,12 +16,16 @@
 enum class Place {
   kGrid,        // moving over the cells
   kCellEditor,  // editing a cell in place
+  kNamePrompt,  // typing a track file's name in the header
+  kLinkPrompt,  // typing a link number in the header
 };
 
-// One key of a place as the status line names it: "Enter" and "edit".
+// One key of a place: as the status line names it, "Enter" and "edit", and what the help says
+// it does. A key without an action is left off the status line.
 struct PlaceKey {
   std::string_view key;
   std::string_view action;
+  std::string_view help;
 };
 
 // What the status line says in a place: the words before the keys (empty for none) and the keys.
@@ -30,7 +34,8 @@ struct PlaceWords {
   std::span<const PlaceKey> keys;
 };
 
-// The words of a place's status line. In view mode (view_only) the grid has its own.
+// The words of a place's status line. In view mode (view_only) the grid and the prompts have
+// their own.
 PlaceWords WordsOf(Place place, bool view_only);
 
 // The status line's text takes columns 1-78; columns 79 and 80 stay blank.

@@ -130,7 +130,7 @@ const EditCase kEditCases[] = {
              Ext(kScanDown),
              Ext(kScanPageUp),
              Ext(kScanPageDown),
-             Ext(kScanF1),
+             Ext(kScanF2),
              Ext(kScanF8),
              Ext(kScanF11),
              Ext(kScanF12),

@@ -67,7 +67,7 @@ TEST_F(GridTest, TheHighlightMovesAndWrapsAroundInAllFourDirections) {
       {"Down, Down, Right", Script({kDown, kDown, kRight}), {2, 3}},
       {"keys without a meaning in the grid",
        Script({{'x', kKeyTab, 3, 200},
-               Ext(kScanF1),
+               Ext(kScanF2),
                Ext(kScanPageUp),
                Ext(kScanHome),
                Ext(kScanIns),

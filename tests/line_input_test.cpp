@@ -31,8 +31,8 @@ Outcome RunLineInput(const std::string& default_text, int width, const std::vect
   GotoXY(kX0, kY0);
   Outcome outcome;
   RunWithKeys(keys, [&] {
-    outcome.result =
-        std::string(TextView(LineInput(default_text, static_cast<std::uint16_t>(width))));
+    outcome.result = std::string(
+        TextView(LineInput(default_text, static_cast<std::uint16_t>(width), Place::kLinkPrompt)));
   });
   outcome.bells = Screen.bells;
   return outcome;
@@ -123,7 +123,7 @@ const LineCase kLineCases[] = {
      0},
     {"Tab, control codes, codes above 126 and function keys are ignored without a bell", "ab", 5,
      Script({{kKeyTab, kKeyCtrlA, kKeyCtrlB, 127, 128, 200, 255},
-             Ext(kScanF1),
+             Ext(kScanF2),
              Ext(kScanF9),
              Ext(kScanF10),
              Ext(kScanUp),

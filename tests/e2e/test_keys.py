@@ -43,13 +43,6 @@ def track_string(path, entry):
     return field.split(b"\0")[0]
 
 
-def pane_without_clock(s):
-    """The pane's rows with their colours, leaving out rows 2 and 3, where the date and the clock
-    change when the minute turns."""
-    rows = s.tmux("capture-pane", "-p", "-e", "-N", "-t", "0").split("\n")
-    return [row for number, row in enumerate(rows, 1) if number not in (2, 3)]
-
-
 def check_entry(binary, term):
     key = {name: capability(term, name) for name in
            ["kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1", "kpp", "knp",
@@ -152,17 +145,17 @@ def check_tmux_named_keys(binary):
     """The keys as tmux itself sends them, Ctrl+A and Ctrl+B included (prefix off)."""
     with t.Scratch() as cwd, t.Session(binary, ["NAMED"], cwd=cwd) as s:
         t.wait_grid(s)
-        # Page Up, Page Down and F1 change nothing on the grid.
+        # Page Up, Page Down and F2 change nothing on the grid.
         s.wait_stable()
-        before = pane_without_clock(s)
-        s.keys("PPage", "NPage", "F1", "F12", "M-x")
+        before = t.pane_without_clock(s)
+        s.keys("PPage", "NPage", "F2", "F12", "M-x")
         s.keys("Down")
         t.wait_highlight(s, 1, 2)
         s.keys("Up")
         t.wait_highlight(s, 1, 1)
         s.wait_stable()
-        after = pane_without_clock(s)
-        t.expect(before == after, "Page Up, Page Down, F1, F12 or Alt+x changed the screen")
+        after = t.pane_without_clock(s)
+        t.expect(before == after, "Page Up, Page Down, F2, F12 or Alt+x changed the screen")
 
         s.keys("Enter")
         t.wait_cursor(s, 11, 8)
@@ -221,14 +214,14 @@ def check_modified_function_keys(binary):
 
                 # In the grid, with that edit not saved: nothing changes, nothing is written.
                 s.wait_stable()
-                before = pane_without_clock(s)
+                before = t.pane_without_clock(s)
                 s.keys(*MODIFIED_KEYS)
                 s.keys("Down")  # read after all of them
                 t.wait_highlight(s, 1, 2)
                 s.keys("Up")
                 t.wait_highlight(s, 1, 1)
                 s.wait_stable()
-                t.expect(pane_without_clock(s) == before, "a modified key changed the screen")
+                t.expect(t.pane_without_clock(s) == before, "a modified key changed the screen")
                 with open(path, "rb") as f:
                     t.expect(f.read() == created, "a modified key saved the file")
                 t.expect(not s.ended(), "a modified key ended the program")

@@ -363,6 +363,13 @@ def wait_cell(session, column, row, text, timeout=10.0):
                      "cell %d,%d showing %r" % (column, row, expected), timeout)
 
 
+def pane_without_clock(s):
+    """The pane's rows with their colours, leaving out rows 2 and 3, where the date and the clock
+    change when the minute turns."""
+    rows = s.tmux("capture-pane", "-p", "-e", "-N", "-t", "0").split("\n")
+    return [row for number, row in enumerate(rows, 1) if number not in (2, 3)]
+
+
 def wait_grid(session, timeout=10.0):
     """Waits for the grid editor of a freshly opened file: the frame and a highlighted cell."""
     session.wait_text(6, 7, "Num", timeout)
