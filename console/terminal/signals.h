@@ -38,7 +38,7 @@ void StopProgramHere();
 //     OpenFileForReading, IdentifyFile, SameFileUnchanged, ReadFileAt, AppendToFile,
 //     SetFileLength, SyncFile, CloseFile and RemoveFileIfSame (console/services/files.h),
 //     the report's AppendPlain, AppendVisible and AddExitNote (console/services/report.h), and
-//     DecimalText and TextView (console/text.h);
+//     DecimalText and TextView (console/text.h) and DecodeUtf8 (console/utf8.h);
 //   WriteExitNotes (console/services/report.h);
 //   and the system's signal, sigfillset, sigemptyset, sigaddset, sigprocmask, raise and _exit.
 // Each of these is async-signal-safe: only async-signal-safe system calls, fixed buffers, plain
