@@ -63,15 +63,12 @@ uninstall:
 	while IFS= read -r file || [ -n "$$file" ]; do rm -f -- "$$file"; done < $(INSTALLED)
 	rm -f $(INSTALLED)
 
-# The Debian package, build-deb/quorvax_VERSION_ARCH.deb, from a Release build without tests,
-# compiled and linked with Debian's hardening flags (from dpkg-buildflags).
-DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+# The Debian source and binary packages (debian/), built by dpkg-buildpackage from a copy of the
+# sources in build-deb/: build-deb/quorvax_VERSION_ARCH.deb, the .dsc and its tarball, the
+# .changes. Two runs on one commit give the same files.
 deb:
-	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" $(CMAKE_FLAGS)
-	cmake --build build-deb -j $(JOBS)
-	cd build-deb && cpack -G DEB
+	@$(PREREQUISITES) package
+	scripts/build-deb.sh -j$(JOBS)
 
 # Draws doc/screen.svg, the README's picture, again from what the program shows now.
 screen-picture: program

@@ -39,7 +39,6 @@ man-db           test       cmd:man                         the man page test: i
 bash-completion  test       file:/usr/share/bash-completion/bash_completion  the completion test, which loads dist/quorvax.bash as bash does
 build-essential  package    deb:build-essential             dpkg-buildpackage, which checks for it before a build
 dpkg-dev         package    cmd:dpkg-buildpackage           building the Debian source and binary packages
-file             package    cmd:file                        CPack, which finds the binaries to strip with it
 debhelper        package    cmd:dh                          debian/rules (debhelper compat 13)
 lintian          package    cmd:lintian                     checking the Debian packages
 autopkgtest      package    cmd:autopkgtest                 running debian/tests against the installed package
