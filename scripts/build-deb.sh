@@ -28,8 +28,9 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
   tar --exclude=./build --exclude='./build-*' -cf - . | tar -C "$copy" -xf -
 fi
-# The copy's files all get one time, so that the source package does not depend on when the
-# checkout was made.
+# The copy's files all get the same modes whatever the umask of the checkout, and one time, so
+# that the source package does not depend on when and by whom the checkout was made.
+chmod -R u+rwX,go=rX "$copy"
 if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
   find "$copy" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 fi
