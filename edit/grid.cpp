@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/services/command_line.h"
+#include "console/services/files.h"
 #include "edit/cell_editor.h"
 #include "edit/ending.h"
 #include "edit/help.h"
@@ -28,12 +29,12 @@ namespace {
 // The status line's mark follows the table: drawn or taken away only when that changes.
 void ShowModifiedMark() {
   const bool modified = TableHasUnsavedEdits();
-  if (modified != ModifiedMarkShown) DrawModifiedMark(modified);
+  if (modified != StatusLine.mark_shown) DrawModifiedMark(modified);
 }
 
 // While the cell editor runs, the status line names its keys; the grid's come back after.
 void EditCurrentCell() {
-  DrawStatusLine(Place::kCellEditor, ModifiedMarkShown);
+  DrawStatusLine(Place::kCellEditor, TableHasUnsavedEdits());
   SetCursorShape(CursorShapes.standard);
   const SelectedCell selected = SelectCell(CurrentCell.column, CurrentCell.row);
   GotoXY(CellScreenColumn(CurrentCell.column), CellScreenRow(CurrentCell.row));
@@ -43,12 +44,24 @@ void EditCurrentCell() {
   DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
 }
 
-// S and F10: in view mode nothing is written, and the bell says so.
-void SaveOrRefuse() {
-  if (ViewOnly)
+// S and F10: in view mode nothing is written, and the bell says so. Returns whether it saved.
+bool SaveOrRefuse() {
+  if (ViewOnly) {
     SoundBell();
-  else
-    SaveTrackFile();
+    return false;
+  }
+  SaveTrackFile();
+  return true;
+}
+
+// S: the status line says which file now holds the table, until the next key. The help is no
+// such key: it shows over the table and leaves the screen as it was.
+void SaveAndSaySo() {
+  if (SaveOrRefuse()) DrawSavedNotice(LeafOfPath(TextView(DiskFile.path)));
+}
+
+void EndSavedNotice() {
+  if (StatusLine.saved_notice_shown) DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
 }
 
 // U and R: the last change of a cell is taken back, or made again, and the highlight moves to that
@@ -67,24 +80,25 @@ void UndoOrRedo(HistoryStep step) {
 // dropped. In view mode a link that cannot be read is not opened: the bell sounds and the current
 // link stays, with the table as it is.
 void SwitchLink() {
-  const Text<255> typed = PromptLinkNumber(TextView(OfferedLinkText()));
-  if (!SwitchToTypedLink(TextView(typed))) {
+  const Text<255> typed = PromptLinkNumber(TextView(OfferedLinkText()), TableHasUnsavedEdits());
+  if (SwitchToTypedLink(TextView(typed))) {
+    FillEmptyCells();
+    OpenTrackFile();
+    ForgetChanges();
+    DrawTrackTable();
+    CurrentFile.link_count = CountLinks();
+  } else {
     SoundBell();
-    ShowFileInfo();
-    return;
   }
-  FillEmptyCells();
-  OpenTrackFile();
-  ForgetChanges();
-  DrawTrackTable();
-  CurrentFile.link_count = CountLinks();
   ShowFileInfo();
+  DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
 }
 
 // The grid's extended keys: the arrows move with wrap-around, F9 and F10 end the pass, and so do
 // the extended keys with scan codes 1 and 2 (edit/ending.h); every other one does nothing.
 // Returns how the pass ends, or nothing when it goes on.
 std::optional<PassOutcome> ActOnExtendedKey(int scan) {
+  if (scan != kScanF1) EndSavedNotice();
   switch (scan) {
     case kScanUp: CurrentCell.row = CurrentCell.row == 1 ? kGridRows : CurrentCell.row - 1; break;
     case kScanDown: CurrentCell.row = CurrentCell.row == kGridRows ? 1 : CurrentCell.row + 1; break;
@@ -108,15 +122,16 @@ std::optional<PassOutcome> ActOnExtendedKey(int scan) {
 // saving (edit/ending.h); every key not listed does nothing. Returns how the pass ends, or
 // nothing when it goes on.
 std::optional<PassOutcome> ActOnKey(int key) {
+  if (key == kKeyExtended) return ActOnExtendedKey(ReadKey());
+  if (key != kKeyCtrlG) EndSavedNotice();
   switch (key) {
-    case kKeyExtended: return ActOnExtendedKey(ReadKey());
     case kKeyEsc: return PassOutcome::kQuit;
     case kKeyCtrlA: return PassOutcome::kOpenAnother;
     case kKeyCtrlB: return PassOutcome::kQuit;
     case kKeyEnter: EditCurrentCell(); break;
     case kKeyCtrlG: ShowHelp(Place::kGrid); break;
     case 'S':
-    case 's': SaveOrRefuse(); break;
+    case 's': SaveAndSaySo(); break;
     case 'L':
     case 'l': SwitchLink(); break;
     case 'U':
@@ -134,6 +149,7 @@ PassOutcome RunGridEditor() {
   CellBuffers = CellBuffersRecord{};
   CurrentCell = Cell{};
   ForgetChanges();
+  DrawStatusLine(Place::kGrid, false);
   std::optional<PassOutcome> outcome;
   do {
     RefreshClock();

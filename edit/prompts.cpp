@@ -5,6 +5,7 @@
 #include "edit/line_input.h"
 #include "screen/cursor.h"
 #include "screen/layout.h"
+#include "screen/status_line.h"
 #include "track/names.h"
 #include "track/storage.h"
 
@@ -15,6 +16,8 @@ constexpr int kLinkPromptWidth = 2;  // wider only for a link number of three or
 // Reads the name once, from the command line or the prompt, and sets the name values from it.
 // Returns whether the name came from the command line.
 bool TakeTrackFileName(bool first_pass) {
+  const bool from_command_line = ArgumentCount() >= 1 && first_pass;
+  if (!from_command_line) DrawStatusLine(Place::kNamePrompt, false);
   SetBackground(kBlack);
   SetForeground(kGreen);
   GotoXY(kFileValueColumn, kFileNameRow);
@@ -22,7 +25,6 @@ bool TakeTrackFileName(bool first_pass) {
   // The command line's name is taken whole: cut to the 255 of a text, a long directory part
   // could turn into another name.
   Text<255> typed;
-  const bool from_command_line = ArgumentCount() >= 1 && first_pass;
   if (!from_command_line) typed = LineInput("", kTrackFileNameWidth, Place::kNamePrompt);
   const std::string_view given = from_command_line ? FirstArgument() : TextView(typed);
   GotoXY(kFileValueColumn, kFileNameRow);
@@ -49,7 +51,8 @@ void PromptTrackFileName(bool first_pass) {
   SetCursorShape(CursorShapes.hidden);
 }
 
-Text<255> PromptLinkNumber(std::string_view current) {
+Text<255> PromptLinkNumber(std::string_view current, bool unsaved_edits) {
+  DrawStatusLine(Place::kLinkPrompt, unsaved_edits);
   SetForeground(kGreen);
   SetBackground(kBlack);
   GotoXY(kLinkValueColumn, kFileNameRow);

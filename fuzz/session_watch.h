@@ -45,12 +45,14 @@
 #include "console/memory/memory.h"
 #include "console/screen.h"
 #include "console/services/command_line.h"
+#include "console/services/files.h"
 #include "edit/grid.h"
 #include "edit/history.h"
 #include "edit/select.h"
 #include "screen/frame.h"
 #include "screen/status_line.h"
 #include "track/names.h"
+#include "track/storage.h"
 #include "track/table.h"
 #include "version.h"
 
@@ -322,6 +324,7 @@ class WatchedSession {
     // What is on disk: the table after a load or S; at the name prompt the pass's edits are
     // dropped and no mark is due.
     if (loaded || saved || mode == Mode::kNamePrompt) on_disk_ = TrackTable;
+    saved_notice_ = saved && !ViewOnly;
     CheckFrame();
     CheckStatusLine(mode);
     CheckChangedScreen(mode);
@@ -409,13 +412,27 @@ class WatchedSession {
       }
   }
 
-  // The status line, blue over all 80 columns: the cell editor's keys in a cell, the grid's
-  // otherwise, with the mark after the version while the table is not what is on disk.
+  // What the status line says in each mode: the place's keys, or after S the name of the file
+  // written (whether it is the right file is checked on its own), until the next key.
+  PlaceWords ExpectedWords(Mode mode, bool modified) {
+    if (mode == Mode::kGrid && saved_notice_) {
+      notice_ = "Saved " + std::string(LeafOfPath(TextView(DiskFile.path)));
+      return PlaceWords{notice_, {}};
+    }
+    switch (mode) {
+      case Mode::kCell: return WordsOf(Place::kCellEditor, ViewOnly);
+      case Mode::kLinkPrompt: return WordsOf(Place::kLinkPrompt, ViewOnly, modified);
+      case Mode::kNamePrompt: return WordsOf(Place::kNamePrompt, ViewOnly);
+      default: return WordsOf(Place::kGrid, ViewOnly);
+    }
+  }
+
+  // The status line, blue over all 80 columns: the keys of the place, with the mark after the
+  // version while the table is not what is on disk.
   void CheckStatusLine(Mode mode) {
-    const Place place = mode == Mode::kCell ? Place::kCellEditor : Place::kGrid;
-    std::string expected(TextView(StatusLineText(QUORVAX_VERSION, WordsOf(place, ViewOnly))));
-    expected += "  ";
     const bool modified = std::memcmp(&TrackTable, &on_disk_, sizeof TrackTable) != 0;
+    std::string expected(TextView(StatusLineText(QUORVAX_VERSION, ExpectedWords(mode, modified))));
+    expected += "  ";
     if (modified) expected[kModifiedMarkColumn - 1] = static_cast<char>(kModifiedMark);
     for (int column = 1; column <= kScreenColumns; ++column) {
       const ScreenCell& cell = Screen.cells[kStatusRow - 1][column - 1];
@@ -677,6 +694,8 @@ class WatchedSession {
   std::size_t at_ = 0;
   std::vector<int> last_key_;
   int widest_link_ = 2;
+  bool saved_notice_ = false;  // S saved in the grid: the status line names the file
+  std::string notice_;
   bool draining_ = false;
   int drained_ = 0;  // ending keys given since the session began to end
   static constexpr int kMostEndingKeys = 100;

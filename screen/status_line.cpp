@@ -4,7 +4,7 @@
 #include "console/services/command_line.h"
 #include "version.h"
 
-bool ModifiedMarkShown = false;
+StatusLineRecord StatusLine;
 
 namespace {
 
@@ -53,8 +53,8 @@ constexpr PlaceKey kCellEditorKeys[] = {
 constexpr PlaceKey kNamePromptKeys[] = {
     {"Characters", "",
      "the track file's name: FOO opens FOO.!01, FOO.!03 its link 3; a new name is created"},
-    {"Enter", "", "open it; an empty name quits"},
-    {"Esc", "", "quit"},
+    {"Enter", "open/create", "open it; an empty name quits"},
+    {"Esc", "quit", "quit"},
     {"Backspace  Del", "", "delete before the cursor, under it"},
     {"Left  Right", "", "move; Home, End: to the start, to the end"},
     {"Ins", "", "overwrite or insert (insert at first)"},
@@ -63,8 +63,8 @@ constexpr PlaceKey kNamePromptKeys[] = {
 constexpr PlaceKey kViewNamePromptKeys[] = {
     {"Characters", "",
      "the track file's name: FOO shows FOO.!01, FOO.!03 its link 3, when the file can be read"},
-    {"Enter", "", "show it; an empty name quits"},
-    {"Esc", "", "quit"},
+    {"Enter", "open", "show it; an empty name quits"},
+    {"Esc", "quit", "quit"},
     {"Backspace  Del", "", "delete before the cursor, under it"},
     {"Left  Right", "", "move; Home, End: to the start, to the end"},
     {"Ins", "", "overwrite or insert (insert at first)"},
@@ -74,8 +74,9 @@ constexpr PlaceKey kLinkPromptKeys[] = {
     {"Digits", "",
      "the link's number; the one shown is this link's: Backspace it first (after 1, a typed 2 "
      "gives 12)"},
-    {"Enter", "", "open that link; a new number creates it; edits not saved are dropped"},
-    {"Esc", "", "load this link again from the file; edits not saved are dropped"},
+    {"Enter", "open/create",
+     "open that link; a new number creates it; edits not saved are dropped"},
+    {"Esc", "reload", "load this link again from the file; edits not saved are dropped"},
     {"Backspace  Del", "", "delete before the cursor, under it"},
     {"Left  Right", "", "move; Home, End: to the start, to the end"},
     {"Ins", "", "overwrite or insert (insert at first)"},
@@ -85,15 +86,38 @@ constexpr PlaceKey kViewLinkPromptKeys[] = {
     {"Digits", "",
      "the link's number; the one shown is this link's: Backspace it first (after 1, a typed 2 "
      "gives 12)"},
-    {"Enter", "", "show that link, when it can be read; edits tried out are dropped"},
-    {"Esc", "", "show this link again as the file holds it; edits tried out are dropped"},
+    {"Enter", "open", "show that link, when it can be read; edits tried out are dropped"},
+    {"Esc", "reload", "show this link again as the file holds it; edits tried out are dropped"},
     {"Backspace  Del", "", "delete before the cursor, under it"},
     {"Left  Right", "", "move; Home, End: to the start, to the end"},
     {"Ins", "", "overwrite or insert (insert at first)"},
     kHelpKeys,
 };
 
-constexpr std::string_view kReadOnly = "READ-ONLY";
+// The words of each place. The link prompt opens holding the current number with the cursor
+// after it, so a new number is typed after Backspace; both of its ending keys load a table, which
+// drops the unsaved edits of the one shown, and it says so while there are any.
+struct PlaceLine {
+  Place place;
+  bool view_only;
+  std::string_view lead;
+  std::string_view lead_with_edits;  // instead of lead while the table holds unsaved edits
+  std::span<const PlaceKey> keys;
+};
+constexpr PlaceLine kPlaceLines[] = {
+    {Place::kGrid, false, "", "", kGridKeys},
+    {Place::kGrid, true, "READ-ONLY", "READ-ONLY", kViewGridKeys},
+    {Place::kCellEditor, false, "", "", kCellEditorKeys},
+    {Place::kCellEditor, true, "", "", kCellEditorKeys},
+    {Place::kNamePrompt, false, "Type a track file name", "Type a track file name",
+     kNamePromptKeys},
+    {Place::kNamePrompt, true, "READ-ONLY  Type a track file name",
+     "READ-ONLY  Type a track file name", kViewNamePromptKeys},
+    {Place::kLinkPrompt, false, "Backspace, then the number",
+     "Unsaved edits will be lost:", kLinkPromptKeys},
+    {Place::kLinkPrompt, true, "READ-ONLY  Backspace, then the number",
+     "READ-ONLY  Unsaved edits will be lost:", kViewLinkPromptKeys},
+};
 
 // Appends the word after the gap when both fit in the line; returns whether they did.
 bool AppendWhole(StatusText& line, std::string_view first, std::string_view second = {}) {
@@ -110,18 +134,26 @@ bool AppendWhole(StatusText& line, std::string_view first, std::string_view seco
   return true;
 }
 
+// Row 25 becomes the only window row and is cleared, so its blue reaches column 80 without a
+// character written there: writing the last position of the screen would scroll it. The text is
+// drawn as glyphs, so that the cell editor's « and ← show as themselves.
+void DrawStatusText(const StatusText& text) {
+  SetBackground(kBlue);
+  SetForeground(kLightCyan);
+  SetWindowRows(kStatusRow, kStatusRow);
+  ClearWindow();
+  WriteGlyphs(TextView(text));
+  SetWindowRows(1, kScreenRows);
+}
+
 }  // namespace
 
-PlaceWords WordsOf(Place place, bool view_only) {
-  switch (place) {
-    case Place::kCellEditor: return {"", kCellEditorKeys};
-    case Place::kNamePrompt:
-      return view_only ? PlaceWords{"", kViewNamePromptKeys} : PlaceWords{"", kNamePromptKeys};
-    case Place::kLinkPrompt:
-      return view_only ? PlaceWords{"", kViewLinkPromptKeys} : PlaceWords{"", kLinkPromptKeys};
-    case Place::kGrid: break;
+PlaceWords WordsOf(Place place, bool view_only, bool unsaved_edits) {
+  for (const PlaceLine& line : kPlaceLines) {
+    if (line.place == place && line.view_only == view_only)
+      return {unsaved_edits ? line.lead_with_edits : line.lead, line.keys};
   }
-  return view_only ? PlaceWords{kReadOnly, kViewGridKeys} : PlaceWords{"", kGridKeys};
+  return {};
 }
 
 StatusText StatusLineText(std::string_view version, const PlaceWords& words) {
@@ -135,18 +167,19 @@ StatusText StatusLineText(std::string_view version, const PlaceWords& words) {
   return line;
 }
 
-// Row 25 becomes the only window row and is cleared, so its blue reaches column 80 without a
-// character written there: writing the last position of the screen would scroll it. The text is
-// drawn as glyphs, so that the cell editor's « and ← show as themselves.
 void DrawStatusLine(Place place, bool modified) {
-  SetBackground(kBlue);
-  SetForeground(kLightCyan);
-  SetWindowRows(kStatusRow, kStatusRow);
-  ClearWindow();
-  WriteGlyphs(TextView(StatusLineText(QUORVAX_VERSION, WordsOf(place, ViewOnly))));
-  SetWindowRows(1, kScreenRows);
-  ModifiedMarkShown = false;
+  DrawStatusText(StatusLineText(QUORVAX_VERSION, WordsOf(place, ViewOnly, modified)));
+  StatusLine = StatusLineRecord{};
   if (modified) DrawModifiedMark(true);
+}
+
+void DrawSavedNotice(std::string_view file_name) {
+  Text<255> notice;
+  AppendText(notice, "Saved ");
+  AppendText(notice, file_name);
+  DrawStatusText(StatusLineText(QUORVAX_VERSION, PlaceWords{TextView(notice), {}}));
+  StatusLine = StatusLineRecord{};
+  StatusLine.saved_notice_shown = true;
 }
 
 void DrawModifiedMark(bool modified) {
@@ -154,5 +187,5 @@ void DrawModifiedMark(bool modified) {
   SetForeground(kLightCyan);
   GotoXY(kModifiedMarkColumn, kStatusRow);
   WriteGlyph(modified ? kModifiedMark : ' ');
-  ModifiedMarkShown = modified;
+  StatusLine.mark_shown = modified;
 }

@@ -1,10 +1,12 @@
 // The status line on row 25: the program's name and version, the mark of unsaved edits right
 // after them, and what the keys do in the place where the user is.
 //
-// A place is where keys are read: the grid, the cell editor and the two prompts. Each has its own
-// words on the status line, from one table (WordsOf); in view mode the grid names what it does
-// there, since nothing is saved. The table is also the one list of each place's keys for anything
-// else that names them: the help (edit/help.h) shows each key with what it does.
+// A place is where keys are read: the grid, the cell editor and the two prompts. Each has its
+// own words on the status line, from one table (WordsOf); in view mode the grid and the prompts
+// name what they do there, since nothing is saved or created. The table is also the one list of
+// each place's keys for anything else that names them: the help (edit/help.h) shows each key
+// with what it does. (While the window is too small, the terminal backend shows a notice of its
+// own in place of the screen, console/terminal/render.h.)
 #pragma once
 
 #include <span>
@@ -16,8 +18,8 @@
 enum class Place {
   kGrid,        // moving over the cells
   kCellEditor,  // editing a cell in place
-  kNamePrompt,  // typing a track file's name in the header
-  kLinkPrompt,  // typing a link number in the header
+  kNamePrompt,  // typing a track file name: after F9, or at a start without a name
+  kLinkPrompt,  // typing a link number after L
 };
 
 // One key of a place: as the status line names it, "Enter" and "edit", and what the help says
@@ -34,27 +36,36 @@ struct PlaceWords {
   std::span<const PlaceKey> keys;
 };
 
-// The words of a place's status line. In view mode (view_only) the grid and the prompts have
-// their own.
-PlaceWords WordsOf(Place place, bool view_only);
+// The words of a place's status line. In view mode (view_only) the grid and the prompts have their
+// own; with unsaved edits the link prompt says that its ending keys, which both load a table, drop
+// them.
+PlaceWords WordsOf(Place place, bool view_only, bool unsaved_edits = false);
 
 // The status line's text takes columns 1-78; columns 79 and 80 stay blank.
 constexpr int kStatusTextWidth = 78;
 using StatusText = Text<kStatusTextWidth>;
 
 // The status line's text for a version: " Quorvax v" and the version, a blank that holds the mark
-// (ModifiedMarkColumnFor), a blank, then the lead and each key with its action, two blanks
-// apart; blanks fill the rest. A word that does not fit whole is left out, with all after it, so
-// that a longer version costs the last keys and never a part of one.
+// (ModifiedMarkColumnFor), a blank, then the lead and each key that has an action with it, two
+// blanks apart; blanks fill the rest. A word that does not fit whole is left out, with all after
+// it, so that a longer version costs the last keys and never a part of one.
 StatusText StatusLineText(std::string_view version, const PlaceWords& words);
 
 // Draws the whole status line of the place, light cyan on blue over all 80 columns, with the
 // modified mark when modified. Reads ViewOnly. Leaves the whole screen as the output window.
 void DrawStatusLine(Place place, bool modified);
 
+// Draws the status line that says the table was just written to the named file. No mark: the
+// file holds the table.
+void DrawSavedNotice(std::string_view file_name);
+
 // Draws the modified mark, or the blank in its place, and nothing else.
 void DrawModifiedMark(bool modified);
 
-// Whether the status line shows the modified mark. Written by DrawStatusLine and
-// DrawModifiedMark; read by the grid editor, which draws the mark only when it changes.
-extern bool ModifiedMarkShown;
+// What the status line shows. Written by the three procedures above; read by the grid editor,
+// which draws the mark only when it changes and puts its keys back after the saved notice.
+struct StatusLineRecord {
+  bool mark_shown = false;
+  bool saved_notice_shown = false;
+};
+extern StatusLineRecord StatusLine;

@@ -32,6 +32,8 @@ const std::string kViewGridWords = "READ-ONLY  Enter edit  L link  F9 open  F10 
 const std::string kCellEditorWords =
     "F10 keep  F9 drop  Ins insert/overwrite  Enter as \xAE  Esc as \x1B";
 
+const std::string kNamePromptWords = "Type a track file name  Enter open/create  Esc quit";
+
 std::string ExpectedStatusLine(const std::string& words, bool marked) {
   std::string line =
       std::string(" Quorvax v") + QUORVAX_VERSION + (marked ? "*" : " ") + " " + words;

@@ -42,8 +42,9 @@ GridCell HighlightedCell(const ConsoleScreen& screen = Screen);
 // The status line's columns 1-78 as a test expects them: " Quorvax v" and the build's version, the
 // mark or a blank, a blank, then the words; blanks fill the rest.
 std::string ExpectedStatusLine(const std::string& words, bool marked = false);
-// The words of the status lines: the grid's, the grid's in view mode, the cell editor's.
-extern const std::string kGridWords, kViewGridWords, kCellEditorWords;
+// The words of the status lines: the grid's, the grid's in view mode, the cell editor's, the name
+// prompt's.
+extern const std::string kGridWords, kViewGridWords, kCellEditorWords, kNamePromptWords;
 
 // The glyphs of a screen row, columns first..last.
 std::string ScreenRowBytes(const ConsoleScreen& screen, int row, int first = 1,

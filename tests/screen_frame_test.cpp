@@ -100,7 +100,7 @@ TEST_F(FrameTest, TheModifiedMarkIsOneCellAfterTheVersion) {
   DrawFrame();
   const ConsoleScreen plain = Screen;
   DrawModifiedMark(true);
-  EXPECT_TRUE(ModifiedMarkShown);
+  EXPECT_TRUE(StatusLine.mark_shown);
   const std::string expected = ExpectedStatusLine(kGridWords, true);
   EXPECT_EQ(RowBytes(25, 1, 78), expected);
   EXPECT_EQ(+CellAt(kModifiedMarkColumn, 25).background, kBlue);
@@ -109,7 +109,7 @@ TEST_F(FrameTest, TheModifiedMarkIsOneCellAfterTheVersion) {
   DrawStatusLine(Place::kGrid, true);
   EXPECT_EQ(RowBytes(25, 1, 78), expected);
   DrawModifiedMark(false);
-  EXPECT_FALSE(ModifiedMarkShown);
+  EXPECT_FALSE(StatusLine.mark_shown);
   for (int row = 1; row <= kScreenRows; ++row)
     for (int column = 1; column <= kScreenColumns; ++column) {
       const ScreenCell& now = Screen.cells[row - 1][column - 1];
@@ -182,7 +182,8 @@ TEST_F(FrameTest, FixtureComparisonFindsEachKindOfDifference) {
 class FrameSessionTest : public ScratchDirTest {};
 
 // F9 ends the first pass; at the second pass's name prompt the screen holds a fresh frame, also
-// where the first pass left other colours. Only the prompt's own columns may differ.
+// where the first pass left other colours. Only the prompt's own columns and its status line may
+// differ.
 TEST_F(FrameSessionTest, LaterPassDrawsTheSameFrame) {
   const ScreenFixture frame = LoadScreenFixture("frame.txt");
   bool checked = false;
@@ -190,7 +191,7 @@ TEST_F(FrameSessionTest, LaterPassDrawsTheSameFrame) {
     if (keys_read != 2) return;  // keys 0 and 1 were the grid's F9
     checked = true;
     for (const ScreenRegion& region : {ScreenRegion{1, 1, 80, 1}, ScreenRegion{1, 2, 20, 2},
-                                       ScreenRegion{33, 2, 80, 2}, ScreenRegion{1, 3, 80, 25}})
+                                       ScreenRegion{33, 2, 80, 2}, ScreenRegion{1, 3, 80, 24}})
       EXPECT_TRUE(ScreenMatches(CropScreenFixture(frame, region), region));
   };
   const ProgramEnded ended =

@@ -1,14 +1,17 @@
-// The status line through whole-program runs: the modified mark follows the table's unsaved
-// edits, the cell editor names its own keys while it runs, and a key that changes nothing there
-// draws nothing there.
+// The status line through whole-program runs: each place names its own keys, the modified mark
+// follows the table's unsaved edits, S says which file it wrote until the next key, and a key
+// that changes nothing there draws nothing there.
 #include "screen/status_line.h"
 
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
+#include "console/services/command_line.h"
 #include "tests/edit_support.h"
 #include "tests/harness.h"
+#include "tests/screen_fixture.h"
+#include "version.h"
 
 namespace {
 
@@ -46,10 +49,12 @@ class StatusLineTest : public ScratchDirTest {
   }
 };
 
-// Each step's keys, then whether the mark shows when the next key is read.
+// Each step's keys, then whether the mark shows when the next key is read, and the words of the
+// status line then (the grid's unless given).
 struct Step {
   std::vector<int> keys;
   bool marked;
+  std::string words = kGridWords;
 };
 
 TEST_F(StatusLineTest, TheMarkShowsExactlyWhileTheTableHoldsUnsavedEdits) {
@@ -57,8 +62,9 @@ TEST_F(StatusLineTest, TheMarkShowsExactlyWhileTheTableHoldsUnsavedEdits) {
     const char* name;
     std::vector<Step> steps;
   } cases[] = {
-      {"no edit", {{{}, false}, {kDown, false}, {{'S'}, false}}},
-      {"an edit, then S", {{EditKeys(Typed("Z")), true}, {kDown, true}, {{'s'}, false}}},
+      {"no edit", {{{}, false}, {kDown, false}, {{'S'}, false, "Saved FOO.!01"}}},
+      {"an edit, then S",
+       {{EditKeys(Typed("Z")), true}, {kDown, true}, {{'s'}, false, "Saved FOO.!01"}}},
       {"a second edit",
        {{EditKeys(Typed("Z")), true}, {Script({kLeft, EditKeys(Typed("4"))}), true}}},
       {"an MH edit", {{Script({kLeft, EditKeys(Typed("9"))}), true}}},
@@ -67,8 +73,10 @@ TEST_F(StatusLineTest, TheMarkShowsExactlyWhileTheTableHoldsUnsavedEdits) {
        {{EditKeys(Typed("Z")), true}, {EditKeys({kKeyBackspace}), false}}},
       {"an edit dropped by L and Esc", {{EditKeys(Typed("Z")), true}, {{'L', kKeyEsc}, false}}},
       {"an edit dropped by a switch to a new link",
-       {{EditKeys(Typed("Z")), true}, {{'l', '2', kKeyEnter}, false}, {{'S'}, false}}},
-      {"an edit dropped by F9", {{EditKeys(Typed("Z")), true}, {kF9, false}}},
+       {{EditKeys(Typed("Z")), true},
+        {{'l', '2', kKeyEnter}, false},
+        {{'S'}, false, "Saved FOO.!12"}}},
+      {"an edit dropped by F9", {{EditKeys(Typed("Z")), true}, {kF9, false, kNamePromptWords}}},
       {"a new pass after F9",
        {{EditKeys(Typed("Z")), true}, {Script({kF9, Typed("FOO"), {kKeyEnter}}), false}}},
   };
@@ -88,8 +96,7 @@ TEST_F(StatusLineTest, TheMarkShowsExactlyWhileTheTableHoldsUnsavedEdits) {
       SCOPED_TRACE("after step " + std::to_string(i + 1));
       const ConsoleScreen& screen = session.before_key[checks[i]];
       EXPECT_EQ(MarkShown(screen), c.steps[i].marked);
-      EXPECT_EQ(StatusBytes(screen),
-                c.steps[i].marked ? WithMark(kGridWords) : ExpectedStatusLine(kGridWords));
+      EXPECT_EQ(StatusBytes(screen), ExpectedStatusLine(c.steps[i].words, c.steps[i].marked));
     }
     EXPECT_EQ(session.ended.status, 0);
   }
@@ -124,8 +131,91 @@ TEST_F(StatusLineTest, TheCellEditorNamesItsOwnKeysWhileItRuns) {
   EXPECT_EQ(session.ended.status, 0);
 }
 
+// Row 25 in each place, glyph by glyph and in its colours: light cyan on blue over all 80
+// columns, the mark's cell included.
+TEST_F(StatusLineTest, EveryPlaceHasItsOwnLine) {
+  const std::vector<int> kEdit = EditKeys(Typed("Z"));  // 4 keys
+  const struct {
+    const char* name;
+    std::string argument;
+    bool view_only;
+    std::vector<int> keys;      // to the place, then out of the program
+    int at;                     // the key read in the place
+    const char* after_version;  // the row's glyphs after " Quorvax v" and the version
+  } cases[] = {
+      {"the grid",
+       "FOO",
+       false,
+       {kKeyEsc},
+       0,
+       "  Enter edit  S save  L link  F9 open  F10 save & quit  Esc quit"},
+      {"the cell editor", "FOO", false, Script({{kKeyEnter}, kF9, {kKeyEsc}}), 1,
+       "  F10 keep  F9 drop  Ins insert/overwrite  Enter as \u00AB  Esc as \u2190"},
+      {"the name prompt at a start without a name",
+       "",
+       false,
+       {kKeyEsc},
+       0,
+       "  Type a track file name  Enter open/create  Esc quit"},
+      {"the name prompt after F9", "FOO", false, Script({kF9, {kKeyEsc}}), 2,
+       "  Type a track file name  Enter open/create  Esc quit"},
+      {"the link prompt",
+       "FOO",
+       false,
+       {'L', kKeyEsc, kKeyEsc},
+       1,
+       "  Backspace, then the number  Enter open/create  Esc reload"},
+      {"the link prompt with unsaved edits", "FOO", false, Script({kEdit, {'L', kKeyEsc, kKeyEsc}}),
+       5, "* Unsaved edits will be lost:  Enter open/create  Esc reload"},
+      {"after S", "FOO", false, Script({kEdit, {'S'}, kDown, {kKeyEsc}}), 5, "  Saved FOO.!01"},
+      {"the help and the key that closes it after S", "FOO", false,
+       Script({{'S'}, Ext(kScanF1), {'x', kKeyEsc}}), 4, "  Saved FOO.!01"},
+      {"the key after S", "FOO", false, Script({{'S'}, kDown, {kKeyEsc}}), 3,
+       "  Enter edit  S save  L link  F9 open  F10 save & quit  Esc quit"},
+      {"the grid in view mode",
+       "FOO",
+       true,
+       {kKeyEsc},
+       0,
+       "  READ-ONLY  Enter edit  L link  F9 open  F10 quit  Esc quit"},
+      {"S in view mode, which saves nothing", "FOO", true, Script({kEdit, {'S', kKeyEsc}}), 5,
+       "* READ-ONLY  Enter edit  L link  F9 open  F10 quit  Esc quit"},
+      {"the name prompt in view mode", "FOO", true, Script({kF9, {kKeyEsc}}), 2,
+       "  READ-ONLY  Type a track file name  Enter open  Esc quit"},
+      {"the link prompt in view mode",
+       "FOO",
+       true,
+       {'l', kKeyEsc, kKeyEsc},
+       1,
+       "  READ-ONLY  Backspace, then the number  Enter open  Esc reload"},
+      {"the link prompt in view mode with edits", "FOO", true,
+       Script({kEdit, {'l', kKeyEsc, kKeyEsc}}), 5,
+       "* READ-ONLY  Unsaved edits will be lost:  Enter open  Esc reload"},
+  };
+  const ScreenRegion status_row{1, kStatusRow, kScreenColumns, kStatusRow};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes("FOO.!01", FooImage());
+    const ScreenFixture expected =
+        ParseScreenFixture(std::string("[glyphs]\n Quorvax v") + QUORVAX_VERSION + c.after_version +
+                           "\n[foreground]\n" + std::string(kScreenColumns, 'b') +
+                           "\n[background]\n" + std::string(kScreenColumns, '1') + "\n");
+    ViewOnly = c.view_only;
+    bool checked = false;
+    const ProgramEnded ended = RunWatchedSession(c.argument, c.keys, [&](int keys_read) {
+      if (keys_read != c.at) return;
+      checked = true;
+      EXPECT_TRUE(ScreenMatches(expected, status_row));
+    });
+    ViewOnly = false;
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(ended.status, 0);
+  }
+}
+
 // A cell of the status line is scribbled on before a key; it stays scribbled unless that key
-// had reason to draw the whole line. Moving, S and the mark draw at most the mark's cell.
+// had reason to draw the whole line. Moving and the mark draw at most the mark's cell; S draws
+// its notice, and the key after it the grid's keys again.
 TEST_F(StatusLineTest, KeysDrawOnlyWhatChangesOnTheStatusLine) {
   constexpr int kScribbled = 60;
   const struct {
@@ -135,8 +225,10 @@ TEST_F(StatusLineTest, KeysDrawOnlyWhatChangesOnTheStatusLine) {
     bool redrawn;
   } cases[] = {
       {"Down", {}, kDown, false},
-      {"S without edits", {}, {'S'}, false},
-      {"S that takes the mark away", EditKeys(Typed("Z")), {'S'}, false},
+      {"S without edits", {}, {'S'}, true},
+      {"S that takes the mark away", EditKeys(Typed("Z")), {'S'}, true},
+      {"the key after S", {'S'}, kDown, true},
+      {"the second key after S", Script({{'S'}, kDown}), kDown, false},
       {"a keystroke in a cell", {kKeyEnter}, {'Z'}, false},
       {"Enter, which starts the cell editor", {}, {kKeyEnter}, true},
   };

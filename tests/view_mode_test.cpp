@@ -118,7 +118,7 @@ TEST_F(ViewModeTest, TheStatusLineSaysReadOnlyAndMarksEditsThatAreNotSaved) {
       << "after S";
   EXPECT_EQ(ScreenRowBytes(session.before_key[6], kStatusRow, 1, 78), marked(kCellEditorWords));
   EXPECT_EQ(ScreenRowBytes(session.before_key.back(), kStatusRow, 1, 78),
-            ExpectedStatusLine(kViewGridWords))
+            ExpectedStatusLine("READ-ONLY  Type a track file name  Enter open  Esc quit"))
       << "at the prompt after F9";
 }
 
