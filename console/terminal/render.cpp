@@ -369,6 +369,8 @@ void ShowSizeNotice() {
   ClearTerminal();
   WriteNoticeLine(0, "Quorvax needs 80 x 24.");
   if (Shown.rows > 1) WriteNoticeLine(1, size);
+  // What the keys do here: they wait, and act once the screen fits; Ctrl+C acts at once.
+  if (Shown.rows > 2) WriteNoticeLine(2, "Make it larger to go on; Ctrl+C quits.");
   Shown.shadow_valid = false;
   FlushOutput();
 }

@@ -30,5 +30,6 @@ void SendScreenUpdate();
 // the end (F10 in view mode) is heard too, though no update follows it.
 void RingPendingBell();
 
-// Clears the terminal and shows only the notice that the window is too small, with its size.
+// Clears the terminal and shows only the notice that the window is too small, with its size, and
+// a line of what the keys do meanwhile, as every place of the editor has on its status line.
 void ShowSizeNotice();

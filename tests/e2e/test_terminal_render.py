@@ -180,7 +180,8 @@ class Probe:
         blank = (" ", None, None, False, False)
         rows = [[blank] * self.columns for _ in range(self.rows)]
         for r, text in enumerate(["Quorvax needs 80 x 24.",
-                                  "This window is %d x %d." % (self.columns, self.rows)]):
+                                  "This window is %d x %d." % (self.columns, self.rows),
+                                  "Make it larger to go on; Ctrl+C quits."][:self.rows]):
             for c, ch in enumerate(text[:self.columns]):
                 rows[r][c] = (ch, None, None, False, False)
         return rows, None
