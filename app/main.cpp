@@ -31,6 +31,7 @@ enum OptionCode : int {
   kViewOption = 'R',
   kVersionOption = 256,
   kDumpOption,
+  kTextconvOption,
   kImportOption,
 };
 
@@ -52,6 +53,9 @@ constexpr OptionRow kOptions[] = {
      "show TRACKFILE read-only: nothing is ever created or\n"
      "written; a file that cannot be read is an error"},
     {"dump", 0, nullptr, kDumpOption, "print each TRACKFILE as text, one line per entry"},
+    {"textconv", 0, nullptr, kTextconvOption,
+     "print as --dump does, for git: a file that is no track\n"
+     "file gives one line saying why, and the status is 0"},
     {"import", 0, "TEXT", kImportOption,
      "write the table in TEXT (- reads standard input) over\n"
      "TRACKFILE, or create it; a mistake in TEXT changes nothing"},
@@ -60,7 +64,7 @@ constexpr int kOptionCount = sizeof(kOptions) / sizeof(kOptions[0]);
 
 constexpr const char* kHelpIntroduction =
     "Usage: quorvax [OPTION]... [--] [TRACKFILE]\n"
-    "  or:  quorvax --dump [--] TRACKFILE...\n"
+    "  or:  quorvax --dump|--textconv [--] TRACKFILE...\n"
     "  or:  quorvax --import TEXT [--] TRACKFILE\n"
     "Edit a track file, a table of 16 entries, full-screen in the terminal.\n"
     "TRACKFILE is brought to the form BASE.!NN (FOO opens FOO.!01); a file that does\n"
@@ -69,9 +73,10 @@ constexpr const char* kHelpIntroduction =
 
 constexpr const char* kHelpKeysAndStatus =
     "\n"
-    "--dump and --import need no terminal and take the names as given. For git:\n"
+    "--dump, --textconv and --import need no terminal and take the names as given.\n"
+    "To see track files as text in git diff, git log -p and git show:\n"
     "  echo '*.!* diff=quorvax' >> .gitattributes\n"
-    "  git config diff.quorvax.textconv \"quorvax --dump\"\n"
+    "  git config diff.quorvax.textconv \"quorvax --textconv\"\n"
     "\n"
     "In the grid: the arrows move, Enter edits the cell, S saves, L opens another\n"
     "link of the family, F9 another family, F10 saves and quits, Esc quits unsaved;\n"
@@ -189,6 +194,7 @@ int main(int argc, char** argv) {
   argv[0] = const_cast<char*>(kProgramName);
   const OptionTables tables = MakeOptionTables();
   bool dump = false;
+  DumpKind dump_kind = DumpKind::kStrict;
   bool view = false;
   const char* import_text = nullptr;
   int code;
@@ -198,6 +204,10 @@ int main(int argc, char** argv) {
       case kHelpOption: PrintHelp(); return CloseStandardOutput();
       case kVersionOption: PrintVersion(); return CloseStandardOutput();
       case kDumpOption: dump = true; break;
+      case kTextconvOption:
+        dump = true;
+        dump_kind = DumpKind::kTextconv;
+        break;
       case kViewOption: view = true; break;
       case kImportOption: import_text = optarg; break;
       default:  // getopt_long has printed what is wrong
@@ -220,7 +230,7 @@ int main(int argc, char** argv) {
 
   if (dump || import_text != nullptr) {
     const std::vector<std::string_view> all_names(argv + optind, argv + argc);
-    if (dump && import_text == nullptr && names > 0) return DumpTrackFiles(all_names);
+    if (dump && import_text == nullptr && names > 0) return DumpTrackFiles(all_names, dump_kind);
     if (!dump && names == 1) return ImportTrackFile(import_text, first_name);
     std::fprintf(stderr,
                  "%s: --dump takes one or more TRACKFILEs, --import TEXT exactly one\n"

@@ -49,6 +49,36 @@ bool WriteOut(std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
 
+// The line --textconv prints for a file that is not a track file, so that git shows a change
+// to such a file as a change of this line instead of stopping. A file too short for a table
+// (the one failure to read that can be told from its size) is shown whole, in hex.
+bool WriteNotATrackFile(std::string_view name, int code) {
+  static unsigned char bytes[kTrackFileSize];
+  std::size_t count = 0;
+  bool short_file = false;
+  FileHandle file;
+  if (code == kReadFault && OpenFileForReading(name, file) == kFileOk) {
+    FileIdentity identity;
+    short_file = IdentifyFile(file, identity) == kFileOk &&
+                 identity.size < static_cast<std::int64_t>(kTrackFileSize) &&
+                 ReadFileAt(file, 0, bytes, sizeof bytes, count) == kFileOk &&
+                 count < kTrackFileSize;
+    CloseFile(file);
+  }
+  static char line[64 + 2 * kTrackFileSize];
+  int length = 0;
+  if (short_file) {
+    length = std::snprintf(line, sizeof line, "# not a track file: %zu bytes, fewer than %zu%s",
+                           count, kTrackFileSize, count > 0 ? ": " : "");
+    for (std::size_t i = 0; i < count; ++i)
+      length += std::snprintf(line + length, sizeof line - length, "%02X", bytes[i]);
+  } else {
+    length = std::snprintf(line, sizeof line, "# not a track file: %s", FileErrorWords(code));
+  }
+  line[length++] = '\n';
+  return WriteOut(std::string_view(line, static_cast<std::size_t>(length)));
+}
+
 // ---- --import ----
 
 // The text's name in messages.
@@ -92,7 +122,7 @@ void ReportTextMistake(std::string_view text_name, const TextFormError& error) {
 
 }  // namespace
 
-int DumpTrackFiles(std::span<const std::string_view> names) {
+int DumpTrackFiles(std::span<const std::string_view> names, DumpKind kind) {
   int status = 0;
   bool output_failed = false;
   bool first = true;
@@ -100,7 +130,7 @@ int DumpTrackFiles(std::span<const std::string_view> names) {
     TrackTableImage image;
     std::uint64_t bytes_after = 0;
     const int code = ReadTrackImage(name, image, bytes_after);
-    if (code != kFileOk) {
+    if (code != kFileOk && kind == DumpKind::kStrict) {
       ReportFileError(name, code);
       if (status == 0) status = code;
       continue;
@@ -114,6 +144,10 @@ int DumpTrackFiles(std::span<const std::string_view> names) {
       output_failed |= !WriteOut(ReportView(heading));
     }
     first = false;
+    if (code != kFileOk) {
+      output_failed |= !WriteNotATrackFile(name, code);
+      continue;
+    }
     TableText text;
     WriteTableText(image, bytes_after, text);
     output_failed |= !WriteOut(TableTextView(text));

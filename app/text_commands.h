@@ -6,11 +6,20 @@
 #include <span>
 #include <string_view>
 
+// How DumpTrackFiles treats a file that is not a track file (missing, short, a directory, not
+// readable).
+enum class DumpKind {
+  kStrict,    // a message on standard error, and the file error code as the status
+  kTextconv,  // for git's textconv: a comment line naming the problem in its place, status 0
+};
+
 // Writes the text form of each named file to standard output. With several names each file's
 // lines follow a line "# NAME", and an empty line separates the files. A file that cannot be
-// dumped gets a message on standard error and the others are still dumped. Returns the exit
-// status: 0, or the file error code of the first failure (1 when standard output fails).
-int DumpTrackFiles(std::span<const std::string_view> names);
+// dumped gets a message on standard error (kStrict) or the line "# not a track file: WORDS" in
+// its place (kTextconv; a short file's words end with its bytes in hex), and the others are
+// still dumped. Returns the exit status: 0, or with kStrict the file error code of the first
+// failure; 1 when standard output fails.
+int DumpTrackFiles(std::span<const std::string_view> names, DumpKind kind = DumpKind::kStrict);
 
 // Reads the text named text_name ("-" for standard input) and, only when all of it is right,
 // writes the table over the first 976 bytes of the track file, creating it when it is missing.

@@ -1,5 +1,6 @@
 """--dump and --import of the real binary: byte-for-byte round trips, the statuses and messages of
-failed steps, files left as they were after a mistake, and git diffs through textconv.
+failed steps, files left as they were after a mistake, --textconv, and a git history read
+through it.
 
 Usage: test_text_commands.py QUORVAX_BINARY. Needs no terminal; git and prlimit are used when
 installed (both are on the CI machine)."""
@@ -328,8 +329,71 @@ def check_command_lines():
             expect(words in help_text, "--help does not mention %s" % words.decode())
 
 
-def check_git_diff():
-    """With the README's two lines, a one-entry change diffs as one line out and one line in."""
+def check_textconv():
+    """--textconv: a track file as --dump prints it; in place of any other, one comment line
+    naming the problem (a short file's bytes in hex), nothing on stderr, status 0."""
+    with Scratch() as cwd:
+        write(os.path.join(cwd, "GOOD.!01"), empty_table() + b"tail")
+        write(os.path.join(cwd, "SHORT.!01"), b"OK\n\x00\xff")
+        write(os.path.join(cwd, "EMPTY.!01"), b"")
+        os.mkdir(os.path.join(cwd, "DIR.!01"))
+        os.mkfifo(os.path.join(cwd, "FIFO.!01"))
+        cases = [  # name, the lines --textconv prints (the words of a file error may go on)
+            ("GOOD.!01", text_of({}) + b"# 4 bytes after the table\n"),
+            ("SHORT.!01", b"# not a track file: 5 bytes, fewer than 976: 4F4B0A00FF\n"),
+            ("EMPTY.!01", b"# not a track file: 0 bytes, fewer than 976\n"),
+            ("DIR.!01", b"# not a track file: access denied"),
+            ("FIFO.!01", b"# not a track file: access denied"),
+            ("X.!01", b"# not a track file: file not found\n"),
+        ]
+        for name, expected in cases:
+            result = quorvax(["--textconv", name], cwd)
+            lines = result.stdout.splitlines(keepends=True)
+            wanted = expected.splitlines(keepends=True)
+            expect((result.returncode, result.stderr) == (0, b"") and len(lines) == len(wanted)
+                   and all(line.startswith(w) for line, w in zip(lines, wanted)),
+                   "%s: status %d, stderr %r, output %r" %
+                   (name, result.returncode, result.stderr, result.stdout[:120]))
+        result = quorvax(["--textconv", "SHORT.!01", "GOOD.!01"], cwd)
+        expect(result.returncode == 0 and result.stdout ==
+               b"# SHORT.!01\n# not a track file: 5 bytes, fewer than 976: 4F4B0A00FF\n\n"
+               b"# GOOD.!01\n" + text_of({}) + b"# 4 bytes after the table\n",
+               "two files: %d %r" % (result.returncode, result.stdout))
+
+
+def git_changes(diff):
+    """A diff as {path: (lines removed, lines added)}, without the +/- marks."""
+    changes = {}
+    path = None
+    for line in diff.splitlines():
+        if line.startswith("diff --git "):
+            path = line.split(" b/", 1)[1]
+            changes[path] = ([], [])
+        elif line.startswith(("---", "+++")):
+            continue
+        elif line.startswith("-"):
+            changes[path][0].append(line[1:])
+        elif line.startswith("+"):
+            changes[path][1].append(line[1:])
+    return changes
+
+
+def help_git_recipe(cwd):
+    """The commands that --help gives for git, as they are printed there."""
+    lines = quorvax(["--help"], cwd).stdout.decode().splitlines()
+    start = next(i for i, line in enumerate(lines) if "git diff" in line) + 1
+    recipe = []
+    for line in lines[start:]:
+        if not line.startswith("  "):
+            break
+        recipe.append(line.strip())
+    return recipe
+
+
+def check_git_history():
+    """With the recipe of --help, git diff, git log -p and git show read every track file of a
+    history as entry lines, and go on past a file that is not one: a short file that grows and
+    then becomes a table, a file that grows a tail, a file deleted."""
     if shutil.which("git") is None:
         raise Failure("git is not installed (Debian package git)")
     with Scratch() as cwd:
@@ -339,42 +403,85 @@ def check_git_diff():
         repo = os.path.join(cwd, "repo")
         os.mkdir(repo)
         env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"],
-                   GIT_CONFIG_GLOBAL="/dev/null", GIT_CONFIG_NOSYSTEM="1")
+                   GIT_CONFIG_GLOBAL="/dev/null", GIT_CONFIG_NOSYSTEM="1", GIT_PAGER="cat")
         env.pop("TERM", None)
 
         def git(*args):
             result = subprocess.run(["git"] + list(args), cwd=repo, env=env, capture_output=True,
                                     timeout=30)
-            expect(result.returncode == 0, "git %s: %r" % (" ".join(args), result.stderr))
-            return result.stdout
+            expect(result.returncode == 0 and result.stderr == b"",
+                   "git %s: status %d, %r" % (" ".join(args), result.returncode, result.stderr))
+            return result.stdout.decode()
+
+        def commit(message):
+            git("add", "-A")
+            git("commit", "-q", "-m", message)
 
         git("init", "-q")
         git("config", "user.name", "Test")
         git("config", "user.email", "test@example.invalid")
-        # The README's set-up, as it is typed there.
-        with open(os.path.join(repo, ".gitattributes"), "w") as f:
-            f.write("*.!* diff=quorvax\n")
-        git("config", "diff.quorvax.textconv", "quorvax --dump")
-        write(os.path.join(repo, "DEMO.!01"),
-              read(os.path.join(os.path.dirname(__file__), "..", "..", "examples", "DEMO.!01")))
-        git("add", ".")
-        git("commit", "-q", "-m", "demo")
+        recipe = help_git_recipe(cwd)
+        expect(len(recipe) == 2 and "textconv" in recipe[1], "--help's git recipe: %s" % recipe)
+        for command in recipe:
+            subprocess.run(["sh", "-c", command], cwd=repo, env=env, check=True)
 
-        dumped = subprocess.run(["quorvax", "--dump", "DEMO.!01"], cwd=repo, env=env,
-                                capture_output=True).stdout
+        demo = read(os.path.join(os.path.dirname(__file__), "..", "..", "examples", "DEMO.!01"))
+        short = b"SHORT" + bytes(95)
+        write(os.path.join(repo, "DEMO.!01"), demo)
+        write(os.path.join(repo, "SHORT.!01"), short)
+        write(os.path.join(repo, "GONE.!01"), empty_table())
+        commit("first")
+        dumped = quorvax(["--dump", "DEMO.!01"], repo).stdout
         changed = dumped.replace(b"3\tWEATHER\tClear skies, light wind\t42",
                                  b"3\tWEATHER\tRain \xc2\xab later\t43")
         expect(changed != dumped, "the demo file has no WEATHER entry to change")
-        subprocess.run(["quorvax", "--import", "-", "DEMO.!01"], cwd=repo, env=env,
-                       input=changed, check=True)
-        diff = git("diff").decode()
-        removed = [line for line in diff.splitlines()
-                   if line.startswith("-") and not line.startswith("---")]
-        added = [line for line in diff.splitlines()
-                 if line.startswith("+") and not line.startswith("+++")]
-        expect(removed == ["-3\tWEATHER\tClear skies, light wind\t42"] and
-               added == ["+3\tWEATHER\tRain \u00ab later\t43"], "git diff:\n%s" % diff)
-        expect("Binary files" not in diff, "git diff saw binary files:\n%s" % diff)
+        subprocess.run([BINARY, "--import", "-", "DEMO.!01"], cwd=repo, input=changed,
+                       check=True)
+        with open(os.path.join(repo, "DEMO.!01"), "ab") as f:
+            f.write(b"extra")
+        write(os.path.join(repo, "SHORT.!01"), short + b"\x01")
+        commit("second")
+        os.unlink(os.path.join(repo, "GONE.!01"))
+        write(os.path.join(repo, "SHORT.!01"), empty_table())
+        commit("third")
+
+        short_line = "# not a track file: %d bytes, fewer than 976: %s"
+        second = {
+            "DEMO.!01": (["3\tWEATHER\tClear skies, light wind\t42"],
+                         ["3\tWEATHER\tRain \u00ab later\t43", "# 5 bytes after the table"]),
+            "SHORT.!01": ([short_line % (100, short.hex().upper())],
+                          [short_line % (101, short.hex().upper() + "01")]),
+        }
+        third = {
+            "GONE.!01": (text_of({}).decode().splitlines(), []),
+            "SHORT.!01": ([short_line % (101, short.hex().upper() + "01")],
+                          text_of({}).decode().splitlines()),
+        }
+        first = {
+            ".gitattributes": ([], ["*.!* diff=quorvax"]),
+            "DEMO.!01": ([], dumped.decode().splitlines()),
+            "GONE.!01": ([], text_of({}).decode().splitlines()),
+            "SHORT.!01": ([], [short_line % (100, short.hex().upper())]),
+        }
+
+        for args, expected in [(["show", "HEAD~1"], second), (["show", "HEAD"], third),
+                               (["diff", "HEAD~1", "HEAD"], third),
+                               (["show", "HEAD~2"], first)]:
+            diff = git(*args)
+            expect(git_changes(diff) == expected, "git %s:\n%s" % (" ".join(args), diff))
+        log = git("log", "-p")
+        for commit_name, expected in [("third", third), ("second", second), ("first", first)]:
+            part = log.split("    " + commit_name + "\n", 1)[1].split("\ncommit ", 1)[0]
+            expect(git_changes(part) == expected, "git log -p, %s:\n%s" % (commit_name, part))
+        expect("Binary files" not in log, "git log -p saw binary files:\n%s" % log)
+
+        # An edit not yet committed: one entry line out and one in.
+        subprocess.run([BINARY, "--import", "-", "DEMO.!01"], cwd=repo, input=dumped,
+                       check=True)
+        diff = git("diff")
+        expect(git_changes(diff) == {"DEMO.!01": (["3\tWEATHER\tRain \u00ab later\t43"],
+                                                  ["3\tWEATHER\tClear skies, light wind\t42"])},
+               "git diff:\n%s" % diff)
 
 
 def main():
@@ -386,7 +493,7 @@ def main():
     checks = [check_round_trip, check_dump_form, check_dump_failures,
               check_names_taken_literally, check_mistakes_leave_the_file,
               check_import_writes_like_a_save, check_import_failures, check_command_lines,
-              check_git_diff]
+              check_textconv, check_git_history]
     failed = 0
     for check in checks:
         try:
