@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Quorvax benchmark: the bytes of the first screen and of each grid move against their lower
-bound on each terminal entry, a paste of 1 MB, start-up, key times, the family search and peak
-memory, each measured in the same run beside its floor or reference. Prints Markdown tables.
+bound on each terminal entry and beside the peer sc, a paste of 1 MB, start-up, key times, the
+family search and peak memory, each measured in the same run beside its floor or reference.
+Prints Markdown tables.
 
     python3 bench/run.py BUILD_DIR [--runs N] [--key-runs N] [--no-build] [--quick]
 
@@ -46,7 +47,10 @@ ROWS, COLUMNS = bound.ROWS, bound.COLUMNS
 # The terminals of the per-entry table: TERM and whether the locale is UTF-8.
 ENTRIES = [("xterm-256color", True), ("xterm", True), ("screen", True),
            ("screen-256color", True), ("tmux-256color", True), ("linux", True),
-           ("rxvt-unicode-256color", True), ("vt100", True), ("xterm-256color", False)]
+           ("rxvt-unicode-256color", True), ("vt100", True), ("mlterm", True),
+           ("st-256color", True), ("xterm-kitty", True), ("alacritty", True),
+           ("xterm-256color", False), ("rxvt-unicode-256color", False), ("mlterm", False),
+           ("vt100", False)]
 TERM = "xterm-256color"  # the terminal of the per-key and time measurements
 
 PASTE_BYTES = 1 << 20
@@ -66,8 +70,9 @@ def snapshot(terminal):
     cells = [[emulator.look(terminal.buffer[r][c]) for c in range(COLUMNS)] for r in range(ROWS)]
     x, y = terminal.cursor.x, terminal.cursor.y
     attrs = terminal.cursor.attrs
+    charset = terminal.g1_charset if terminal.charset else terminal.g0_charset
     pen = (emulator.colour_number(attrs.fg), emulator.colour_number(attrs.bg), bool(attrs.bold),
-           bool(attrs.reverse))
+           bool(attrs.reverse), charset is terminal.line_drawing)
     return {"cells": cells, "cursor": (y, min(x, COLUMNS - 1), x >= COLUMNS), "pen": pen,
             "visible": not terminal.cursor.hidden, "cursor_at": (y, min(x, COLUMNS - 1))}
 
@@ -85,9 +90,16 @@ def same_screen(a, b):
 # ---------------------------------------------------------------------------------------------
 # Programs in a pseudo-terminal
 
+# What the terminal the bench itself runs in puts into the environment, which would change what
+# the program sends (repeats inside tmux, cursor shapes, erases in kitty).
+EMULATOR_MARKS = ("TMUX", "STY", "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "ALACRITTY_LOG",
+                  "MLTERM", "XTERM_VERSION", "COLORTERM", "TERM_PROGRAM", "VTE_VERSION",
+                  "KONSOLE_VERSION", "WT_SESSION", "QUORVAX_NO_REPEAT")
+
+
 def child_environment(term, utf8):
     env = {k: v for k, v in os.environ.items()
-           if k not in ("TMUX", "STY", "ESCDELAY", "NO_COLOR", "COLUMNS", "LINES", "TERMINFO")
+           if k not in ("ESCDELAY", "NO_COLOR", "COLUMNS", "LINES", "TERMINFO") + EMULATOR_MARKS
            and not k.startswith("LC_")}
     locale = "C.UTF-8" if utf8 else "C"
     env.update({"TERM": term, "LANG": locale, "LC_ALL": locale})
@@ -646,6 +658,69 @@ def measure_grid_move_times(programs, cwd, runs):
     return results
 
 
+# The peer: sc, a spreadsheet that also moves a cell highlight over a grid with the arrow keys.
+PEER = "sc"
+PEER_MOVES = 20  # Downs and Rights each: sc's view scrolls after 20 rows
+
+
+def measure_moves(argv, cwd, moves):
+    """The bytes of each grid move of a program on TERM from its first screen: `moves` Downs,
+    then `moves` Rights, each read to the end of its update."""
+    entry = bound.Entry(TERM, 38400)
+    keys = keys_of(entry)
+    session = Session(argv, cwd)
+    settle(session)
+    results = {name: [] for name in ("Right", "Down")}
+    for name, key in (("Down", keys["down"]), ("Right", keys["right"])):
+        for _ in range(moves):
+            session.send(key)
+            chunks = session.capture(first_timeout=1.0, silence=0.1)
+            results[name].append(sum(len(d) for _, d in chunks))
+    os.kill(session.pid, signal.SIGKILL)  # both may ask before they quit
+    session.wait()
+    return results
+
+
+def measure_peer(binary, cwd, moves):
+    """Grid moves over an empty grid in both programs: sc on a fresh sheet, Quorvax on a new
+    track file. {program: {"Right": [bytes], "Down": [bytes]}}; sc is left out when it is not
+    installed."""
+    measured = {"Quorvax": measure_moves([binary, "EMPTY.!01"], cwd, moves)}
+    path = shutil.which(PEER)
+    if path is not None:
+        measured[PEER] = measure_moves([path], cwd, moves)
+    return measured
+
+
+def peer_report(results, peer):
+    """The rows comparing the bytes of a grid move with sc's, and whether Quorvax sends fewer
+    on the same empty grid."""
+    rows = ["Bytes per grid move beside the peer, %s, on TERM=%s, 80 x 25: from the first "
+            "screen, %d Downs and then %d Rights over an empty grid (a fresh sheet; a new "
+            "track file), each read to the end of its update; and Quorvax's moves of the table "
+            "above, over the bench's tables, whose cells hold text in 12 rows of 16." % (
+                PEER, TERM, PEER_MOVES, PEER_MOVES), "",
+            "| program, grid | Right: mean (median) | Down: mean (median) | every move: mean |",
+            "|---|---|---|---|"]
+
+    def row(name, right, down):
+        return "| %s | %.1f (%d) | %.1f (%d) | %.1f |" % (
+            name, statistics.mean(right), statistics.median(right), statistics.mean(down),
+            statistics.median(down), statistics.mean(right + down))
+    for name in ("Quorvax", PEER):
+        if name in peer:
+            rows.append(row(name + ", empty grid", peer[name]["Right"], peer[name]["Down"]))
+        else:
+            rows.append("| %s | not installed | | |" % name)
+    rows.append(row("Quorvax, the bench's tables", results["Right (grid move)"].bytes,
+                    results["Down (grid move)"].bytes))
+    if PEER not in peer:
+        return rows, False
+    ours = peer["Quorvax"]["Right"] + peer["Quorvax"]["Down"]
+    theirs = peer[PEER]["Right"] + peer[PEER]["Down"]
+    return rows, statistics.mean(ours) < statistics.mean(theirs)
+
+
 COUNT_LINKS_SIZES = (100000, 1000000)
 
 
@@ -807,9 +882,7 @@ def entry_rows(entries):
            "|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
     all_ok = True
     for e in entries:
-        # Without UTF-8 the bound leaves out the switches of character set, which the line
-        # drawing needs (three bytes each on xterm); a grid move may take 1.2 times its bound.
-        target = 1.05 if e["utf8"] else 1.2
+        target = 1.05
         first_ratio = e["first_bytes"] / e["first_bound"] if e["first_bound"] else 0
         cells = []
         ok = first_ratio <= 1.05 and e["paste_seconds"] < 1.0
@@ -826,7 +899,7 @@ def entry_rows(entries):
     return out, all_ok
 
 
-def print_report(entries, editor, programs, grid_times, count, large, args):
+def print_report(entries, editor, programs, grid_times, count, large, peer, args):
     results = editor["results"]
     full = editor["first_bound"]
     cells = ROWS * COLUMNS
@@ -836,17 +909,17 @@ def print_report(entries, editor, programs, grid_times, count, large, args):
     out.append("Machine: %s." % machine_line())
     out.append("")
     out.append("Bytes on each terminal entry, 80 x 25, UTF-8 unless LANG=C. Bound: the least "
-               "bytes that draw the changed cells with the entry's own sequences, padding "
-               "included and charset switches left out (bench/bound.py); for the first screen, "
-               "every cell drawn on a cleared terminal. Paste: 1 MB typed into a cell at once, "
-               "from its first byte to the last byte drawn, and the write calls meanwhile.")
+               "bytes that draw the changed cells with the entry's own sequences, repeats "
+               "(rep), erases (ech), charset switches and padding included (bench/bound.py); for "
+               "the first screen, every cell drawn on a cleared terminal. Paste: 1 MB typed "
+               "into a cell at once, from its first byte to the last byte drawn, and the write "
+               "calls meanwhile.")
     out.append("")
     rows, entries_ok = entry_rows(entries)
     out.extend(rows)
     out.append("")
-    out.append("Targets: the first screen and every grid move ≤ 1.05 × their bound (a grid "
-               "move 1.2 × under LANG=C, whose bound leaves out the charset switches); the "
-               "paste under 1 s: %s." % yes(entries_ok))
+    out.append("Targets: the first screen and every grid move ≤ 1.05 × their bound; the paste "
+               "under 1 s: %s." % yes(entries_ok))
     out.append("")
     out.append("Per key on TERM=%s, %d x %d, after the first screen settled." %
                (TERM, COLUMNS, ROWS))
@@ -862,6 +935,7 @@ def print_report(entries, editor, programs, grid_times, count, large, args):
     keys_without_full_repaint = True
     grid_ok = True
     worst_notes = []
+    peer_rows, peer_ok = peer_report(results, peer)
     for name, r in results.items():
         if not r.bytes:
             continue
@@ -880,8 +954,8 @@ def print_report(entries, editor, programs, grid_times, count, large, args):
         allowed = name.startswith(repaint_allowed)
         full_repaint = max(r.touched) >= 0.9 * cells or max(r.clears) > 0
         if "grid move" in name:
-            target = "≤ 1.5 × bound"
-            ok = bool(ratios) and max(ratios) <= 1.5 and not full_repaint
+            target = "≤ 1.05 × bound"
+            ok = bool(ratios) and max(ratios) <= 1.05 and not full_repaint
             grid_ok = grid_ok and ok
         elif allowed:
             target = "full repaint allowed"
@@ -913,12 +987,15 @@ def print_report(entries, editor, programs, grid_times, count, large, args):
     for note in memory_notes:
         out.append(note)
         out.append("")
-    out.append("Targets: grid move ≤ 1.5 × the bound: %s; no key causes a full repaint "
+    out.extend(peer_rows)
+    out.append("")
+    out.append("Targets: grid move ≤ 1.05 × the bound: %s; fewer bytes per grid move than sc: "
+               "%s; no key causes a full repaint "
                "(other than a new pass and a resize): %s; start-up ≤ 1.2 × the terminfo floor: "
                "%s; start-up ≤ 0.6 × the trivial ncurses program: %s; family search ≤ 1.1 × "
                "the getdents64 floor at 10^5 and 10^6 entries, linear in the entries: %s; peak "
                "memory of a short run ≤ 3 MiB: %s." % (
-                   yes(grid_ok), yes(keys_without_full_repaint), yes(times_ok[0]),
+                   yes(grid_ok), yes(peer_ok), yes(keys_without_full_repaint), yes(times_ok[0]),
                    yes(times_ok[1]), yes(count_ok), yes(memory_ok)))
     print("\n".join(out))
     if args.verbose:
@@ -1056,9 +1133,9 @@ def progress(message):
     print("%s (%.0f s)" % (message, time.perf_counter() - STARTED), file=sys.stderr)
 
 
-def measurements_missing(entries, editor, programs, grid_times, count, large):
+def measurements_missing(entries, editor, programs, grid_times, count, large, peer):
     """What could not be measured, as short phrases; empty when every measurement was made."""
-    missing = []
+    missing = [] if PEER in peer else ["the grid moves of %s" % PEER]
     for program in programs:
         if not program.times:
             missing.append("start-up of %s" % program.name)
@@ -1135,8 +1212,10 @@ def main():
             progress("measuring a link switch among %s entries ..." %
                      format(COUNT_LINKS_SIZES[-1], ","))
             large = run_large_directory_switch(binary, build, directory, 3 if args.quick else 10)
-        print_report(entries, editor, programs, grid_times, count, large, args)
-        missing = measurements_missing(entries, editor, programs, grid_times, count, large)
+        progress("measuring the bytes of sc's grid moves ...")
+        peer = measure_peer(binary, workdir, PEER_MOVES)
+        print_report(entries, editor, programs, grid_times, count, large, peer, args)
+        missing = measurements_missing(entries, editor, programs, grid_times, count, large, peer)
         if missing:
             print("\nNot measured: %s." % "; ".join(missing))
             return 1

@@ -5,10 +5,10 @@ these checks need added in a subclass.
 pyte 0.8 reads SGR 90-97 as bold plus the base colour and then never turns that bold off with
 30-37; here 90-97 and 100-107 are the bright colours, as xterm has them. Colours are kept as
 numbers (0-255; None for the terminal's default) whatever form the SGR took. The line-drawing
-set shows only what the entry's acsc names as the line-drawing glyphs (pyte's, which are the
-Linux console's); every other character in that set, the blank included, comes out as U+FFFD, as
-badly as the worst real terminals draw them (st and urxvt put arrows on capitals, mlterm boxes
-on everything), so any character sent in the wrong set shows. REP (CSI n b, which pyte 0.8
+set shows what the entry's acsc says: for each pair, the glyph its letter names (pyte's VT100
+glyphs) on the character the entry sends for it. Every other character in that set, the blank
+included, comes out as U+FFFD, as badly as the worst real terminals draw them (st and urxvt put
+arrows on capitals, mlterm boxes on everything), so any character sent in the wrong set shows. REP (CSI n b, which pyte 0.8
 lacks) repeats the graphic character right before it, and only that: after anything else it does
 nothing, as a strict terminal would. The subclass also counts the cells written or erased and
 the whole-screen erases, for the benchmark.
@@ -138,13 +138,15 @@ GARBLED = "\ufffd"  # a character drawn in the line-drawing set that the entry d
 
 
 def line_drawing_set(acsc):
-    """The line-drawing set of a terminal with that acsc: pyte's glyph for each character the
-    entry sends, GARBLED for every other printable character."""
+    """The line-drawing set of a terminal with that acsc: for each pair, the character the
+    entry sends shows the glyph that the pair's letter names (pyte's VT100 glyph of it: urxvt
+    sends "E" for the block "0"); every other printable character shows GARBLED."""
     table = list(pyte.charsets.VT100_MAP)
-    sent = set((acsc or "")[1::2])
     for code in range(0x20, 0x7F):
-        if chr(code) not in sent:
-            table[code] = GARBLED
+        table[code] = GARBLED
+    pairs = acsc or ""
+    for letter, sent in zip(pairs[0::2], pairs[1::2]):
+        table[ord(sent)] = pyte.charsets.VT100_MAP[ord(letter)]
     return "".join(table)
 
 

@@ -29,6 +29,12 @@ import tmuxdrive as t  # noqa: E402
 TERMS = ["xterm-256color", "xterm", "screen", "screen-256color", "tmux-256color", "linux",
          "rxvt-unicode-256color", "vt100", "mlterm", "st-256color", "xterm-kitty", "alacritty"]
 
+# What emulators and multiplexers put into the environment, which changes what the program
+# sends (repeats inside tmux, cursor shapes, erases in kitty): none of it reaches the program.
+EMULATOR_MARKS = ("TMUX", "STY", "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "ALACRITTY_LOG",
+                  "MLTERM", "XTERM_VERSION", "COLORTERM", "TERM_PROGRAM", "VTE_VERSION",
+                  "KONSOLE_VERSION", "WT_SESSION", "QUORVAX_NO_REPEAT")
+
 # The console's glyphs for the bytes that are control characters elsewhere.
 CONTROL_GLYPHS = ("\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640"
                   "\u266a\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191"
@@ -121,7 +127,7 @@ class Probe:
         self.kind = kind
         self.model_path = os.path.join(cwd, "model")
         env = {k: v for k, v in os.environ.items()
-               if k not in ("TMUX", "STY", "ESCDELAY", "NO_COLOR", "COLUMNS", "LINES")
+               if k not in ("ESCDELAY", "NO_COLOR", "COLUMNS", "LINES") + EMULATOR_MARKS
                and not k.startswith("LC_")}
         env.update(TERM=kind.term, LANG="C.UTF-8" if kind.utf8 else "C",
                    QUORVAX_MODEL_FILE=self.model_path)
