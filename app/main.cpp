@@ -106,7 +106,7 @@ constexpr const char* kHelpKeysAndStatus =
     "  128+N  ended by signal N (129 also when the terminal went away)\n"
     "A failed file step (2 to 101) is reported as \"Runtime error NNN at PLACE.\"\n"
     "A signal, a crash, a lost terminal or a failed save leaves unsaved edits in\n"
-    "NAME.save beside the file (not with --view).\n"
+    "BASE~.!NN beside BASE.!NN, outside its family (not with --view).\n"
     "\n"
     "Full documentation: man quorvax\n"
     "Report bugs to: " QUORVAX_BUG_ADDRESS "\n";
@@ -160,11 +160,15 @@ int CloseStandardOutput() {
   errno = 0;
   const bool closed = std::fclose(stdout) == 0;
   if (!failed_before && closed) return 0;
-  if (errno != 0)
-    std::fprintf(stderr, "%s: write error: %s\n", kProgramName, std::strerror(errno));
-  else
-    std::fprintf(stderr, "%s: write error\n", kProgramName);
+  ReportOutputError(errno);
   return 1;
+}
+
+// A command line that names no task the program can do: why, and where to read more.
+int RefuseCommandLine(const char* why) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgramName, why,
+               kProgramName);
+  return kUsageStatus;
 }
 
 // getopt_long's tables, made from kOptions.
@@ -221,27 +225,20 @@ int main(int argc, char** argv) {
   const int names = argc - optind;
   const char* first_name = names > 0 ? argv[optind] : "";
 
-  if (view && import_text != nullptr) {
-    std::fprintf(stderr,
-                 "%s: --view writes nothing, so it cannot go with --import\n"
-                 "Try '%s --help' for more information.\n",
-                 kProgramName, kProgramName);
-    return kUsageStatus;
+  if (view && import_text != nullptr)
+    return RefuseCommandLine("--view writes nothing, so it cannot go with --import");
+  if (dump && import_text != nullptr) return RefuseCommandLine("--dump cannot go with --import");
+  if (dump) {
+    if (names == 0) return RefuseCommandLine("--dump takes one or more TRACKFILEs");
+    return DumpTrackFiles(std::vector<std::string_view>(argv + optind, argv + argc), dump_kind);
   }
-
-  if (dump || import_text != nullptr) {
-    const std::vector<std::string_view> all_names(argv + optind, argv + argc);
-    if (dump && import_text == nullptr && names > 0) return DumpTrackFiles(all_names, dump_kind);
-    if (!dump && names == 1) return ImportTrackFile(import_text, first_name);
-    std::fprintf(stderr,
-                 "%s: --dump takes one or more TRACKFILEs, --import TEXT exactly one\n"
-                 "Try '%s --help' for more information.\n",
-                 kProgramName, kProgramName);
-    return kUsageStatus;
+  if (import_text != nullptr) {
+    if (names != 1) return RefuseCommandLine("--import TEXT takes exactly one TRACKFILE");
+    return ImportTrackFile(import_text, first_name);
   }
 
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fputs("quorvax: standard input and output must be a terminal.\n", stderr);
+    std::fputs("quorvax: standard input and output must be a terminal\n", stderr);
     return 1;
   }
 

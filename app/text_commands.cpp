@@ -1,11 +1,9 @@
 #include "app/text_commands.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <string>
 
 #include "console/services/files.h"
 #include "console/services/report.h"
@@ -23,45 +21,52 @@ void ReportProblem(std::string_view name, std::string_view words) {
   WriteReportLine(ProblemLine(name, words));
 }
 
-int ReportFileError(std::string_view name, int code) {
-  ReportProblem(name, FileErrorWords(code));
-  return code;
+int ReportFileError(std::string_view name, const FileOutcome& outcome) {
+  ReportText words;
+  AppendFileError(words, outcome);
+  ReportProblem(name, ReportView(words));
+  return outcome.code;
 }
 
 // ---- --dump ----
 
 // Opens for reading only, so that read-only files (git hands textconv such copies) can be
 // dumped; only plain files are read, so a FIFO cannot hang us.
-int ReadTrackImage(std::string_view name, TrackTableImage& image, std::uint64_t& bytes_after) {
+FileOutcome ReadTrackImage(std::string_view name, TrackTableImage& image,
+                           std::uint64_t& bytes_after) {
   FileHandle file;
-  if (const int opened = OpenFileForReading(name, file); opened != kFileOk) return opened;
-  int code = ReadFileStart(file, &image, kTrackFileSize);
+  if (const FileOutcome opened = OpenFileForReading(name, file); opened.code != kFileOk)
+    return opened;
+  FileOutcome outcome = ReadFileStart(file, &image, kTrackFileSize);
   FileIdentity identity;
-  if (code == kFileOk) code = IdentifyFile(file, identity);
+  if (outcome.code == kFileOk) outcome = IdentifyFile(file, identity);
   // The size is taken after the read: the file may have grown since it was opened.
-  if (code == kFileOk && identity.size > static_cast<std::int64_t>(kTrackFileSize))
+  if (outcome.code == kFileOk && identity.size > static_cast<std::int64_t>(kTrackFileSize))
     bytes_after = static_cast<std::uint64_t>(identity.size) - kTrackFileSize;
   CloseFile(file);
-  return code;
+  return outcome;
 }
 
-bool WriteOut(std::string_view text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+// Writes to standard output; a failure keeps the errno of the first one in output_error.
+bool WriteOut(std::string_view text, int& output_error) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+  if (output_error == 0) output_error = errno;
+  return false;
 }
 
 // The line --textconv prints for a file that is not a track file, so that git shows a change
 // to such a file as a change of this line instead of stopping. A file too short for a table
 // (the one failure to read that can be told from its size) is shown whole, in hex.
-bool WriteNotATrackFile(std::string_view name, int code) {
+bool WriteNotATrackFile(std::string_view name, int code, int& output_error) {
   static unsigned char bytes[kTrackFileSize];
   std::size_t count = 0;
   bool short_file = false;
   FileHandle file;
-  if (code == kReadFault && OpenFileForReading(name, file) == kFileOk) {
+  if (code == kReadFault && OpenFileForReading(name, file).code == kFileOk) {
     FileIdentity identity;
-    short_file = IdentifyFile(file, identity) == kFileOk &&
+    short_file = IdentifyFile(file, identity).code == kFileOk &&
                  identity.size < static_cast<std::int64_t>(kTrackFileSize) &&
-                 ReadFileAt(file, 0, bytes, sizeof bytes, count) == kFileOk &&
+                 ReadFileAt(file, 0, bytes, sizeof bytes, count).code == kFileOk &&
                  count < kTrackFileSize;
     CloseFile(file);
   }
@@ -76,7 +81,7 @@ bool WriteNotATrackFile(std::string_view name, int code) {
     length = std::snprintf(line, sizeof line, "# not a track file: %s", FileErrorWords(code));
   }
   line[length++] = '\n';
-  return WriteOut(std::string_view(line, static_cast<std::size_t>(length)));
+  return WriteOut(std::string_view(line, static_cast<std::size_t>(length)), output_error);
 }
 
 // ---- --import ----
@@ -86,25 +91,23 @@ std::string_view TextShownName(std::string_view text_name) {
   return text_name == "-" ? "(standard input)" : text_name;
 }
 
-// Reads the whole text into the reader, stopping at its first mistake. Returns the file error
-// code of reading it; a mistake in the text is the reader's, not a file error.
-int ReadTextInto(std::string_view text_name, TableTextReader& reader) {
+// Reads the whole text into the reader, stopping at its first mistake. Returns how reading it
+// went; a mistake in the text is the reader's, not a file error.
+FileOutcome ReadTextInto(std::string_view text_name, TableTextReader& reader) {
   const bool standard_input = text_name == "-";
-  const int descriptor =
-      standard_input ? STDIN_FILENO : open(std::string(text_name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return FileErrorCode(errno, text_name);
+  FileHandle text{STDIN_FILENO};
+  if (!standard_input) {
+    if (const FileOutcome opened = OpenTextForReading(text_name, text); opened.code != kFileOk)
+      return opened;
+  }
   StartTableText(reader);
   static char buffer[1 << 16];
-  int code = kFileOk;
-  while (true) {
-    const ssize_t count = read(descriptor, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) code = errno == EISDIR ? kAccessDenied : kReadFault;
-    if (count <= 0) break;
-    if (!ReadTableText(reader, std::string_view(buffer, static_cast<std::size_t>(count)))) break;
-  }
-  if (!standard_input) close(descriptor);
-  return code;
+  FileOutcome outcome;
+  std::size_t count = 0;
+  while ((outcome = ReadFileOn(text, buffer, sizeof buffer, count)).code == kFileOk && count > 0)
+    if (!ReadTableText(reader, std::string_view(buffer, count))) break;
+  if (!standard_input) CloseFile(text);
+  return outcome;
 }
 
 void ReportTextMistake(std::string_view text_name, const TextFormError& error) {
@@ -122,17 +125,25 @@ void ReportTextMistake(std::string_view text_name, const TextFormError& error) {
 
 }  // namespace
 
+void ReportOutputError(int error) {
+  ReportText words;
+  AppendPlain(words, "write error");
+  AppendFileCause(words, error);
+  ReportProblem("standard output", ReportView(words));
+}
+
 int DumpTrackFiles(std::span<const std::string_view> names, DumpKind kind) {
   int status = 0;
   bool output_failed = false;
+  int output_error = 0;
   bool first = true;
   for (const std::string_view name : names) {
     TrackTableImage image;
     std::uint64_t bytes_after = 0;
-    const int code = ReadTrackImage(name, image, bytes_after);
-    if (code != kFileOk && kind == DumpKind::kStrict) {
-      ReportFileError(name, code);
-      if (status == 0) status = code;
+    const FileOutcome read = ReadTrackImage(name, image, bytes_after);
+    if (read.code != kFileOk && kind == DumpKind::kStrict) {
+      ReportFileError(name, read);
+      if (status == 0) status = read.code;
       continue;
     }
     if (names.size() > 1) {
@@ -141,20 +152,23 @@ int DumpTrackFiles(std::span<const std::string_view> names, DumpKind kind) {
       AppendPlain(heading, "# ");
       AppendVisible(heading, name);
       AppendPlain(heading, "\n");
-      output_failed |= !WriteOut(ReportView(heading));
+      output_failed |= !WriteOut(ReportView(heading), output_error);
     }
     first = false;
-    if (code != kFileOk) {
-      output_failed |= !WriteNotATrackFile(name, code);
+    if (read.code != kFileOk) {
+      output_failed |= !WriteNotATrackFile(name, read.code, output_error);
       continue;
     }
     TableText text;
     WriteTableText(image, bytes_after, text);
-    output_failed |= !WriteOut(TableTextView(text));
+    output_failed |= !WriteOut(TableTextView(text), output_error);
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) output_failed = true;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (output_error == 0) output_error = errno;
+    output_failed = true;
+  }
   if (output_failed) {
-    ReportProblem("standard output", "write error");
+    ReportOutputError(output_error);
     if (status == 0) status = kCommandFailed;
   }
   return status;
@@ -162,14 +176,14 @@ int DumpTrackFiles(std::span<const std::string_view> names, DumpKind kind) {
 
 int ImportTrackFile(std::string_view text_name, std::string_view track_name) {
   TableTextReader reader;
-  const int read = ReadTextInto(text_name, reader);
-  if (read != kFileOk) return ReportFileError(TextShownName(text_name), read);
+  const FileOutcome read = ReadTextInto(text_name, reader);
+  if (read.code != kFileOk) return ReportFileError(TextShownName(text_name), read);
   if (!EndTableText(reader)) {
     ReportTextMistake(text_name, reader.error);
     return kCommandFailed;
   }
   // Written as the editor saves: over the first 976 bytes, or a new file, put back on a failure.
   const ImageWriteResult written = WriteTableImage(track_name, reader.image, nullptr);
-  if (written.code != kFileOk) return ReportFileError(track_name, written.code);
+  if (written.outcome.code != kFileOk) return ReportFileError(track_name, written.outcome);
   return 0;
 }

@@ -26,3 +26,7 @@ int DumpTrackFiles(std::span<const std::string_view> names, DumpKind kind = Dump
 // Returns the exit status: 0; 1 for a mistake in the text (reported with line and column);
 // otherwise the file error code of the failed step.
 int ImportTrackFile(std::string_view text_name, std::string_view track_name);
+
+// "quorvax: standard output: write error (REASON)" on standard error, for output that could not
+// be written; the reason is the errno's (none for 0).
+void ReportOutputError(int error);

@@ -42,9 +42,9 @@ void PromptTrackFileName(bool first_pass) {
   for (;;) {
     const bool from_command_line = TakeTrackFileName(first_pass);
     if (!ViewOnly || CurrentFile.track_file_name.length == 0) break;
-    const int code = ViewableTrackFileCode();
-    if (code == kFileOk) break;
-    if (from_command_line) EndWithFileNotViewable(code);
+    const FileOutcome viewable = ViewableTrackFile();
+    if (viewable.code == kFileOk) break;
+    if (from_command_line) EndWithFileNotViewable(viewable);
     SoundBell();
   }
   if (CurrentFile.track_file_name.length > 0) CurrentFile.link_count = CountLinks();

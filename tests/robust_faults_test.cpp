@@ -73,8 +73,9 @@ struct FaultRow {
   bool no_free_descriptors = false;  // RLIMIT_NOFILE at the lowest free descriptor, at start
   double max_seconds = kRowTimeoutSeconds;
   int status = 0;
-  // The end is reported by the line "Runtime error NNN at PLACE." (false: by a note alone).
-  bool report_line = true;
+  // The line "Runtime error NNN at PLACE." that reports the end, exactly; empty when there is
+  // none (a normal end, or one told by a note alone).
+  std::string report = {};
   std::vector<ExpectedFile> files = {};
   // The notes printed after the end, exactly.
   std::string notes = {};
@@ -236,8 +237,15 @@ std::string ExpectNothingCreated(RowState&) {
   return "";
 }
 
+// The rescue of BASE.EXT is BASE~.EXT.
 std::string RescueNote(const std::string& name) {
-  return "quorvax: unsaved edits of " + name + " written to " + name + ".save\n";
+  const std::string rescue = name.substr(0, name.find('.')) + "~" + name.substr(name.find('.'));
+  return "quorvax: unsaved edits of " + name + " written to " + rescue + "\n";
+}
+
+// The note for a file that could be shown but not written.
+std::string NotWritableNote(const std::string& name) {
+  return "quorvax: " + name + ": not writable; quorvax -R " + name + " shows it read-only\n";
 }
 
 std::string LostNote(const std::string& name) {
@@ -299,18 +307,22 @@ std::vector<FaultRow> FaultRows() {
       {.fault = "a name in a missing directory",
        .argument = "nodir/FOO",
        .status = 3,
+       .report = "Runtime error 003 at create nodir/FOO.!01.",
        .files = {{"nodir", std::nullopt}}},
       {.fault = "a name below a plain file",
        .prepare = [](RowState&) { WriteFileBytes("plain", "x"); },
        .argument = "plain/FOO",
        .status = 3,
+       .report = "Runtime error 003 at create plain/FOO.!01.",
        .files = {{"plain", "x"}}},
       {.fault = "a read-only file, as an ordinary user",
        .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0444); },
        .argument = "FOO",
        .as_nobody = true,
        .status = 5,
-       .files = {{"FOO.!01", sample}}},
+       .report = "Runtime error 005 at open FOO.!01.",
+       .files = {{"FOO.!01", sample}},
+       .notes = NotWritableNote("FOO.!01")},
       // View mode reads what it may read, and creates and writes nothing, whatever the name.
       {.fault = "another user's file, in view mode: edited, S and F10",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
@@ -319,7 +331,7 @@ std::vector<FaultRow> FaultRows() {
        .as_nobody = true,
        .view = true,
        .status = 0,
-       .files = {{"FOO.!01", sample}, {"FOO.!01.save", std::nullopt}}},
+       .files = {{"FOO.!01", sample}, {"FOO~.!01", std::nullopt}}},
       {.fault = "a read-only file of the user's own, in view mode: edited, S and F10",
        .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0444); },
        .argument = "FOO",
@@ -327,20 +339,18 @@ std::vector<FaultRow> FaultRows() {
        .as_nobody = true,
        .view = true,
        .status = 0,
-       .files = {{"FOO.!01", sample}, {"FOO.!01.save", std::nullopt}}},
+       .files = {{"FOO.!01", sample}, {"FOO~.!01", std::nullopt}}},
       {.fault = "a missing file, in view mode",
        .argument = "FOO",
        .view = true,
        .max_seconds = kPromptSeconds,
        .status = 2,
-       .report_line = false,
        .notes = "quorvax: FOO.!01: file not found\n",
        .check = ExpectNothingCreated},
       {.fault = "a name in a missing directory, in view mode",
        .argument = "nodir/FOO",
        .view = true,
        .status = 3,
-       .report_line = false,
        .notes = "quorvax: nodir/FOO.!01: path not found\n",
        .check = ExpectNothingCreated},
       {.fault = "a dangling symbolic link, in view mode",
@@ -348,7 +358,6 @@ std::vector<FaultRow> FaultRows() {
        .argument = "FOO",
        .view = true,
        .status = 2,
-       .report_line = false,
        .files = {{"target", std::nullopt}},
        .notes = "quorvax: FOO.!01: file not found\n"},
       {.fault = "a directory as the name, in view mode",
@@ -356,8 +365,7 @@ std::vector<FaultRow> FaultRows() {
        .argument = "FOO",
        .view = true,
        .status = 5,
-       .report_line = false,
-       .notes = "quorvax: FOO.!01: access denied\n"},
+       .notes = "quorvax: FOO.!01: access denied (is a directory)\n"},
       {.fault = "a file the user may not read, in view mode",
        .prepare =
            [sample](RowState&) {
@@ -368,14 +376,14 @@ std::vector<FaultRow> FaultRows() {
        .as_nobody = true,
        .view = true,
        .status = 5,
-       .report_line = false,
        .files = {{"FOO.!01", sample}},
-       .notes = "quorvax: FOO.!01: access denied\n"},
+       .notes = "quorvax: FOO.!01: access denied (permission denied)\n"},
       {.fault = "a directory as the name",
        .prepare = [](RowState&) { mkdir("FOO.!01", 0755); },
        .argument = "FOO",
        .max_seconds = kPromptSeconds,
        .status = 5,
+       .report = "Runtime error 005 at open FOO.!01.",
        .check = ExpectEmptyDirectory},
       {.fault = "a FIFO as the name",
        .prepare =
@@ -390,6 +398,7 @@ std::vector<FaultRow> FaultRows() {
        .argument = "FOO",
        .max_seconds = kPromptSeconds,
        .status = 5,
+       .report = "Runtime error 005 at open FOO.!01.",
        .check = [fifo_bytes](RowState& state) -> std::string {
          char held[64];
          const ssize_t count = read(state.fifo, held, sizeof held);
@@ -401,21 +410,25 @@ std::vector<FaultRow> FaultRows() {
        .prepare = [](RowState&) { symlink("/dev/null", "FOO.!01"); },
        .argument = "FOO",
        .max_seconds = kPromptSeconds,
-       .status = 5},
+       .status = 5,
+       .report = "Runtime error 005 at open FOO.!01."},
       {.fault = "a file of 0 bytes",
        .prepare = [](RowState&) { WriteFileBytes("FOO.!01", ""); },
        .argument = "FOO",
        .status = 100,
+       .report = "Runtime error 100 at read FOO.!01.",
        .files = {{"FOO.!01", ""}}},
       {.fault = "a file of 1 byte",
        .prepare = [](RowState&) { WriteFileBytes("FOO.!01", "\x01"); },
        .argument = "FOO",
        .status = 100,
+       .report = "Runtime error 100 at read FOO.!01.",
        .files = {{"FOO.!01", "\x01"}}},
       {.fault = "a file of 975 bytes",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample.substr(0, 975)); },
        .argument = "FOO",
        .status = 100,
+       .report = "Runtime error 100 at read FOO.!01.",
        .files = {{"FOO.!01", sample.substr(0, 975)}}},
       {.fault = "a file of 976 bytes, edited and saved",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
@@ -436,7 +449,8 @@ std::vector<FaultRow> FaultRows() {
        .act_at = kSaveAt,
        .act = [] { unlink("FOO.!01"); },
        .status = 2,
-       .files = {{"FOO.!01", std::nullopt}, {"FOO.!01.save", SampleEdited()}},
+       .report = "Runtime error 002 at open FOO.!01.",
+       .files = {{"FOO.!01", std::nullopt}, {"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "the file deleted before S, nothing edited",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
@@ -445,7 +459,8 @@ std::vector<FaultRow> FaultRows() {
        .act_at = 0,
        .act = [] { unlink("FOO.!01"); },
        .status = 2,
-       .files = {{"FOO.!01", std::nullopt}, {"FOO.!01.save", std::nullopt}}},
+       .report = "Runtime error 002 at open FOO.!01.",
+       .files = {{"FOO.!01", std::nullopt}, {"FOO~.!01", std::nullopt}}},
       {.fault = "the file replaced by a directory before S",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
@@ -457,21 +472,40 @@ std::vector<FaultRow> FaultRows() {
              mkdir("FOO.!01", 0755);
            },
        .status = 5,
-       .files = {{"FOO.!01.save", SampleEdited()}},
+       .report = "Runtime error 005 at open FOO.!01.",
+       .files = {{"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01"),
        .check = ExpectEmptyDirectory},
       {.fault = "the file replaced by a FIFO before S",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
-       .keys = {'S'},
-       .act_at = 0,
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
        .act =
            [] {
              unlink("FOO.!01");
              mkfifo("FOO.!01", 0666);
            },
        .max_seconds = kPromptSeconds,
-       .status = 5},
+       .status = 5,
+       .report = "Runtime error 005 at open FOO.!01.",
+       .files = {{"FOO~.!01", SampleEdited()}},
+       .notes = RescueNote("FOO.!01")},
+      {.fault = "the file replaced by a link to a device before S",
+       .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
+       .act =
+           [] {
+             unlink("FOO.!01");
+             symlink("/dev/null", "FOO.!01");
+           },
+       .max_seconds = kPromptSeconds,
+       .status = 5,
+       .report = "Runtime error 005 at open FOO.!01.",
+       .files = {{"FOO~.!01", SampleEdited()}},
+       .notes = RescueNote("FOO.!01")},
       {.fault = "the file cut short before a reload (L, Esc)",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
@@ -479,6 +513,7 @@ std::vector<FaultRow> FaultRows() {
        .act_at = 1,
        .act = [] { truncate("FOO.!01", 100); },
        .status = 100,
+       .report = "Runtime error 100 at read FOO.!01.",
        .files = {{"FOO.!01", sample.substr(0, 100)}}},
       {.fault = "the file made read-only before S, as an ordinary user",
        .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0644); },
@@ -488,13 +523,16 @@ std::vector<FaultRow> FaultRows() {
        .act = [] { chmod("FOO.!01", 0444); },
        .as_nobody = true,
        .status = 5,
-       .files = {{"FOO.!01", sample}, {"FOO.!01.save", SampleEdited()}},
+       .report = "Runtime error 005 at open FOO.!01.",
+       .files = {{"FOO.!01", sample}, {"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "a read-only file, as root",
        .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0444); },
        .argument = "FOO",
        .status = 5,
-       .files = {{"FOO.!01", sample}}},
+       .report = "Runtime error 005 at open FOO.!01.",
+       .files = {{"FOO.!01", sample}},
+       .notes = NotWritableNote("FOO.!01")},
       {.fault = "the file made read-only before S, as root",
        .prepare = [long_file](RowState&) { WriteFileBytes("FOO.!01", long_file); },
        .argument = "FOO",
@@ -502,12 +540,14 @@ std::vector<FaultRow> FaultRows() {
        .act_at = kSaveAt,
        .act = [] { chmod("FOO.!01", 0444); },
        .status = 5,
-       .files = {{"FOO.!01", long_file}, {"FOO.!01.save", SampleEdited() + long_file.substr(976)}},
+       .report = "Runtime error 005 at open FOO.!01.",
+       .files = {{"FOO.!01", long_file}, {"FOO~.!01", SampleEdited() + long_file.substr(976)}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "a short write while creating",
        .argument = "FOO",
        .file_size_limit = 500,
        .status = 101,
+       .report = "Runtime error 101 at write FOO.!01.",
        .files = {{"FOO.!01", std::nullopt}}},
       {.fault = "a short write while saving",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
@@ -515,8 +555,9 @@ std::vector<FaultRow> FaultRows() {
        .keys = Script({kEditHi, {'S'}}),
        .file_size_limit = 500,
        .status = 101,
+       .report = "Runtime error 101 at write FOO.!01.",
        // The old bytes are back; the rescue meets the same limit and takes its file away.
-       .files = {{"FOO.!01", sample}, {"FOO.!01.save", std::nullopt}},
+       .files = {{"FOO.!01", sample}, {"FOO~.!01", std::nullopt}},
        .notes = LostNote("FOO.!01")},
       {.fault = "a short write while saving a longer file",
        .prepare = [long_file](RowState&) { WriteFileBytes("FOO.!01", long_file); },
@@ -524,12 +565,14 @@ std::vector<FaultRow> FaultRows() {
        .keys = Script({kEditHi, {'S'}}),
        .file_size_limit = 500,
        .status = 101,
-       .files = {{"FOO.!01", long_file}, {"FOO.!01.save", std::nullopt}},
+       .report = "Runtime error 101 at write FOO.!01.",
+       .files = {{"FOO.!01", long_file}, {"FOO~.!01", std::nullopt}},
        .notes = LostNote("FOO.!01")},
       {.fault = "a dangling symbolic link as the name",
        .prepare = [](RowState&) { symlink("target/NEW", "FOO.!01"); },
        .argument = "FOO",
        .status = 5,
+       .report = "Runtime error 005 at create FOO.!01.",
        .check = [](RowState&) -> std::string {
          struct stat status;
          if (lstat("FOO.!01", &status) != 0 || !S_ISLNK(status.st_mode)) return "the link is gone";
@@ -539,12 +582,14 @@ std::vector<FaultRow> FaultRows() {
        .prepare = [](RowState&) { symlink("FOO.!01", "FOO.!01"); },
        .argument = "FOO",
        .max_seconds = kPromptSeconds,
-       .status = 5},
+       .status = 5,
+       .report = "Runtime error 005 at create FOO.!01."},
       {.fault = "a symbolic link loop in the path",
        .prepare = [](RowState&) { symlink("loop", "loop"); },
        .argument = "loop/FOO",
        .max_seconds = kPromptSeconds,
-       .status = 3},
+       .status = 3,
+       .report = "Runtime error 003 at create loop/FOO.!01."},
       {.fault = "a link to a plain file, edited and saved",
        .prepare =
            [sample](RowState&) {
@@ -567,8 +612,9 @@ std::vector<FaultRow> FaultRows() {
        .act_at = kSaveAt,
        .act = [] { rename("OTHER", "FOO.!01"); },
        .status = 5,
+       .report = "Runtime error 005 at open FOO.!01 (changed on disk).",
        // The tail belongs to a file that is gone: the rescue holds the table alone.
-       .files = {{"FOO.!01", NewTrackImage()}, {"FOO.!01.save", SampleEdited()}},
+       .files = {{"FOO.!01", NewTrackImage()}, {"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "the file saved by another instance before S",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
@@ -577,7 +623,8 @@ std::vector<FaultRow> FaultRows() {
        .act_at = kSaveAt,
        .act = [] { WriteFileBytes("FOO.!01", NewTrackImage()); },
        .status = 5,
-       .files = {{"FOO.!01", NewTrackImage()}, {"FOO.!01.save", SampleEdited()}},
+       .report = "Runtime error 005 at open FOO.!01 (changed on disk).",
+       .files = {{"FOO.!01", NewTrackImage()}, {"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "the file deleted before S, its twin of another case kept",
        .prepare =
@@ -590,9 +637,10 @@ std::vector<FaultRow> FaultRows() {
        .act_at = kSaveAt,
        .act = [] { unlink("demo.!01"); },
        .status = 2,
+       .report = "Runtime error 002 at open demo.!01.",
        .files = {{"DEMO.!01", NewTrackImage()},
                  {"demo.!01", std::nullopt},
-                 {"demo.!01.save", SampleEdited()}},
+                 {"demo~.!01", SampleEdited()}},
        .notes = RescueNote("demo.!01")},
       {.fault = "no inode left to create the file",
        .prepare =
@@ -602,6 +650,7 @@ std::vector<FaultRow> FaultRows() {
            },
        .argument = "small/FOO",
        .status = 101,
+       .report = "Runtime error 101 at create small/FOO.!01.",
        .check = ExpectOnlyTheFiller},
       {.fault = "no space left to write the new file",
        .prepare =
@@ -611,12 +660,35 @@ std::vector<FaultRow> FaultRows() {
            },
        .argument = "small/FOO",
        .status = 101,
+       .report = "Runtime error 101 at write small/FOO.!01.",
        .check = ExpectOnlyTheFiller},
+      // The table fits where the rest of the file does not: the rescue keeps the table alone.
+      {.fault = "no space left for the rescue's bytes after the table",
+       .prepare =
+           [sample](RowState& state) {
+             MountSmall(state, "size=12k");
+             if (state.skip.empty()) WriteFileBytes("small/FOO.!01", sample + Tail(5000));
+           },
+       .argument = "small/FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
+       .act = [] { chmod("small/FOO.!01", 0444); },
+       .status = 5,
+       .report = "Runtime error 005 at open small/FOO.!01.",
+       .files = {{"small/FOO.!01", sample + Tail(5000)}, {"small/FOO~.!01", SampleEdited()}},
+       .notes = "quorvax: unsaved edits of small/FOO.!01 written to small/FOO~.!01 (the table "
+                "alone: the file's bytes after it could not be copied)\n",
+       .check = [](RowState&) -> std::string {
+         for (const auto& entry : std::filesystem::directory_iterator(kSmall)) {
+           const std::string name = entry.path().filename().string();
+           if (name != "FOO.!01" && name != "FOO~.!01") return name + " was left behind";
+         }
+         return "";
+       }},
       {.fault = "a directory part too long to hold",
        .prepare = [](RowState&) { mkdir("d", 0755); },
        .argument = "d/" + std::string(250, '.') + "/FOO",
        .status = 3,
-       .report_line = false,
        .notes = "quorvax: path too long (a directory part of more than 243 bytes): d/" +
                 std::string(250, '.') + "/FOO\n",
        .check = [](RowState&) -> std::string {
@@ -626,12 +698,14 @@ std::vector<FaultRow> FaultRows() {
        .argument = "FOO",
        .no_free_descriptors = true,
        .status = 4,
+       .report = "Runtime error 004 at open FOO.!01.",
        .files = {{"FOO.!01", std::nullopt}}},
       {.fault = "too many open files, loading",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
        .no_free_descriptors = true,
        .status = 4,
+       .report = "Runtime error 004 at open FOO.!01.",
        .files = {{"FOO.!01", sample}}},
       {.fault = "too many open files before S",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
@@ -640,26 +714,10 @@ std::vector<FaultRow> FaultRows() {
        .act_at = kSaveAt,
        .act = [] { SetLimit(RLIMIT_NOFILE, LowestFreeDescriptor()); },
        .status = 4,
-       .files = {{"FOO.!01", sample}, {"FOO.!01.save", std::nullopt}},
+       .report = "Runtime error 004 at open FOO.!01.",
+       .files = {{"FOO.!01", sample}, {"FOO~.!01", std::nullopt}},
        .notes = LostNote("FOO.!01")},
   };
-}
-
-// The code of the one report line "Runtime error NNN at PLACE.", or -1 when the text is not
-// exactly such a line.
-int ReportedCode(const std::string& line) {
-  const std::string lead = "Runtime error ";
-  const std::size_t place = lead.size() + 7;  // after "NNN at "
-  if (line.size() < place + 2 || line.compare(0, lead.size(), lead) != 0 ||
-      line.compare(lead.size() + 3, 4, " at ") != 0 || line.back() != '.' ||
-      line.find_first_of("\r\n") != std::string::npos)
-    return -1;
-  int code = 0;
-  for (std::size_t i = lead.size(); i < lead.size() + 3; ++i) {
-    if (line[i] < '0' || line[i] > '9') return -1;
-    code = code * 10 + (line[i] - '0');
-  }
-  return code;
 }
 
 class FaultMatrixTest : public ScratchDirTest {
@@ -699,11 +757,7 @@ TEST_F(FaultMatrixTest, EachFaultEndsWithItsStatusAndLeavesTheFilesAsExpected) {
     ASSERT_TRUE(end.exited) << "ended by signal " << end.status;
     EXPECT_EQ(end.status, row.status) << "message: " << end.message;
     EXPECT_LE(end.seconds, row.max_seconds);
-    if (row.status == 0 || !row.report_line) {
-      EXPECT_EQ(end.message, "");
-    } else {
-      EXPECT_EQ(ReportedCode(end.message), row.status) << "report: " << end.message;
-    }
+    EXPECT_EQ(end.message, row.report);
     EXPECT_EQ(end.notes, row.notes);
     for (const ExpectedFile& file : row.files) {
       if (!file.bytes) {
@@ -901,7 +955,7 @@ TEST_F(FaultMatrixTest, AFailedSyncIsAFailedWrite) {
   if (!StraceCanTrace()) GTEST_SKIP() << "strace is not installed or may not trace here";
   const FailedSyncCase cases[] = {
       {"saving", true, kTypeHiAndSave, "Runtime error 101 at sync FOO.!01.",
-       "quorvax: unsaved edits of FOO.!01 written to FOO.!01.save"},
+       "quorvax: unsaved edits of FOO.!01 written to FOO~.!01"},
       {"creating", false, "", "Runtime error 101 at sync FOO.!01.", ""},
   };
   for (const FailedSyncCase& c : cases) {
@@ -915,7 +969,7 @@ TEST_F(FaultMatrixTest, AFailedSyncIsAFailedWrite) {
     EXPECT_NE(end.output.find(c.report), std::string::npos) << end.output;
     if (c.file_there) {
       EXPECT_EQ(ReadFileBytes("FOO.!01"), SampleImage());
-      EXPECT_EQ(ReadFileBytes("FOO.!01.save"), WithHi(SampleImage()));
+      EXPECT_EQ(ReadFileBytes("FOO~.!01"), WithHi(SampleImage()));
       EXPECT_NE(end.output.find(c.notes), std::string::npos) << end.output;
     } else {
       EXPECT_FALSE(FileExists("FOO.!01"));

@@ -485,8 +485,8 @@ TEST_F(LetterCaseTest, OtherCaseIsFoundOnlyWithoutAnExactMatch) {
 TEST_F(LetterCaseTest, FileOperationsTakeTheNameAsItIs) {
   WriteFileBytes("FOO.!01", "FOO");
   FileHandle file;
-  EXPECT_EQ(OpenExistingFile("foo.!01", file), kFileNotFound);
-  EXPECT_EQ(OpenFileForReading("foo.!01", file), kFileNotFound);
+  EXPECT_EQ(OpenExistingFile("foo.!01", file).code, kFileNotFound);
+  EXPECT_EQ(OpenFileForReading("foo.!01", file).code, kFileNotFound);
 }
 
 TEST_F(LetterCaseTest, LowercaseNameOpensAndSavesTheCapitalFile) {
@@ -528,7 +528,7 @@ TEST_F(LetterCaseTest, SaveNeverWritesTheTwinOfAnotherCase) {
   EXPECT_FALSE(FileExists("demo.!01"));
   std::string edited = NewTrackImage();
   PutField(edited, 1, 1, "X");
-  EXPECT_EQ(ReadFileBytes("demo.!01.save"), edited);
+  EXPECT_EQ(ReadFileBytes("demo~.!01"), edited);
 }
 
 TEST_F(LetterCaseTest, NameFoundInNoCaseIsCreatedAsTyped) {

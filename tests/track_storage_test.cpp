@@ -1,13 +1,15 @@
-// Loading, creating and saving track files, the table display, and every failure of a file step,
-// through whole sessions in real scratch directories. Faults that need a changed process (another
-// user, resource limits) run in a forked child so the test process keeps its own.
+// Loading, creating and saving track files, the table display, the rescue file's name and
+// contents, and the table write that other commands share, through whole sessions in real scratch
+// directories. Each way a file step fails, with its status, report and the files it leaves, is a
+// row of the fault matrix in robust_faults_test.cpp; the tests here that need a changed process
+// (resource limits, a second instance) run in a forked child so the test process keeps its own.
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -24,8 +26,6 @@
 #include "track/storage.h"
 
 namespace {
-
-constexpr int kNobody = 65534;
 
 // Runs the program like RunSession, with a hook called before each key is read.
 ProgramEnded RunHooked(const std::string& argument, const std::vector<int>& keys,
@@ -82,24 +82,6 @@ ChildEnd RunInChild(const std::function<ProgramEnded()>& session) {
     EXPECT_EQ((end).status, (code));                                          \
     EXPECT_EQ((end).message, (text));                                         \
   } while (0)
-
-// Permission bits do not bind root, so a child that must meet them becomes nobody.
-void BecomeUnprivileged() {
-  if (geteuid() != 0) return;
-  if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-      setresuid(kNobody, kNobody, kNobody) != 0)
-    _exit(252);
-}
-
-// Uses up every file descriptor the process may open.
-void UseUpDescriptors() {
-  rlimit limit;
-  getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = 64;
-  setrlimit(RLIMIT_NOFILE, &limit);
-  while (open("/dev/null", O_RDONLY) >= 0) {
-  }
-}
 
 std::string Repeat(const std::string& glyph, int count) {
   std::string text;
@@ -296,74 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "Runtime error 003 at create PLAIN/FO.!01."}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(TrackStorageTest, ReadOnlyFileIsRefusedAndLeftAlone) {
-  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
-  WriteFileBytes("FOO.!01", FilledImage());
-  ASSERT_EQ(chmod("FOO.!01", 0444), 0);
-
-  const ChildEnd end = RunInChild([] {
-    BecomeUnprivileged();
-    return RunHooked("FOO", {});
-  });
-  EXPECT_CHILD_END(end, 5, "Runtime error 005 at create FOO.!01.");
-  EXPECT_EQ(ReadFileBytes("FOO.!01"), FilledImage());
-}
-
-// A file without any write permission bit is read-only for root as well, at the start and when
-// it is made so while it is edited.
-TEST_F(TrackStorageTest, AFileWithoutWriteBitsIsReadOnlyForRootToo) {
-  WriteFileBytes("FOO.!01", FilledImage());
-  ASSERT_EQ(chmod("FOO.!01", 0444), 0);
-  const ProgramEnded at_start = RunSession("FOO", {});
-  EXPECT_EQ(at_start.status, 5);
-  EXPECT_EQ(at_start.message, "Runtime error 005 at create FOO.!01.");
-  EXPECT_EQ(ReadFileBytes("FOO.!01"), FilledImage());
-
-  ASSERT_EQ(chmod("FOO.!01", 0644), 0);
-  const ProgramEnded at_save =
-      RunHooked("FOO", kEditAndSave, BeforeTheSave([] { chmod("FOO.!01", 0444); }));
-  EXPECT_EQ(at_save.status, 5);
-  EXPECT_EQ(at_save.message, "Runtime error 005 at open FOO.!01.");
-  EXPECT_EQ(ReadFileBytes("FOO.!01"), FilledImage());
-  EXPECT_EQ(ReadFileBytes("FOO.!01.save"), EditedImage());
-}
-
-TEST_F(TrackStorageTest, FileMadeReadOnlyWhileEditingStopsTheSave) {
-  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
-  const ChildEnd end = RunInChild([] {
-    BecomeUnprivileged();
-    return RunHooked("FOO", kEditAndSave, BeforeTheSave([] { chmod("FOO.!01", 0444); }));
-  });
-  EXPECT_CHILD_END(end, 5, "Runtime error 005 at open FOO.!01.");
-  EXPECT_EQ(ReadFileBytes("FOO.!01"), NewTrackImage());
-  std::string edited = NewTrackImage();
-  PutField(edited, 1, 1, "Z");
-  EXPECT_EQ(ReadFileBytes("FOO.!01.save"), edited);
-}
-
-TEST_F(TrackStorageTest, FileDeletedBeforeASaveIsNotCreatedAgain) {
-  WriteFileBytes("FOO.!01", FilledImage());
-  const ProgramEnded ended =
-      RunHooked("FOO", kEditAndSave, BeforeTheSave([] { std::remove("FOO.!01"); }));
-  EXPECT_EQ(ended.status, 2);
-  EXPECT_EQ(ended.message, "Runtime error 002 at open FOO.!01.");
-  EXPECT_FALSE(FileExists("FOO.!01"));
-  EXPECT_EQ(ReadFileBytes("FOO.!01.save"), EditedImage());
-  EXPECT_EQ(ExitNotes(), "quorvax: unsaved edits of FOO.!01 written to FOO.!01.save\n");
-}
-
-TEST_F(TrackStorageTest, AFailedSaveWithNothingEditedWritesNoRescue) {
-  WriteFileBytes("FOO.!01", FilledImage());
-  const ProgramEnded ended =
-      RunHooked("FOO", {'S'}, BeforeTheSave([] { std::remove("FOO.!01"); }, 0));
-  EXPECT_EQ(ended.status, 2);
-  EXPECT_FALSE(FileExists("FOO.!01.save"));
-  EXPECT_EQ(ExitNotes(), "");
-}
-
 // The rescue holds the table as it was when the save failed and, while the file is still the one
-// loaded, the file's bytes after the table; it goes to the first free name of NAME.save,
-// NAME.save.1, ..., never over an entry that is there.
+// loaded, the file's bytes after the table; it goes to the first free name of BASE~.EXT,
+// BASE~.EXT.1, ..., never over an entry that is there.
 struct RescueNameCase {
   const char* label;
   std::vector<std::string> taken;  // made before the session, each left as it was
@@ -411,13 +328,54 @@ TEST_P(RescueFileTest, HoldsTheTableAndTheTailUnderTheFirstFreeName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RescueFileTest,
-                         ::testing::Values(RescueNameCase{"Free", {}, "FOO.!01.save"},
-                                           RescueNameCase{
-                                               "Taken", {"FOO.!01.save"}, "FOO.!01.save.1"},
+                         ::testing::Values(RescueNameCase{"Free", {}, "FOO~.!01"},
+                                           RescueNameCase{"Taken", {"FOO~.!01"}, "FOO~.!01.1"},
                                            RescueNameCase{"TakenTwiceOnceByALink",
-                                                          {"FOO.!01.save", "FOO.!01.save.1@"},
-                                                          "FOO.!01.save.2"}),
+                                                          {"FOO~.!01", "FOO~.!01.1@"},
+                                                          "FOO~.!01.2"}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A file written under no name, or where the file system cannot do that under a hidden
+// temporary one, is seen under its name only once it is given one, and never over an entry.
+class UnnamedFileTest : public ScratchDirTest, public ::testing::WithParamInterface<bool> {};
+
+std::vector<std::string> Entries(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_P(UnnamedFileTest, IsNamedOnlyWhenTheNameIsFreeAndLeavesNothingWhenClosedUnnamed) {
+  const bool anonymous = GetParam();
+  std::filesystem::create_directory("dir");
+  WriteFileBytes("dir/TAKEN", "taken");
+  UnnamedFile file;
+  ASSERT_EQ(CreateUnnamedFile("dir/NAME", 0644, anonymous, file).code, kFileOk);
+  EXPECT_EQ(file.hidden, !anonymous);
+  ASSERT_EQ(WriteFileAt(file.file, 0, "whole", 5).code, kFileOk);
+  const std::vector<std::string> before_naming =
+      anonymous ? std::vector<std::string>{"TAKEN"}
+                : std::vector<std::string>{".NAME." + std::to_string(getpid()) + ".part", "TAKEN"};
+  EXPECT_EQ(Entries("dir"), before_naming);
+
+  EXPECT_TRUE(NameTaken(NameUnnamedFile(file, "dir/TAKEN")));
+  EXPECT_EQ(ReadFileBytes("dir/TAKEN"), "taken");
+  ASSERT_EQ(NameUnnamedFile(file, "dir/NAME").code, kFileOk);
+  CloseUnnamedFile(file);
+  EXPECT_EQ(Entries("dir"), (std::vector<std::string>{"NAME", "TAKEN"}));
+  EXPECT_EQ(ReadFileBytes("dir/NAME"), "whole");
+
+  UnnamedFile dropped;
+  ASSERT_EQ(CreateUnnamedFile("dir/OTHER", 0644, anonymous, dropped).code, kFileOk);
+  CloseUnnamedFile(dropped);
+  EXPECT_EQ(Entries("dir"), (std::vector<std::string>{"NAME", "TAKEN"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UnnamedFileTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Anonymous" : "HiddenTemporary");
+});
 
 TEST_F(TrackStorageTest, ARescueGoesBesideTheFileInItsDirectory) {
   std::filesystem::create_directory("data");
@@ -425,8 +383,8 @@ TEST_F(TrackStorageTest, ARescueGoesBesideTheFileInItsDirectory) {
   const ProgramEnded ended =
       RunHooked("data/FOO", kEditAndSave, BeforeTheSave([] { std::remove("data/FOO.!01"); }));
   EXPECT_EQ(ended.status, 2);
-  EXPECT_EQ(ReadFileBytes("data/FOO.!01.save"), EditedImage());
-  EXPECT_EQ(ExitNotes(), "quorvax: unsaved edits of data/FOO.!01 written to data/FOO.!01.save\n");
+  EXPECT_EQ(ReadFileBytes("data/FOO~.!01"), EditedImage());
+  EXPECT_EQ(ExitNotes(), "quorvax: unsaved edits of data/FOO.!01 written to data/FOO~.!01\n");
 }
 
 // When the file under the name is no longer the one loaded (another file, another link, or the
@@ -435,6 +393,7 @@ TEST_F(TrackStorageTest, ARescueGoesBesideTheFileInItsDirectory) {
 struct ChangedOnDiskCase {
   const char* label;
   std::function<void()> change;
+  std::string after;  // what the file holds after the change, and still after the save
 };
 
 void PrintTo(const ChangedOnDiskCase& c, std::ostream* out) {
@@ -457,9 +416,20 @@ TEST_P(ChangedOnDiskTest, TheSaveWritesNothingAndRescuesTheEdits) {
   const ProgramEnded ended = RunHooked("FOO", kEditAndSave, BeforeTheSave(GetParam().change));
   EXPECT_EQ(ended.status, 5);
   EXPECT_EQ(ended.message, "Runtime error 005 at open FOO.!01 (changed on disk).");
-  EXPECT_EQ(ReadFileBytes("FOO.!01"), OtherImage() + tail);
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), GetParam().after);
   EXPECT_EQ(ReadFileBytes("OTHER"), OtherImage() + tail);
-  EXPECT_EQ(ReadFileBytes("FOO.!01.save"), EditedImage());
+  EXPECT_EQ(ReadFileBytes("FOO~.!01"), EditedImage());
+}
+
+// Bytes added after the table with the time stamp put back, as a copy that keeps times may do:
+// only the size tells.
+void GrowUnderTheSameTimeStamp() {
+  struct stat before;
+  ASSERT_EQ(stat("FOO.!01", &before), 0);
+  const std::string grown = ReadFileBytes("FOO.!01") + "more";
+  WriteFileBytes("FOO.!01", grown);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, "FOO.!01", times, 0), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -468,12 +438,14 @@ INSTANTIATE_TEST_SUITE_P(
                                         [] {
                                           std::filesystem::copy_file("OTHER", "NEW");
                                           std::filesystem::rename("NEW", "FOO.!01");
-                                        }},
+                                        },
+                                        OtherImage() + TailBytes(300)},
                       ChangedOnDiskCase{"SwappedForALinkToAnotherFile",
                                         [] {
                                           std::filesystem::remove("FOO.!01");
                                           std::filesystem::create_symlink("OTHER", "FOO.!01");
-                                        }},
+                                        },
+                                        OtherImage() + TailBytes(300)},
                       ChangedOnDiskCase{"WrittenInPlace",
                                         [] {
                                           // Same inode and size; the time stamp may not have moved
@@ -483,7 +455,10 @@ INSTANTIATE_TEST_SUITE_P(
                                           ASSERT_EQ(pwrite(file, other.data(), other.size(), 0),
                                                     976);
                                           close(file);
-                                        }}),
+                                        },
+                                        OtherImage() + TailBytes(300)},
+                      ChangedOnDiskCase{"GrownUnderTheSameTimeStamp", GrowUnderTheSameTimeStamp,
+                                        FilledImage() + TailBytes(300) + "more"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Two instances on one file: the second to save finds the first one's save on disk and keeps it.
@@ -503,7 +478,7 @@ TEST_F(TrackStorageTest, OfTwoInstancesTheLaterSaveDoesNotOverwriteTheEarlierOne
       }));
   EXPECT_EQ(second.status, 5);
   EXPECT_EQ(ReadFileBytes("FOO.!01"), first_instance);
-  EXPECT_EQ(ReadFileBytes("FOO.!01.save"), EditedImage());
+  EXPECT_EQ(ReadFileBytes("FOO~.!01"), EditedImage());
 }
 
 TEST_F(TrackStorageTest, ALinkToAFileIsFollowedForLoadingAndSaving) {
@@ -563,49 +538,6 @@ void LimitFileSize() {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-TEST_F(TrackStorageTest, ShortWriteWhileCreatingLeavesNoFile) {
-  const ChildEnd end = RunInChild([] {
-    LimitFileSize();
-    return RunHooked("FOO", {});
-  });
-  EXPECT_CHILD_END(end, 101, "Runtime error 101 at write FOO.!01.");
-  EXPECT_FALSE(FileExists("FOO.!01"));
-
-  const ProgramEnded reopened = RunSession("FOO", {kKeyEsc});
-  EXPECT_EQ(reopened.status, 0);
-  EXPECT_EQ(ReadFileBytes("FOO.!01"), NewTrackImage());
-}
-
-// The same limit stops the rescue, which then takes its own partial file away again.
-TEST_F(TrackStorageTest, ShortWriteWhileSavingPutsTheOldBytesBack) {
-  WriteFileBytes("FOO.!01", FilledImage());
-  const ChildEnd end = RunInChild([] {
-    LimitFileSize();
-    const ProgramEnded ended = RunHooked("FOO", kEditAndSave);
-    return ProgramEnded{ended.status, ended.message + "|" + std::string(ExitNotes())};
-  });
-  EXPECT_CHILD_END(end, 101,
-                   "Runtime error 101 at write FOO.!01.|quorvax: unsaved edits of FOO.!01 are "
-                   "lost: no rescue file could be written beside it\n");
-  EXPECT_EQ(ReadFileBytes("FOO.!01"), FilledImage());
-  EXPECT_FALSE(FileExists("FOO.!01.save"));
-}
-
-TEST_F(TrackStorageTest, TooManyOpenFilesAtStartAndAtSave) {
-  WriteFileBytes("FOO.!01", FilledImage());
-  const ChildEnd at_start = RunInChild([] {
-    UseUpDescriptors();
-    return RunHooked("FOO", {});
-  });
-  // The existence test fails too, so the file counts as absent and its creation meets the limit.
-  EXPECT_CHILD_END(at_start, 4, "Runtime error 004 at create FOO.!01.");
-  EXPECT_EQ(ReadFileBytes("FOO.!01"), FilledImage());
-
-  const ChildEnd at_save =
-      RunInChild([] { return RunHooked("FOO", {'S'}, [](int) { UseUpDescriptors(); }); });
-  EXPECT_CHILD_END(at_save, 4, "Runtime error 004 at open FOO.!01.");
-}
-
 // The write that other commands share with the save, for a name taken as it is: no screen, no
 // expected state, a missing file created.
 struct ImageWriteCase {
@@ -646,7 +578,7 @@ TEST_F(TrackStorageTest, WriteTableImageWritesOverTheStartOrCreatesTheFile) {
       std::filesystem::remove_all(entry.path());
     c.prepare();
     const ImageWriteResult result = WriteTableImage(c.name, image, nullptr);
-    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.outcome.code, c.code);
     EXPECT_STREQ(result.step, c.step);
     if (!c.after) {
       EXPECT_FALSE(std::filesystem::is_regular_file(c.name));
@@ -665,51 +597,10 @@ TEST_F(TrackStorageTest, WriteTableImagePutsAShortFileBackAfterAShortWrite) {
     TrackTableImage image;
     std::memset(&image, 'x', sizeof image);
     const ImageWriteResult result = WriteTableImage("FOO.!01", image, nullptr);
-    return ProgramEnded{result.code, result.step};
+    return ProgramEnded{result.outcome.code, result.step};
   });
   EXPECT_CHILD_END(end, kWriteFault, "write");
   EXPECT_EQ(ReadFileBytes("FOO.!01"), "a short file");
 }
-
-// Names that are not plain files are refused without being read or written: a FIFO opened for
-// reading would block for ever.
-struct NotPlainCase {
-  const char* kind;
-  std::function<void(const char*)> make;
-};
-
-void PrintTo(const NotPlainCase& c, std::ostream* out) {
-  *out << c.kind;
-}
-
-class NotPlainFileTest : public ScratchDirTest,
-                         public ::testing::WithParamInterface<NotPlainCase> {};
-
-TEST_P(NotPlainFileTest, IsRefusedWithAccessDeniedWithoutHanging) {
-  const auto make = GetParam().make;
-  make("FOO.!01");
-  const ChildEnd at_open = RunInChild([] { return RunHooked("FOO", {}); });
-  EXPECT_CHILD_END(at_open, 5, "Runtime error 005 at create FOO.!01.");
-
-  std::remove("FOO.!01");
-  rmdir("FOO.!01");
-  const ChildEnd at_save = RunInChild([make] {
-    return RunHooked("FOO", kEditAndSave, BeforeTheSave([make] {
-                       std::remove("FOO.!01");
-                       make("FOO.!01");
-                     }));
-  });
-  EXPECT_CHILD_END(at_save, 5, "Runtime error 005 at open FOO.!01.");
-  std::string edited = NewTrackImage();
-  PutField(edited, 1, 1, "Z");
-  EXPECT_EQ(ReadFileBytes("FOO.!01.save"), edited);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, NotPlainFileTest,
-    ::testing::Values(NotPlainCase{"Fifo", [](const char* name) { mkfifo(name, 0666); }},
-                      NotPlainCase{"Directory", [](const char* name) { mkdir(name, 0777); }},
-                      NotPlainCase{"Device", [](const char* name) { symlink("/dev/null", name); }}),
-    [](const auto& info) { return std::string(info.param.kind); });
 
 }  // namespace

@@ -165,16 +165,16 @@ TEST_F(UndoTest, TheRescueHoldsTheTableAsUndoLeftIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFileBytes("FOO.!01", FooImage());
-    unlink("FOO.!01.save");
+    unlink("FOO~.!01");
     const std::vector<int> keys = Script({c.keys, {'S'}});
     const int save_at = static_cast<int>(keys.size()) - 1;
     const ProgramEnded ended = RunSession("FOO", keys, {}, [&](int keys_read) {
       if (keys_read == save_at) unlink("FOO.!01");
     });
     EXPECT_EQ(ended.status, 2) << ended.message;
-    EXPECT_EQ(FileExists("FOO.!01.save"), c.rescued);
+    EXPECT_EQ(FileExists("FOO~.!01"), c.rescued);
     if (c.rescued) {
-      EXPECT_EQ(ReadFileBytes("FOO.!01.save"), FooImage());
+      EXPECT_EQ(ReadFileBytes("FOO~.!01"), FooImage());
     }
   }
 }

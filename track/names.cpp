@@ -37,14 +37,14 @@ Text<255> PathInTrackDirectory(std::string_view name) {
   return path;
 }
 
-// The code of opening the file of the path for reading only, under the name it has on disk.
-int ReadingCode(std::string_view path) {
+// How opening the file of the path for reading only goes, under the name it has on disk.
+FileOutcome ReadingOutcome(std::string_view path) {
   Text<255> found;
   NameOnDisk(path, found);
   FileHandle file;
-  const int code = OpenFileForReading(TextView(found), file);
-  if (code == kFileOk) CloseFile(file);
-  return code;
+  const FileOutcome opened = OpenFileForReading(TextView(found), file);
+  if (opened.code == kFileOk) CloseFile(file);
+  return opened;
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ bool SwitchToTypedLink(std::string_view typed) {
   const Text<kTrackFileNameWidth> name =
       reopens ? CurrentFile.track_file_name
               : LinkFileName(static_cast<std::uint16_t>(NumberFromText(typed)));
-  if (ViewOnly && ReadingCode(TextView(PathInTrackDirectory(TextView(name)))) != kFileOk)
+  if (ViewOnly && ReadingOutcome(TextView(PathInTrackDirectory(TextView(name)))).code != kFileOk)
     return false;
   if (reopens) return true;
   CurrentFile.track_file_name = name;
@@ -84,9 +84,9 @@ bool SwitchToTypedLink(std::string_view typed) {
   return true;
 }
 
-int ViewableTrackFileCode() {
-  if (CurrentFile.track_file_name.length == 0) return kFileNotFound;
-  return ReadingCode(TextView(TrackFilePath()));
+FileOutcome ViewableTrackFile() {
+  if (CurrentFile.track_file_name.length == 0) return FileOutcome{kFileNotFound, 0};
+  return ReadingOutcome(TextView(TrackFilePath()));
 }
 
 Text<255> TrackFilePath() {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/backend.h"
+#include "console/services/files.h"
 #include "console/text.h"
 
 // The most characters a track file name has; also the width of the name prompt.
@@ -69,9 +70,9 @@ Text<10> OfferedLinkText();
 // (CountLinks) once the link is open.
 bool SwitchToTypedLink(std::string_view typed);
 
-// The code of opening the named file (TrackFilePath, under the name it has on disk) for reading
-// only: kFileOk when view mode can show it; kFileNotFound for an empty TrackFileName. Never fails.
-int ViewableTrackFileCode();
+// How opening the named file (TrackFilePath, under the name it has on disk) for reading only
+// goes: kFileOk when view mode can show it; kFileNotFound for an empty TrackFileName. Never fails.
+FileOutcome ViewableTrackFile();
 
 // The name of link n of the current family: BaseName, ".!", n with at least two digits, cut to
 // 12 characters.

@@ -1,5 +1,6 @@
 #include "track/rescue.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -14,96 +15,165 @@
 
 namespace {
 
-// NAME.save, then NAME.save.1 up to NAME.save.999.
+// BASE~.EXT, then BASE~.EXT.1 up to BASE~.EXT.999.
 constexpr unsigned kLastRescueNumber = 999;
-constexpr std::string_view kRescueSuffix = ".save";
+constexpr std::string_view kRescueMark = "~";
 
-// The path of a rescue file: a path of 255 bytes, ".save", "." and three digits.
+// How long the copy of the loaded file's bytes after the table may take. Past it the rescue
+// holds the table alone: a way out must not keep a closing terminal waiting on a huge file.
+constexpr double kTailCopySeconds = 0.5;
+
+// The path of a rescue file: a path of 255 bytes, the mark, "." and three digits.
 struct RescueName {
   char chars[255 + 16] = {};
   std::size_t length = 0;
 };
 
+// What a rescue wrote: under which name, and whether it holds the table alone although the file
+// it rescues had bytes after the table that were still the loaded ones.
+struct RescueFile {
+  RescueName name;
+  bool table_alone = false;
+};
+
 // Kept out of the stack, which may be a signal handler's small one.
-char tail_buffer[4096];
-bool rescue_running = false;
+char tail_buffer[64 * 1024];
+bool rescue_tried = false;
 
 void Append(RescueName& name, std::string_view text) {
   for (char c : text)
     if (name.length < sizeof name.chars) name.chars[name.length++] = c;
 }
 
-RescueName FormRescueName(std::string_view path, unsigned number) {
-  RescueName name;
-  Append(name, path);
-  Append(name, kRescueSuffix);
-  if (number > 0) {
-    Append(name, ".");
-    const Text<10> digits = DecimalText(number);
-    Append(name, TextView(digits));
-  }
-  return name;
-}
-
 std::string_view View(const RescueName& name) {
   return std::string_view(name.chars, name.length);
 }
 
-// Creates the first free rescue name; false when none could be created.
-bool CreateRescueFile(std::string_view path, RescueName& name, FileHandle& file) {
-  const std::uint32_t permissions = (DiskFile.identity.permissions & 0666) | 0600;
-  for (unsigned number = 0; number <= kLastRescueNumber; ++number) {
-    name = FormRescueName(path, number);
-    const int code = CreateNewFile(View(name), file, permissions);
-    if (code == kFileOk) return true;
-    if (code != kAccessDenied) return false;  // only a name that is taken is worth another try
-  }
-  return false;
+// Where the base of a leaf ends: at its first dot after its first character (".X.!01" has the
+// base ".X"), or at its end. The family count takes every entry whose name is the base or the
+// base and a dot, so a mark right after the base keeps the rescue out of the family.
+std::size_t BaseEnd(std::string_view leaf) {
+  const std::size_t dot = leaf.find('.', 1);
+  return dot == std::string_view::npos ? leaf.size() : dot;
 }
 
-// Copies the loaded file's bytes after the table, when the file is still the one loaded or
-// last saved. Returns false only when writing the rescue file failed; a tail that cannot be
-// read is left out, so that the rescue holds the table alone.
-bool CopyLoadedTail(FileHandle rescue) {
-  if (DiskFile.identity.size <= static_cast<std::int64_t>(kTrackFileSize)) return true;
-  FileHandle loaded;
-  if (OpenFileForReading(TextView(DiskFile.path), loaded) != kFileOk) return true;
-  FileIdentity now;
-  bool same = IdentifyFile(loaded, now) == kFileOk && SameFileUnchanged(now, DiskFile.identity);
-  std::int64_t offset = static_cast<std::int64_t>(kTrackFileSize);
-  bool written = true;
-  while (same && offset < DiskFile.identity.size) {
+RescueName FormRescueName(std::string_view path, unsigned number) {
+  const std::string_view leaf = LeafOfPath(path);
+  const std::size_t base_end = path.size() - leaf.size() + BaseEnd(leaf);
+  RescueName name;
+  Append(name, path.substr(0, base_end));
+  Append(name, kRescueMark);
+  Append(name, path.substr(base_end));
+  if (number > 0) {
+    Append(name, ".");
+    Append(name, TextView(DecimalText(number)));
+  }
+  return name;
+}
+
+enum class TailCopy {
+  kCopied,     // the bytes after the table are in the rescue, or there are none
+  kNotLoaded,  // the file is no longer as loaded, so what follows its table is not ours to keep
+  kNotCopied,  // they are still the loaded ones but could not be copied
+};
+
+// Copies the stretches of data of [start, end) to the same offsets of the rescue.
+bool CopyStretch(FileHandle loaded, FileHandle rescue, std::int64_t start, std::int64_t end,
+                 double deadline) {
+  while (start < end) {
+    if (MonotonicSeconds() > deadline) return false;
+    const std::int64_t left = end - start;
+    const std::size_t wanted = left < static_cast<std::int64_t>(sizeof tail_buffer)
+                                   ? static_cast<std::size_t>(left)
+                                   : sizeof tail_buffer;
     std::size_t count = 0;
-    if (ReadFileAt(loaded, offset, tail_buffer, sizeof tail_buffer, count) != kFileOk ||
-        count == 0) {
-      same = false;
-      break;
-    }
-    if (AppendToFile(rescue, tail_buffer, count) != kFileOk) {
-      written = false;
-      break;
-    }
-    offset += static_cast<std::int64_t>(count);
+    if (ReadFileAt(loaded, start, tail_buffer, wanted, count).code != kFileOk || count == 0)
+      return false;
+    if (WriteFileAt(rescue, start, tail_buffer, count).code != kFileOk) return false;
+    start += static_cast<std::int64_t>(count);
+  }
+  return true;
+}
+
+// Copies the loaded file's bytes after the table, when the file is still the one loaded or last
+// saved: its stretches of data only, and then the length, so that its holes stay holes.
+TailCopy CopyLoadedTail(FileHandle rescue, double deadline) {
+  const std::int64_t size = DiskFile.identity.size;
+  if (size <= static_cast<std::int64_t>(kTrackFileSize)) return TailCopy::kCopied;
+  FileHandle loaded;
+  if (OpenFileForReading(TextView(DiskFile.path), loaded).code != kFileOk)
+    return TailCopy::kNotLoaded;
+  FileIdentity now;
+  if (IdentifyFile(loaded, now).code != kFileOk || !SameFileUnchanged(now, DiskFile.identity)) {
+    CloseFile(loaded);
+    return TailCopy::kNotLoaded;
+  }
+  bool copied = true;
+  std::int64_t offset = static_cast<std::int64_t>(kTrackFileSize);
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  while (copied && NextDataStretch(loaded, offset, size, start, end)) {
+    copied = CopyStretch(loaded, rescue, start, end, deadline);
+    offset = end;
   }
   CloseFile(loaded);
-  if (written && !same) written = SetFileLength(rescue, kTrackFileSize) == kFileOk;
+  if (copied) copied = SetFileLength(rescue, size).code == kFileOk;
+  return copied ? TailCopy::kCopied : TailCopy::kNotCopied;
+}
+
+// The table, then what follows it in the loaded file, or the table alone when that cannot be
+// copied; then synced. False when not even the table is on the device.
+bool FillRescue(FileHandle rescue, double started, bool& table_alone) {
+  if (WriteFileAt(rescue, 0, &TrackTable, kTrackFileSize).code != kFileOk) return false;
+  table_alone = false;
+  if (CopyLoadedTail(rescue, started + kTailCopySeconds) == TailCopy::kNotCopied) {
+    if (SetFileLength(rescue, kTrackFileSize).code != kFileOk) return false;
+    table_alone = true;
+  }
+  return SyncFile(rescue).code == kFileOk;
+}
+
+// Gives the written file the first free rescue name.
+FileOutcome NameRescue(std::string_view path, UnnamedFile& file, RescueName& name) {
+  for (unsigned number = 0; number <= kLastRescueNumber; ++number) {
+    name = FormRescueName(path, number);
+    const FileOutcome named = NameUnnamedFile(file, View(name));
+    if (!NameTaken(named)) return named;  // named, or a failure no other name would mend
+  }
+  return FileOutcome{kAccessDenied, EEXIST};
+}
+
+// Writes the rescue under no name (with anonymous, else under a hidden temporary one), syncs it,
+// and only then names it. False when no rescue file was left; retry tells that the file could
+// not be named for want of a way to link an unnamed file, so a hidden temporary may do.
+bool WriteRescue(std::string_view path, bool anonymous, double started, RescueFile& rescue,
+                 bool& retry) {
+  retry = false;
+  const std::uint32_t permissions = (DiskFile.identity.permissions & 0666) | 0600;
+  UnnamedFile file;
+  const RescueName first = FormRescueName(path, 0);
+  if (CreateUnnamedFile(View(first), permissions, anonymous, file).code != kFileOk) return false;
+  bool written = FillRescue(file.file, started, rescue.table_alone);
+  if (written) {
+    const FileOutcome named = NameRescue(path, file, rescue.name);
+    written = named.code == kFileOk;
+    retry = !written && !file.hidden && !NameTaken(named);
+  }
+  CloseUnnamedFile(file);
   return written;
 }
 
-bool WriteRescue(FileHandle rescue) {
-  return AppendToFile(rescue, &TrackTable, kTrackFileSize) == kFileOk && CopyLoadedTail(rescue) &&
-         SyncFile(rescue) == kFileOk;
-}
-
-void NoteRescue(std::string_view path, const RescueName* name) {
+void NoteRescue(std::string_view path, const RescueFile* rescue) {
   ReportText note;
   AppendPlain(note, "quorvax: unsaved edits of ");
   AppendVisible(note, path);
-  if (name != nullptr) {
-    AppendPlain(note, " written to ");
-    AppendVisible(note, View(*name));
-  } else {
+  if (rescue == nullptr) {
     AppendPlain(note, " are lost: no rescue file could be written beside it");
+  } else {
+    AppendPlain(note, " written to ");
+    AppendVisible(note, View(rescue->name));
+    if (rescue->table_alone)
+      AppendPlain(note, " (the table alone: the file's bytes after it could not be copied)");
   }
   AddExitNote(note);
 }
@@ -121,22 +191,22 @@ bool TableHasUnsavedEdits() {
 
 bool RescueUnsavedEdits() {
   // What is shown in view mode was never meant to be written anywhere.
-  if (ViewOnly || rescue_running || !TableHasUnsavedEdits()) return false;
-  rescue_running = true;
+  if (ViewOnly || rescue_tried || !TableHasUnsavedEdits()) return false;
+  rescue_tried = true;
+  const HeldSignals held = HoldAllSignals();
+  const double started = MonotonicSeconds();
   const std::string_view path = TextView(DiskFile.path);
-  RescueName name;
-  FileHandle rescue;
-  bool rescued = CreateRescueFile(path, name, rescue);
-  if (rescued) {
-    FileIdentity created;
-    const bool known = IdentifyFile(rescue, created) == kFileOk;
-    rescued = known && WriteRescue(rescue);
-    rescued = CloseFile(rescue) == kFileOk && rescued;
-    if (!rescued && known) RemoveFileIfSame(View(name), created);
-  }
-  NoteRescue(path, rescued ? &name : nullptr);
-  rescue_running = false;
-  return rescued;
+  RescueFile rescue;
+  bool retry = false;
+  bool written = WriteRescue(path, true, started, rescue, retry);
+  if (retry) written = WriteRescue(path, false, started, rescue, retry);
+  NoteRescue(path, written ? &rescue : nullptr);
+  ReleaseSignals(held);
+  return written;
+}
+
+void ArmRescue() {
+  rescue_tried = false;
 }
 
 void SaveUnsavedWorkBeforeForcedExit() {

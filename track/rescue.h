@@ -2,23 +2,37 @@
 // user's own keys, while the table holds edits that are not on disk, the table goes to a new
 // file beside the track file, so that no edit is lost without a trace.
 //
-// Both procedures are async-signal-safe: they use only the file service's system calls (open,
-// read, write, lseek, fstat, lstat, fsync, close, unlink), fixed buffers and plain loops, with no
-// stdio, allocation or locale, so a signal handler may call them.
+// Both procedures are async-signal-safe: they use only the file service's system calls, fixed
+// buffers and plain loops, with no stdio, allocation or locale, so a signal handler may call
+// them.
 #pragma once
 
 // True when the table holds edits that are not on disk: a file was loaded or created and the
 // TrackTable differs from the copy of what is on disk (DiskFile of track/storage.h).
 bool TableHasUnsavedEdits();
 
-// When the table holds unsaved edits: writes NAME.save in the directory of the file NAME that
-// was loaded (NAME.save.1, NAME.save.2 ... when that exists; never over an existing entry),
-// holding the table and, when NAME is still the file as it was loaded or last saved, its bytes
-// after the first 976. Adds the exit note "quorvax: unsaved edits of NAME written to NAME.save",
-// or one saying that they are lost when the rescue itself fails; a failed rescue leaves no file
-// behind. Returns true when a rescue file was written. A second call while one runs does
-// nothing, and so does a call in view mode (ViewOnly of console/services/command_line.h).
+// When the table holds unsaved edits, writes the rescue file beside the file that was loaded:
+// for DIR/BASE.EXT it is DIR/BASE~.EXT (DIR/BASE~.EXT.1, .2 ... when that name is taken; never
+// over an existing entry), a name outside the family, so the family count never sees it. It
+// holds the table and, when the file is still as it was loaded or last saved, its bytes after
+// the first 976, holes left as holes; when those cannot be copied (no space left, or longer
+// than the rescue's time allows), the table alone.
+//
+// The rescue is whole or absent whatever ends the process meanwhile: it is written under no
+// name (or a hidden temporary one), synced, and only then given its name; every signal that can
+// be held waits until it is done. The exit note says where the edits went, that the rescue holds
+// the table alone, or that they are lost when no rescue file could be written; in that case no
+// file is left behind, except the hidden temporary of a process killed on a file system that
+// cannot make unnamed files.
+//
+// Returns true when a rescue file was written. Once a rescue has been tried, later calls do
+// nothing until the next table is loaded (ArmRescue); nor does a call in view mode (ViewOnly of
+// console/services/command_line.h).
 bool RescueUnsavedEdits();
+
+// A new table is about to be loaded or created: it may be rescued again. Called by
+// OpenTrackFile.
+void ArmRescue();
 
 // SaveUnsavedWorkBeforeForcedExit of console/forced_exit.h is defined in track/rescue.cpp: it is
 // RescueUnsavedEdits, for the terminal backend's signal exits.

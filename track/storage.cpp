@@ -14,35 +14,29 @@ TrackFileOnDisk DiskFile;
 
 namespace {
 
-ImageWriteResult Failed(ImageWriteResult result, int code, const char* step) {
-  result.code = code;
+ImageWriteResult Failed(ImageWriteResult result, const FileOutcome& outcome, const char* step) {
+  result.outcome = outcome;
   result.step = step;
   return result;
 }
 
 // The place named in the fatal error report: the step and the file.
-[[noreturn]] void FailFileStep(int code, std::string_view step, std::string_view path,
-                               std::string_view detail = "") {
+[[noreturn]] void FailFileStep(const FileOutcome& outcome, std::string_view step,
+                               std::string_view path, std::string_view detail = "") {
   ReportText place;
   AppendPlain(place, step);
   AppendPlain(place, " ");
   AppendPlain(place, path);
   AppendPlain(place, detail);
-  FatalError(code, ReportView(place));
+  FatalError(outcome.code, ReportView(place));
 }
 
 [[noreturn]] void FailWrite(const ImageWriteResult& result, std::string_view path) {
-  FailFileStep(result.code, result.step, path, result.detail);
+  FailFileStep(result.outcome, result.step, path, result.detail);
 }
 
-void Check(int code, std::string_view step) {
-  if (code != kFileOk) FailFileStep(code, step, TextView(DiskFile.path));
-}
-
-bool CanOpen(std::string_view path) {
-  FileHandle file;
-  if (OpenExistingFile(path, file) != kFileOk) return false;
-  return CloseFile(file) == kFileOk;
+void Check(const FileOutcome& outcome, std::string_view step) {
+  if (outcome.code != kFileOk) FailFileStep(outcome, step, TextView(DiskFile.path));
 }
 
 // The name as found on disk: a given name may lead to an entry of another letter case.
@@ -52,18 +46,37 @@ Text<255> FoundTrackFilePath() {
   return found;
 }
 
-// Reads the first 976 bytes into the copy of the disk, and only then into the table. In view
-// mode the file is opened for reading only, so that read-only files and other users' files can
-// be shown.
-void LoadTrackFile() {
+// A name the open did not find, or whose directory it did not find: there is nothing under it
+// to keep, so the file is created (and a missing directory then fails the creation).
+bool IsMissing(const FileOutcome& opened) {
+  return opened.code == kFileNotFound || opened.code == kPathNotFound;
+}
+
+// A file that is there and could be shown, but may not be written, is meant for view mode.
+void NoteIfOnlyViewable(const FileOutcome& opened, std::string_view path) {
+  if (opened.code != kAccessDenied) return;
   FileHandle file;
+  if (OpenFileForReading(path, file).code != kFileOk) return;
+  CloseFile(file);
+  ReportText note = ProblemLine(path, "not writable; quorvax -R ");
+  AppendVisible(note, path);
+  AppendPlain(note, " shows it read-only");
+  AddExitNote(note);
+}
+
+// Reads the first 976 bytes of the open file into the copy of the disk, and only then into the
+// table.
+void LoadOpenedFile(FileHandle file) {
   const std::string_view path = TextView(DiskFile.path);
-  Check(ViewOnly ? OpenFileForReading(path, file) : OpenExistingFile(path, file), "open");
-  int code = IdentifyFile(file, DiskFile.identity);
-  if (code == kFileOk) code = ReadFileStart(file, &DiskFile.image, kTrackFileSize);
-  if (code != kFileOk) {
+  const char* step = "stat";
+  FileOutcome outcome = IdentifyFile(file, DiskFile.identity);
+  if (outcome.code == kFileOk) {
+    step = "read";
+    outcome = ReadFileStart(file, &DiskFile.image, kTrackFileSize);
+  }
+  if (outcome.code != kFileOk) {
     CloseFile(file);
-    FailFileStep(code, "read", TextView(DiskFile.path));
+    FailFileStep(outcome, step, path);
   }
   Check(CloseFile(file), "close");
   TrackTable = DiskFile.image;
@@ -73,7 +86,7 @@ void LoadTrackFile() {
 void CreateTrackFile() {
   ClearTrackTable();
   const ImageWriteResult result = CreateWithTableImage(TextView(DiskFile.path), TrackTable);
-  if (result.code != kFileOk) FailWrite(result, TextView(DiskFile.path));
+  if (result.outcome.code != kFileOk) FailWrite(result, TextView(DiskFile.path));
   DiskFile.image = TrackTable;
   DiskFile.identity = result.identity;
   DiskFile.present = true;
@@ -87,12 +100,15 @@ struct FileStart {
   std::size_t length = 0;  // the file's first bytes held, at most 976
 };
 
-int ReadStartAsItIs(FileHandle file, FileStart& start) {
-  const int code = IdentifyFile(file, start.identity);
-  if (code != kFileOk) return code;
+// Reads the file's identity and first bytes; step receives the step that failed.
+FileOutcome ReadStartAsItIs(FileHandle file, FileStart& start, const char*& step) {
+  step = "stat";
+  const FileOutcome identified = IdentifyFile(file, start.identity);
+  if (identified.code != kFileOk) return identified;
+  step = "read";
   const auto size = static_cast<std::size_t>(start.identity.size);
   start.length = size < kTrackFileSize ? size : kTrackFileSize;
-  return start.length > 0 ? ReadFileStart(file, &start.bytes, start.length) : kFileOk;
+  return start.length > 0 ? ReadFileStart(file, &start.bytes, start.length) : FileOutcome{};
 }
 
 bool IsAsExpected(const FileStart& start, const TrackFileOnDisk& expected) {
@@ -116,22 +132,23 @@ ImageWriteResult OverwriteStart(FileHandle& file, const TrackTableImage& image,
   ImageWriteResult result;
   const char* step = "write";
   std::size_t written = 0;
-  int code = WriteFileStart(file, &image, kTrackFileSize, &written);
-  if (code == kFileOk) {
+  FileOutcome outcome = WriteFileStart(file, &image, kTrackFileSize, &written);
+  if (outcome.code == kFileOk) {
     step = "sync";
-    code = SyncFile(file);
-    if (code != kFileOk) written = kTrackFileSize;
+    outcome = SyncFile(file);
+    if (outcome.code != kFileOk) written = kTrackFileSize;
   }
-  if (code != kFileOk) {
+  if (outcome.code != kFileOk) {
     PutBack(file, before, written);
-    result.wrote_file = IdentifyFile(file, result.identity) == kFileOk;
+    result.identity_known = IdentifyFile(file, result.identity).code == kFileOk;
     CloseFile(file);
-    return Failed(result, code, step);
+    return Failed(result, outcome, step);
   }
-  code = IdentifyFile(file, result.identity);
-  const int closed = CloseFile(file);
-  if (code != kFileOk) return Failed(result, code, "write");
-  if (closed != kFileOk) return Failed(result, closed, "close");
+  const FileOutcome identified = IdentifyFile(file, result.identity);
+  const FileOutcome closed = CloseFile(file);
+  if (identified.code != kFileOk) return Failed(result, identified, "stat");
+  result.identity_known = true;
+  if (closed.code != kFileOk) return Failed(result, closed, "close");
   return result;
 }
 
@@ -140,26 +157,33 @@ ImageWriteResult OverwriteStart(FileHandle& file, const TrackTableImage& image,
 ImageWriteResult CreateWithTableImage(std::string_view path, const TrackTableImage& image) {
   ImageWriteResult result;
   FileHandle file;
-  const int created = CreateNewFile(path, file);
-  if (created != kFileOk) return Failed(result, created, "create");
-  const char* step = "write";
-  int code = IdentifyFile(file, result.identity);
-  if (code == kFileOk) code = WriteFileStart(file, &image, kTrackFileSize);
-  if (code == kFileOk) {
-    step = "sync";
-    code = SyncFile(file);
+  const FileOutcome created = CreateNewFile(path, file);
+  if (created.code != kFileOk) return Failed(result, created, "create");
+  const char* step = "stat";
+  FileOutcome outcome = IdentifyFile(file, result.identity);
+  if (outcome.code == kFileOk) {
+    step = "write";
+    outcome = WriteFileStart(file, &image, kTrackFileSize);
   }
-  if (code == kFileOk) code = IdentifyFile(file, result.identity);
-  if (code == kFileOk) {
+  if (outcome.code == kFileOk) {
+    step = "sync";
+    outcome = SyncFile(file);
+  }
+  if (outcome.code == kFileOk) {
+    step = "stat";
+    outcome = IdentifyFile(file, result.identity);
+  }
+  if (outcome.code == kFileOk) {
     step = "close";
-    code = CloseFile(file);
+    outcome = CloseFile(file);
   } else {
     CloseFile(file);
   }
-  if (code != kFileOk) {
+  if (outcome.code != kFileOk) {
     RemoveFileIfSame(path, result.identity);
-    return Failed(result, code, step);
+    return Failed(result, outcome, step);
   }
+  result.identity_known = true;
   return result;
 }
 
@@ -167,40 +191,55 @@ ImageWriteResult WriteTableImage(std::string_view path, const TrackTableImage& i
                                  const TrackFileOnDisk* expected) {
   ImageWriteResult result;
   FileHandle file;
-  const int opened = OpenExistingFile(path, file);
-  if (opened == kFileNotFound && expected == nullptr) return CreateWithTableImage(path, image);
-  if (opened != kFileOk) return Failed(result, opened, "open");
+  const FileOutcome opened = OpenExistingFile(path, file);
+  if (opened.code == kFileNotFound && expected == nullptr) return CreateWithTableImage(path, image);
+  if (opened.code != kFileOk) return Failed(result, opened, "open");
   FileStart before;
-  if (const int code = ReadStartAsItIs(file, before); code != kFileOk) {
+  const char* step = "";
+  if (const FileOutcome read = ReadStartAsItIs(file, before, step); read.code != kFileOk) {
     CloseFile(file);
-    return Failed(result, code, "read");
+    return Failed(result, read, step);
   }
   if (expected != nullptr && !IsAsExpected(before, *expected)) {
     CloseFile(file);
     result.detail = " (changed on disk)";
-    return Failed(result, kAccessDenied, "open");
+    return Failed(result, FileOutcome{kAccessDenied, 0}, "open");
   }
   return OverwriteStart(file, image, before);
 }
 
-bool TrackFileExists() {
-  if (CurrentFile.track_file_name.length == 0) return false;
-  return CanOpen(TextView(FoundTrackFilePath()));
+void EndWithFileNotViewable(const FileOutcome& outcome) {
+  ReportText words;
+  AppendFileError(words, outcome);
+  AddExitNote(ProblemLine(TextView(TrackFilePath()), ReportView(words)));
+  EndProgram(outcome.code);
 }
 
-void EndWithFileNotViewable(int code) {
-  AddExitNote(ProblemLine(TextView(TrackFilePath()), FileErrorWords(code)));
-  EndProgram(code);
-}
-
+// In view mode the file is opened for reading only, so that read-only files and other users'
+// files can be shown.
 void OpenTrackFile() {
   // The table is about to be replaced: whatever it held is no longer anyone's unsaved edits.
   DiskFile.present = false;
+  ArmRescue();
   DiskFile.path = FoundTrackFilePath();
-  if (ViewOnly || (CurrentFile.track_file_name.length > 0 && CanOpen(TextView(DiskFile.path))))
-    LoadTrackFile();
-  else
+  const std::string_view path = TextView(DiskFile.path);
+  FileHandle file;
+  if (ViewOnly) {
+    Check(OpenFileForReading(path, file), "open");
+    LoadOpenedFile(file);
+    return;
+  }
+  const FileOutcome opened =
+      CurrentFile.track_file_name.length > 0 ? OpenExistingFile(path, file) : FileOutcome{kFileNotFound, 0};
+  if (IsMissing(opened)) {
     CreateTrackFile();
+    return;
+  }
+  if (opened.code != kFileOk) {
+    NoteIfOnlyViewable(opened, path);
+    Check(opened, "open");
+  }
+  LoadOpenedFile(file);
 }
 
 void DropTrackFile() {
@@ -210,10 +249,10 @@ void DropTrackFile() {
 void SaveTrackFile() {
   if (ViewOnly) return;
   const ImageWriteResult result = WriteTableImage(TextView(DiskFile.path), TrackTable, &DiskFile);
-  if (result.code != kFileOk) {
-    // The file's bytes after the table are still the loaded ones after a write of our own
-    // that was put back, so the rescue may copy them.
-    if (result.wrote_file) DiskFile.identity = result.identity;
+  if (result.outcome.code != kFileOk) {
+    // After a write of our own that was put back, the file's bytes after the table are still
+    // the loaded ones, so the rescue may copy them.
+    if (result.identity_known) DiskFile.identity = result.identity;
     RescueUnsavedEdits();
     FailWrite(result, TextView(DiskFile.path));
   }

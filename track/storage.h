@@ -24,18 +24,17 @@ struct TrackFileOnDisk {
 };
 extern TrackFileOnDisk DiskFile;
 
-// True when the named file can be opened for reading and writing. Never fails.
-bool TrackFileExists();
-
 // Ends the program, before any file is read, for a name given on the command line in view mode
 // whose file cannot be opened for reading: "quorvax: NAME: file not found" (or the code's other
-// meaning) on standard error, and the code as the exit status.
-[[noreturn]] void EndWithFileNotViewable(int code);
+// meaning, with the system's reason) on standard error, and the code as the exit status.
+[[noreturn]] void EndWithFileNotViewable(const FileOutcome& outcome);
 
-// Loads the named file into the TrackTable, or creates it at once with 16 empty entries; in view
-// mode it only reads, and a file that cannot be read is a failed step. A failed file step ends
-// the program. The callers then draw the table (DrawTrackTable,
-// screen/cells.h).
+// Loads the named file into the TrackTable, or creates it at once with 16 empty entries when
+// there is no such file (nor, for a name in a missing directory, a place for it); in view mode
+// it only reads, and a file that cannot be read is a failed step. A failed file step ends the
+// program, naming the step; a file that is there but may not be written also gets the note
+// "quorvax: NAME: not writable; quorvax -R NAME shows it read-only" when it could be shown.
+// The callers then draw the table (DrawTrackTable, screen/cells.h).
 void OpenTrackFile();
 
 // Writes the whole table over the start of the file that was loaded or created, when it is still
@@ -48,17 +47,20 @@ void SaveTrackFile();
 // so what it holds unsaved was dropped on purpose and is no one's to rescue.
 void DropTrackFile();
 
-// How writing a table image to a file went: kFileOk, or the code of the step that failed, the
-// step's name ("open", "read", "create", "write", "sync", "close") and a detail for the report
-// (empty, or " (changed on disk)").
+// How writing a table image to a file went.
 struct ImageWriteResult {
-  int code = kFileOk;
+  // kFileOk, or the code and the cause of the step that failed.
+  FileOutcome outcome;
+  // The step that failed: "open", "read", "create", "write", "sync", "stat" or "close".
   const char* step = "";
+  // Said after the name in the report: empty, or " (changed on disk)".
   const char* detail = "";
-  // The file's identity after the step: after a successful write, or after a write that failed
-  // part way and was put back (then wrote_file is true too).
+  // The file as it is after the call: after a successful write or creation, and after a write
+  // that failed part way and was put back, when the file holds again what it held before, under
+  // a new modification time. identity_known is false when there is no such file or its
+  // identity could not be taken.
   FileIdentity identity;
-  bool wrote_file = false;
+  bool identity_known = false;
 };
 
 // Writes a 976-byte image over the start of the named file, safely, with no screen or terminal

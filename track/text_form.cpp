@@ -233,8 +233,17 @@ void ReadNumberCharacter(TableTextReader& reader, char32_t character) {
   ++reader.field_length;
 }
 
+constexpr char32_t kByteOrderMark = 0xFEFF;
+
+// Two mistakes of other programs are named for what they are: a byte-order mark that an editor
+// put before the text, and tabs that it turned into blanks, which first shows as a blank after
+// the entry number.
 void ReadCharacter(TableTextReader& reader, char32_t character, int column) {
-  if (reader.field == 0 || reader.field == 3)
+  if (character == kByteOrderMark && reader.line == 1 && column == 1)
+    Fail(reader, column, "byte-order mark at the start of the text: the text form has none");
+  else if (reader.field == 0 && character == ' ' && reader.field_length > 0)
+    Fail(reader, column, "fields are separated by tabs, not blanks");
+  else if (reader.field == 0 || reader.field == 3)
     ReadNumberCharacter(reader, character);
   else
     ReadTextCharacter(reader, character, column);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -26,8 +27,13 @@ bool CopyPath(std::string_view name, PathBuffer& path) {
   return true;
 }
 
-int NameErrorCode(std::string_view name) {
-  return name.empty() ? kFileNotFound : kPathNotFound;
+FileOutcome Outcome(int code, int cause) {
+  return FileOutcome{code, cause};
+}
+
+// A name that cannot be handed to the system: empty, too long, or with a zero byte in it.
+FileOutcome UnusableName(std::string_view name) {
+  return name.empty() ? Outcome(kFileNotFound, ENOENT) : Outcome(kPathNotFound, ENAMETOOLONG);
 }
 
 bool DirectoryExists(std::string_view directory) {
@@ -37,8 +43,10 @@ bool DirectoryExists(std::string_view directory) {
   return CopyPath(directory, path) && stat(path.chars, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-int WriteErrorCode(int error) {
-  return error == EBADF ? kAccessDenied : kWriteFault;
+// A failed write, sync or close: kAccessDenied for a descriptor not open for writing, else a
+// write fault, with the errno.
+FileOutcome WriteFailure(int error) {
+  return Outcome(error == EBADF ? kAccessDenied : kWriteFault, error);
 }
 
 void CloseQuietly(int descriptor) {
@@ -47,23 +55,36 @@ void CloseQuietly(int descriptor) {
   errno = saved;
 }
 
+// Why an open file may not be used: a directory, another kind that is not a plain file, or with
+// writable, a plain file that no one may write. 0 when it may.
+int RefusalOf(const struct stat& status, bool writable) {
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  if (!S_ISREG(status.st_mode)) return kNotPlainFile;
+  if (writable && (status.st_mode & 0222) == 0) return kNoWriteBits;
+  return 0;
+}
+
 // Opens without blocking (a FIFO must not hang us) and refuses anything but a plain file; with
 // writable, also a plain file that no one may write.
-int OpenPlainFile(std::string_view name, int flags, bool writable, FileHandle& file) {
+FileOutcome OpenPlainFile(std::string_view name, int flags, bool writable, FileHandle& file) {
   PathBuffer path;
-  if (!CopyPath(name, path)) return NameErrorCode(name);
+  if (!CopyPath(name, path)) return UnusableName(name);
   const int descriptor = open(path.chars, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return FileErrorCode(errno, name);
+  if (descriptor < 0) return OpenFailure(errno, name);
   struct stat status;
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-      (writable && (status.st_mode & 0222) == 0)) {
+  if (fstat(descriptor, &status) != 0) {
+    const FileOutcome failed = Outcome(kAccessDenied, errno);
     CloseQuietly(descriptor);
-    return kAccessDenied;
+    return failed;
+  }
+  if (const int refusal = RefusalOf(status, writable); refusal != 0) {
+    close(descriptor);
+    return Outcome(kAccessDenied, refusal);
   }
   const int status_flags = fcntl(descriptor, F_GETFL);
   if (status_flags != -1) fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK);
   file.descriptor = descriptor;
-  return kFileOk;
+  return {};
 }
 
 // A write beyond the file size limit must come back as a short write (code kWriteFault), not
@@ -98,7 +119,140 @@ void TakeIdentity(const struct stat& status, FileIdentity& identity) {
   identity.permissions = status.st_mode & 07777;
 }
 
+// The system's reasons in the words of its own messages, in lower case as ours are. A table of
+// our own, because strerror may allocate and follows the locale.
+struct CauseWords {
+  int cause;
+  const char* words;
+};
+
+constexpr CauseWords kCauseWords[] = {
+    {kNotPlainFile, "not a plain file"},
+    {kNoWriteBits, "read-only file"},
+    {EACCES, "permission denied"},
+    {EPERM, "operation not permitted"},
+    {EROFS, "read-only file system"},
+    {EISDIR, "is a directory"},
+    {ENOTDIR, "not a directory"},
+    {ELOOP, "too many levels of symbolic links"},
+    {ENAMETOOLONG, "file name too long"},
+    {EEXIST, "file exists"},
+    {ETXTBSY, "text file busy"},
+    {EBUSY, "device or resource busy"},
+    {ENOSPC, "no space left on device"},
+    {EDQUOT, "disk quota exceeded"},
+    {EFBIG, "file too large"},
+    {EIO, "input/output error"},
+    {ENXIO, "no such device or address"},
+    {ENODEV, "no such device"},
+    {EOVERFLOW, "value too large for defined data type"},
+    {ENOMEM, "cannot allocate memory"},
+    {EAGAIN, "resource temporarily unavailable"},
+    {EINVAL, "invalid argument"},
+    {EOPNOTSUPP, "operation not supported"},
+    {EBADF, "bad file descriptor"},
+    {ESTALE, "stale file handle"},
+};
+
+// Causes that say nothing the code does not: a missing file, a full table of descriptors.
+bool RestatesTheCode(int cause) {
+  return cause == 0 || cause == ENOENT || cause == EMFILE || cause == ENFILE;
+}
+
+// The descriptor's path under /proc, for linking a file that has no name: "/proc/self/fd/N".
+void DescriptorPath(int descriptor, PathBuffer& path) {
+  const Text<10> digits = DecimalText(static_cast<std::uint32_t>(descriptor));
+  constexpr std::string_view kLead = "/proc/self/fd/";
+  std::memcpy(path.chars, kLead.data(), kLead.size());
+  std::memcpy(path.chars + kLead.size(), digits.chars, digits.length);
+  path.chars[kLead.size() + digits.length] = '\0';
+}
+
+// The hidden temporary name beside a name: its directory, ".", its leaf, ".", the process id,
+// a number when that is taken, and ".part". False when it does not fit.
+bool FormTemporaryName(std::string_view beside, unsigned attempt, char* out, std::size_t size) {
+  const std::string_view directory = DirectoryOfPath(beside);
+  const std::string_view leaf = LeafOfPath(beside);
+  const Text<10> process = DecimalText(static_cast<std::uint32_t>(getpid()));
+  const Text<10> number = DecimalText(attempt);
+  std::size_t length = 0;
+  bool fits = true;
+  const auto put = [&](std::string_view part) {
+    for (char c : part) {
+      if (length + 1 < size)
+        out[length++] = c;
+      else
+        fits = false;
+    }
+  };
+  if (!directory.empty()) {
+    put(directory);
+    if (directory != "/") put("/");
+  }
+  put(".");
+  put(leaf);
+  put(".");
+  put(TextView(process));
+  if (attempt > 0) {
+    put("-");
+    put(TextView(number));
+  }
+  put(".part");
+  out[length] = '\0';
+  return fits;
+}
+
+constexpr unsigned kTemporaryAttempts = 100;
+
+FileOutcome CreateHiddenFile(std::string_view beside, mode_t mode, UnnamedFile& unnamed) {
+  for (unsigned attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    if (!FormTemporaryName(beside, attempt, unnamed.temporary, sizeof unnamed.temporary))
+      return Outcome(kPathNotFound, ENAMETOOLONG);
+    const int descriptor = open(
+        unnamed.temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    if (descriptor >= 0) {
+      unnamed.file.descriptor = descriptor;
+      unnamed.hidden = true;
+      return {};
+    }
+    if (errno != EEXIST) return OpenFailure(errno, beside);
+  }
+  return Outcome(kAccessDenied, EEXIST);
+}
+
+// Whether an O_TMPFILE open failed because the file system or kernel cannot make such files,
+// rather than for a reason any creation would meet.
+bool CannotBeAnonymous(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Links a file that has no name: by its descriptor where we may (a right root has), else
+// through its path under /proc. Returns 0 or the errno.
+int LinkAnonymous(int descriptor, const char* name) {
+  if (linkat(descriptor, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return EEXIST;
+  PathBuffer by_path;
+  DescriptorPath(descriptor, by_path);
+  if (linkat(AT_FDCWD, by_path.chars, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  return errno;
+}
+
+// Moves the hidden temporary to the name, never over an entry: a rename that refuses to replace,
+// or where the file system lacks that, a link and the removal of the temporary name. Returns 0
+// or the errno.
+int MoveHidden(const char* temporary, const char* name) {
+  if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (link(temporary, name) != 0) return errno;
+  unlink(temporary);
+  return 0;
+}
+
 }  // namespace
+
+bool NameTaken(const FileOutcome& outcome) {
+  return outcome.code != kFileOk && outcome.cause == EEXIST;
+}
 
 const char* FileErrorWords(int code) {
   switch (code) {
@@ -112,17 +266,38 @@ const char* FileErrorWords(int code) {
   }
 }
 
-int FileErrorCode(int error, std::string_view name) {
+void AppendFileCause(ReportText& text, int cause) {
+  if (RestatesTheCode(cause)) return;
+  AppendPlain(text, " (");
+  const CauseWords* known = nullptr;
+  for (const CauseWords& row : kCauseWords)
+    if (row.cause == cause) known = &row;
+  if (known != nullptr) {
+    AppendPlain(text, known->words);
+  } else {
+    AppendPlain(text, "system error ");
+    AppendPlain(text, TextView(DecimalText(static_cast<std::uint32_t>(cause))));
+  }
+  AppendPlain(text, ")");
+}
+
+void AppendFileError(ReportText& text, const FileOutcome& outcome) {
+  AppendPlain(text, FileErrorWords(outcome.code));
+  AppendFileCause(text, outcome.cause);
+}
+
+FileOutcome OpenFailure(int error, std::string_view name) {
   switch (error) {
-    case ENOENT: return DirectoryExists(DirectoryOfPath(name)) ? kFileNotFound : kPathNotFound;
+    case ENOENT:
+      return Outcome(DirectoryExists(DirectoryOfPath(name)) ? kFileNotFound : kPathNotFound, error);
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return kPathNotFound;
+    case ELOOP: return Outcome(kPathNotFound, error);
     case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
+    case ENFILE: return Outcome(kTooManyOpenFiles, error);
     case ENOSPC:
-    case EDQUOT: return kWriteFault;
-    default: return kAccessDenied;  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY, EEXIST and the rest
+    case EDQUOT: return Outcome(kWriteFault, error);
+    default: return Outcome(kAccessDenied, error);  // EACCES, EPERM, EROFS, EISDIR, EEXIST ...
   }
 }
 
@@ -155,108 +330,157 @@ bool SameFileUnchanged(const FileIdentity& a, const FileIdentity& b) {
          a.modified_nanoseconds == b.modified_nanoseconds;
 }
 
-int OpenExistingFile(std::string_view name, FileHandle& file) {
+FileOutcome OpenExistingFile(std::string_view name, FileHandle& file) {
   return OpenPlainFile(name, O_RDWR, true, file);
 }
 
-int OpenFileForReading(std::string_view name, FileHandle& file) {
+FileOutcome OpenFileForReading(std::string_view name, FileHandle& file) {
   return OpenPlainFile(name, O_RDONLY, false, file);
 }
 
-int CreateNewFile(std::string_view name, FileHandle& file, std::uint32_t permissions) {
+FileOutcome OpenTextForReading(std::string_view name, FileHandle& file) {
   PathBuffer path;
-  if (!CopyPath(name, path)) return NameErrorCode(name);
+  if (!CopyPath(name, path)) return UnusableName(name);
+  const int descriptor = open(path.chars, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return OpenFailure(errno, name);
+  struct stat status;
+  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(descriptor);
+    return Outcome(kAccessDenied, EISDIR);
+  }
+  file.descriptor = descriptor;
+  return {};
+}
+
+FileOutcome CreateNewFile(std::string_view name, FileHandle& file, std::uint32_t permissions) {
+  PathBuffer path;
+  if (!CopyPath(name, path)) return UnusableName(name);
   const int descriptor =
       open(path.chars, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
            static_cast<mode_t>(permissions & 0666));
-  if (descriptor < 0) return FileErrorCode(errno, name);
+  if (descriptor < 0) return OpenFailure(errno, name);
   file.descriptor = descriptor;
-  return kFileOk;
+  return {};
 }
 
-int ReadFileStart(FileHandle file, void* buffer, std::size_t size) {
+FileOutcome ReadFileStart(FileHandle file, void* buffer, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const ssize_t count = pread(file.descriptor, static_cast<char*>(buffer) + done, size - done,
                                 static_cast<off_t>(done));
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return kReadFault;
+    if (count < 0) return Outcome(kReadFault, errno);
+    if (count == 0) return Outcome(kReadFault, 0);
     done += static_cast<std::size_t>(count);
   }
-  return kFileOk;
+  return {};
 }
 
-int WriteFileStart(FileHandle file, const void* buffer, std::size_t size, std::size_t* written) {
+FileOutcome WriteFileStart(FileHandle file, const void* buffer, std::size_t size,
+                           std::size_t* written) {
   IgnoreFileSizeSignal();
   std::size_t done = 0;
-  int code = kFileOk;
+  FileOutcome outcome;
   while (done < size) {
     const ssize_t count = pwrite(file.descriptor, static_cast<const char*>(buffer) + done,
                                  size - done, static_cast<off_t>(done));
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
-      code = count < 0 ? WriteErrorCode(errno) : kWriteFault;
+      outcome = count < 0 ? WriteFailure(errno) : Outcome(kWriteFault, 0);
       break;
     }
     done += static_cast<std::size_t>(count);
   }
   if (written != nullptr) *written = done;
-  return code;
+  return outcome;
 }
 
-int AppendToFile(FileHandle file, const void* buffer, std::size_t size) {
+FileOutcome WriteFileAt(FileHandle file, std::int64_t offset, const void* buffer,
+                        std::size_t size) {
   IgnoreFileSizeSignal();
   const char* next = static_cast<const char*>(buffer);
   while (size > 0) {
-    const ssize_t count = write(file.descriptor, next, size);
+    const ssize_t count = pwrite(file.descriptor, next, size, static_cast<off_t>(offset));
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return count < 0 ? WriteErrorCode(errno) : kWriteFault;
+    if (count < 0) return WriteFailure(errno);
+    if (count == 0) return Outcome(kWriteFault, 0);
     next += count;
+    offset += count;
     size -= static_cast<std::size_t>(count);
   }
-  return kFileOk;
+  return {};
 }
 
-int ReadFileAt(FileHandle file, std::int64_t offset, void* buffer, std::size_t size,
-               std::size_t& count) {
+FileOutcome ReadFileAt(FileHandle file, std::int64_t offset, void* buffer, std::size_t size,
+                       std::size_t& count) {
   count = 0;
-  if (lseek(file.descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) return kReadFault;
+  for (;;) {
+    const ssize_t got = pread(file.descriptor, buffer, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Outcome(kReadFault, errno);
+    count = static_cast<std::size_t>(got);
+    return {};
+  }
+}
+
+FileOutcome ReadFileOn(FileHandle file, void* buffer, std::size_t size, std::size_t& count) {
+  count = 0;
   for (;;) {
     const ssize_t got = read(file.descriptor, buffer, size);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return kReadFault;
+    if (got < 0) return Outcome(errno == EISDIR ? kAccessDenied : kReadFault, errno);
     count = static_cast<std::size_t>(got);
-    return kFileOk;
+    return {};
   }
 }
 
-int SetFileLength(FileHandle file, std::int64_t length) {
+bool NextDataStretch(FileHandle file, std::int64_t offset, std::int64_t limit, std::int64_t& start,
+                     std::int64_t& end) {
+  if (offset >= limit) return false;
+  const off_t data = lseek(file.descriptor, static_cast<off_t>(offset), SEEK_DATA);
+  if (data < 0) {
+    if (errno == ENXIO) return false;  // only a hole is left
+    start = offset;                    // holes cannot be told here: all of it is data
+    end = limit;
+    return true;
+  }
+  if (data >= limit) return false;
+  off_t hole = lseek(file.descriptor, data, SEEK_HOLE);
+  if (hole < 0 || hole > limit) hole = static_cast<off_t>(limit);
+  start = data;
+  end = hole;
+  return true;
+}
+
+FileOutcome SetFileLength(FileHandle file, std::int64_t length) {
   IgnoreFileSizeSignal();
   while (ftruncate(file.descriptor, static_cast<off_t>(length)) != 0) {
-    if (errno != EINTR) return WriteErrorCode(errno);
+    if (errno != EINTR) return WriteFailure(errno);
   }
-  return kFileOk;
+  return {};
 }
 
-int SyncFile(FileHandle file) {
+FileOutcome SyncFile(FileHandle file) {
   while (fsync(file.descriptor) != 0) {
-    if (errno != EINTR) return WriteErrorCode(errno);
+    if (errno != EINTR) return WriteFailure(errno);
   }
-  return kFileOk;
+  return {};
 }
 
-int IdentifyFile(FileHandle file, FileIdentity& identity) {
+// The file is open, so this fails only for an error of the device or its driver; the code
+// stays that of an open that found the file unusable.
+FileOutcome IdentifyFile(FileHandle file, FileIdentity& identity) {
   struct stat status;
-  if (fstat(file.descriptor, &status) != 0) return kAccessDenied;
+  if (fstat(file.descriptor, &status) != 0) return Outcome(kAccessDenied, errno);
   TakeIdentity(status, identity);
-  return kFileOk;
+  return {};
 }
 
-int CloseFile(FileHandle& file) {
+FileOutcome CloseFile(FileHandle& file) {
   const int result = close(file.descriptor);
   file.descriptor = -1;
-  if (result == 0 || errno == EINTR) return kFileOk;
-  return WriteErrorCode(errno);  // a delayed write error shows here
+  if (result == 0 || errno == EINTR) return {};
+  return WriteFailure(errno);  // a delayed write error shows here
 }
 
 void RemoveFileIfSame(std::string_view name, const FileIdentity& identity) {
@@ -265,6 +489,66 @@ void RemoveFileIfSame(std::string_view name, const FileIdentity& identity) {
   if (CopyPath(name, path) && lstat(path.chars, &named) == 0 && named.st_dev == identity.device &&
       named.st_ino == identity.inode)
     unlink(path.chars);
+}
+
+FileOutcome CreateUnnamedFile(std::string_view beside, std::uint32_t permissions, bool anonymous,
+                              UnnamedFile& unnamed) {
+  unnamed.file.descriptor = -1;
+  unnamed.hidden = false;
+  unnamed.temporary[0] = '\0';
+  const auto mode = static_cast<mode_t>(permissions & 0666);
+  const std::string_view directory = DirectoryOfPath(beside);
+  PathBuffer path;
+  if (directory.empty()) {
+    path.chars[0] = '.';
+  } else if (!CopyPath(directory, path)) {
+    return UnusableName(directory);
+  }
+  if (anonymous) {
+    const int descriptor = open(path.chars, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (descriptor >= 0) {
+      unnamed.file.descriptor = descriptor;
+      return {};
+    }
+    if (!CannotBeAnonymous(errno)) return OpenFailure(errno, beside);
+  }
+  return CreateHiddenFile(beside, mode, unnamed);
+}
+
+FileOutcome NameUnnamedFile(UnnamedFile& unnamed, std::string_view name) {
+  PathBuffer path;
+  if (!CopyPath(name, path)) return UnusableName(name);
+  const int error = unnamed.hidden ? MoveHidden(unnamed.temporary, path.chars)
+                                   : LinkAnonymous(unnamed.file.descriptor, path.chars);
+  if (error != 0) return OpenFailure(error, name);
+  unnamed.hidden = false;
+  unnamed.temporary[0] = '\0';
+  return {};
+}
+
+void CloseUnnamedFile(UnnamedFile& unnamed) {
+  if (unnamed.file.descriptor >= 0) close(unnamed.file.descriptor);
+  unnamed.file.descriptor = -1;
+  if (unnamed.hidden) unlink(unnamed.temporary);
+  unnamed.hidden = false;
+}
+
+HeldSignals HoldAllSignals() {
+  HeldSignals held;
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &held.before);
+  return held;
+}
+
+void ReleaseSignals(const HeldSignals& held) {
+  sigprocmask(SIG_SETMASK, &held.before, nullptr);
+}
+
+double MonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 bool NameOnDisk(std::string_view name, Text<255>& found) {

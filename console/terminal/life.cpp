@@ -96,7 +96,7 @@ void RefuseSmallWindow() {
   if (!ReadSize(columns, rows) || (columns >= kMinimumColumns && rows >= kMinimumRows)) return;
   std::fprintf(stderr,
                "quorvax: the terminal is %d x %d (columns x rows); Quorvax needs at least "
-               "%d x %d.\n",
+               "%d x %d\n",
                columns, rows, kMinimumColumns, kMinimumRows);
   std::exit(1);
 }
@@ -164,7 +164,7 @@ void StartTerminal() {
     ReportText line;
     AppendPlain(line, "quorvax: cannot use the terminal type \"");
     AppendVisible(line, term != nullptr ? term : "");
-    AppendPlain(line, "\" for a full screen.");
+    AppendPlain(line, "\" for a full screen");
     WriteReportLine(line);
     std::exit(1);
   }

@@ -146,11 +146,11 @@ def check_dump_failures():
         cases = [  # name, status, message
             ("X.!01", 2, "file not found"),
             ("nodir/X.!01", 3, "path not found"),
-            ("GOOD.!01/X", 3, "path not found"),
+            ("GOOD.!01/X", 3, "path not found (not a directory)"),
             ("SHORT.!01", 100, "short read"),
             ("EMPTY.!01", 100, "short read"),
-            ("DIR.!01", 5, "access denied"),
-            ("FIFO.!01", 5, "access denied"),
+            ("DIR.!01", 5, "access denied (is a directory)"),
+            ("FIFO.!01", 5, "access denied (not a plain file)"),
         ]
         for name, status, message in cases:
             result = quorvax(["--dump", name], cwd)
@@ -175,7 +175,8 @@ def check_dump_failures():
         if os.path.exists("/dev/full"):
             result = subprocess.run([BINARY, "--dump", "GOOD.!01"], cwd=cwd,
                                     stdout=open("/dev/full", "wb"), stderr=subprocess.PIPE)
-            expect(result.returncode == 1 and b"standard output" in result.stderr,
+            expect(result.returncode == 1 and result.stderr ==
+                   b"quorvax: standard output: write error (no space left on device)\n",
                    "output to a full disk: %d %r" % (result.returncode, result.stderr))
 
 
@@ -208,6 +209,9 @@ def check_mistakes_leave_the_file():
         (good + b"17\t\t\t1\n", b"17:1", b"more than 16 entries"),
         (good.replace(b"2\t\t\t1", b"2\t\t\t1\t"), b"2:6", b"too many tabs"),
         (good.replace(b"9\t\t", b"9\t\xff\t"), b"9:3", b"invalid UTF-8"),
+        (good.replace(b"\t", b"    "), b"1:2", b"fields are separated by tabs, not blanks\n"),
+        (b"\xef\xbb\xbf" + good, b"1:1",
+         b"byte-order mark at the start of the text: the text form has none\n"),
     ]
     with Scratch() as cwd:
         track = os.path.join(cwd, "KEEP.!01")
@@ -273,13 +277,13 @@ def check_import_failures():
         os.mkfifo(path("FIFO.!01"))
         os.symlink("missing-target", path("DANGLING.!01"))
         cases = [  # text, track file, status, message
-            ("t.txt", "RO.!01", 5, "quorvax: RO.!01: access denied"),
-            ("t.txt", "DIR.!01", 5, "quorvax: DIR.!01: access denied"),
-            ("t.txt", "FIFO.!01", 5, "quorvax: FIFO.!01: access denied"),
-            ("t.txt", "DANGLING.!01", 5, "quorvax: DANGLING.!01: access denied"),
+            ("t.txt", "RO.!01", 5, "quorvax: RO.!01: access denied (read-only file)"),
+            ("t.txt", "DIR.!01", 5, "quorvax: DIR.!01: access denied (is a directory)"),
+            ("t.txt", "FIFO.!01", 5, "quorvax: FIFO.!01: access denied (not a plain file)"),
+            ("t.txt", "DANGLING.!01", 5, "quorvax: DANGLING.!01: access denied (file exists)"),
             ("t.txt", "nodir/X.!01", 3, "quorvax: nodir/X.!01: path not found"),
             ("none.txt", "X.!01", 2, "quorvax: none.txt: file not found"),
-            ("DIR.!01", "X.!01", 5, "quorvax: DIR.!01: access denied"),
+            ("DIR.!01", "X.!01", 5, "quorvax: DIR.!01: access denied (is a directory)"),
         ]
         for text, track, status, message in cases:
             before = sorted(os.listdir(cwd))
@@ -298,7 +302,8 @@ def check_import_failures():
         write(path("FULL.!01"), bytes(range(256)) * 4)
         kept = read(path("FULL.!01"))
         result = quorvax(["--import", "t.txt", "FULL.!01"], cwd, prefix=limit)
-        expect(result.returncode == 101 and result.stderr == b"quorvax: FULL.!01: short write\n",
+        expect(result.returncode == 101 and
+               result.stderr == b"quorvax: FULL.!01: short write (file too large)\n",
                "a short write: %d %r" % (result.returncode, result.stderr))
         expect(read(path("FULL.!01")) == kept, "a short write left the file changed")
         result = quorvax(["--import", "t.txt", "CREATED.!01"], cwd, prefix=limit)
@@ -310,12 +315,20 @@ def check_command_lines():
     """Wrong uses of the two options: status 1 and no file made; no terminal is ever needed."""
     with Scratch() as cwd:
         write(os.path.join(cwd, "t.txt"), text_of({}))
-        for args in [["--dump"], ["--import"], ["--import", "t.txt"],
-                     ["--import", "t.txt", "A", "B"], ["--dump", "--import", "t.txt", "A"]]:
+        dump_names = b"quorvax: --dump takes one or more TRACKFILEs\n"
+        import_names = b"quorvax: --import TEXT takes exactly one TRACKFILE\n"
+        cases = [  # the arguments, the first line of the message
+            (["--dump"], dump_names),
+            (["--import"], b"quorvax: option '--import' requires an argument\n"),
+            (["--import", "t.txt"], import_names),
+            (["--import", "t.txt", "A", "B"], import_names),
+            (["--dump", "--import", "t.txt", "A"], b"quorvax: --dump cannot go with --import\n"),
+        ]
+        for args, message in cases:
             result = quorvax(args, cwd)
-            expect(result.returncode == 1 and
-                   result.stderr.endswith(b"Try 'quorvax --help' for more information.\n") and
-                   result.stdout == b"", "%s: %d %r" % (args, result.returncode, result.stderr))
+            expect(result.returncode == 1 and result.stdout == b"" and result.stderr ==
+                   message + b"Try 'quorvax --help' for more information.\n",
+                   "%s: %d %r" % (args, result.returncode, result.stderr))
         expect(sorted(os.listdir(cwd)) == ["t.txt"], "files made: %s" % os.listdir(cwd))
         # After --, a name that begins with - is a file; nothing on stdout is a terminal control.
         result = quorvax(["--import", "t.txt", "--", "-dash"], cwd)

@@ -47,10 +47,10 @@ COMMAND_LINES = [
      "quorvax: option '--v' is ambiguous; possibilities: '--version' '--view'\n" + TRY_HELP),
     (["-R", "--import", "T", "X"], 1, "",
      "quorvax: --view writes nothing, so it cannot go with --import\n" + TRY_HELP),
-    (["--dump"], 1, "",
-     "quorvax: --dump takes one or more TRACKFILEs, --import TEXT exactly one\n" + TRY_HELP),
+    (["--dump"], 1, "", "quorvax: --dump takes one or more TRACKFILEs\n" + TRY_HELP),
+    (["--import", "T"], 1, "", "quorvax: --import TEXT takes exactly one TRACKFILE\n" + TRY_HELP),
     # After "--" nothing is an option: "--help" is the name, and the program wants a terminal.
-    (["--", "--help"], 1, "", "quorvax: standard input and output must be a terminal.\n"),
+    (["--", "--help"], 1, "", "quorvax: standard input and output must be a terminal\n"),
 ]
 
 
@@ -67,14 +67,16 @@ def check_command_lines(binary):
 
 
 def check_output_that_cannot_be_written(binary):
-    """--help and --version to a full disk or a closed stream: a message and status 1."""
-    cases = [(">/dev/full", "No space left on device"), (">&-", "Bad file descriptor")]
-    for option in ["--help", "--version"]:
+    """--help, --version and --dump to a full disk or a closed stream: one message, status 1."""
+    cases = [(">/dev/full", "no space left on device"), (">&-", "bad file descriptor")]
+    for option in ["--help", "--version", "--dump T.!01"]:
         for redirection, reason in cases:
-            script = 'exec "$0" %s %s' % (option, redirection)
-            result = subprocess.run(["sh", "-c", script, binary], capture_output=True, text=True,
-                                    timeout=10, env=dict(os.environ, LC_ALL="C"))
-            expected = "quorvax: write error: %s\n" % reason
+            script = 'printf "%%976s" "" >T.!01; exec "$0" %s %s' % (option, redirection)
+            with t.Scratch() as cwd:
+                result = subprocess.run(["sh", "-c", script, binary], capture_output=True,
+                                        text=True, timeout=10, cwd=cwd,
+                                        env=dict(os.environ, LC_ALL="C"))
+            expected = "quorvax: standard output: write error (%s)\n" % reason
             t.expect((result.returncode, result.stderr) == (1, expected),
                      "%s %s: status %d, stderr %r" %
                      (option, redirection, result.returncode, result.stderr))
@@ -208,8 +210,9 @@ def check_unusable_terminal(binary):
         with t.Scratch() as cwd, t.Session(binary, ["NAME"], cwd=cwd, env={"TERM": term}) as s:
             status = s.exit_status()
             t.expect(status == 1, "TERM=%s: status %d" % (term, status))
-            t.expect(any("terminal type" in line for line in s.lines()),
-                     "TERM=%s: no message:\n%s" % (term, s.dump()))
+            message = 'quorvax: cannot use the terminal type "%s" for a full screen' % (term or "")
+            t.expect(any(line.rstrip() == message for line in s.lines()),
+                     "TERM=%s: no message %r:\n%s" % (term, message, s.dump()))
             t.expect(os.listdir(cwd) == [], "TERM=%s: files were created" % term)
 
 

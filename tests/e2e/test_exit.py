@@ -128,25 +128,31 @@ def without_core(binary, args):
     return "prlimit", ["--core=0", binary] + args
 
 
+def rescue_name(name):
+    """The rescue of BASE.EXT: BASE~.EXT, outside the family."""
+    base, dot, extension = name.partition(".")
+    return base + "~" + dot + extension
+
+
 def rescue_note(name):
-    return "quorvax: unsaved edits of %s written to %s.save" % (name, name)
+    return "quorvax: unsaved edits of %s written to %s" % (name, rescue_name(name))
 
 
 def check_rescued(s, cwd, name, before, what):
-    """NAME untouched; NAME.save the table with the edit; the note on the pane."""
+    """NAME untouched; its rescue the table with the edit; the note on the pane."""
     path = os.path.join(cwd, name)
     t.expect(read_file(path) == before, "%s changed %s" % (what, name))
-    rescue = os.path.join(cwd, name + ".save")
-    t.expect(os.path.exists(rescue), "no %s.save after %s: %s" % (name, what, os.listdir(cwd)))
+    rescue = os.path.join(cwd, rescue_name(name))
+    t.expect(os.path.exists(rescue), "no rescue after %s: %s" % (what, os.listdir(cwd)))
     t.expect(read_file(rescue) == b"unsaved" + before[7:],
-             "%s.save after %s holds %r" % (name, what, read_file(rescue)[:40]))
+             "the rescue after %s holds %r" % (what, read_file(rescue)[:40]))
     lines = [line.rstrip() for line in s.lines()]
     t.expect(rescue_note(name) in lines, "no rescue note after %s:\n%s" % (what, s.dump()))
 
 
 def check_end_signals(binary):
     """Each terminating signal: the terminal back as it was, status 128 + N, the file untouched
-    and the unsaved edit in NAME.save, with the note on the shell's screen."""
+    and the unsaved edit in its rescue, with the note on the shell's screen."""
     for number in END_SIGNALS:
         name = signal.Signals(number).name
         with t.Scratch() as cwd, t.Session(*without_core(binary, ["SIGNAL"]), cwd=cwd) as s:
@@ -180,7 +186,7 @@ def check_crash_signals(binary):
 
 
 def check_rescue_keeps_the_tail(binary):
-    """SIGHUP, SIGTERM and SIGSEGV with stderr to a file: NAME.save is exactly the table with
+    """SIGHUP, SIGTERM and SIGSEGV with stderr to a file: the rescue is exactly the table with
     the edit followed by the loaded file's bytes after its first 976, and the note is the one
     line on stderr."""
     table = bytearray(976)
@@ -208,8 +214,8 @@ def check_rescue_keeps_the_tail(binary):
                 check_terminal_back(s, name)
             edited = b"fir$!" + bytes(table[5:])
             t.expect(read_file(path) == bytes(table) + tail, "%s changed TAIL.!01" % name)
-            t.expect(read_file(path + ".save") == edited + tail,
-                     "TAIL.!01.save after %s is not the table and the tail" % name)
+            t.expect(read_file(os.path.join(cwd, rescue_name("TAIL.!01"))) == edited + tail,
+                     "TAIL~.!01 after %s is not the table and the tail" % name)
             err = read_file(os.path.join(cwd, "err"))
             t.expect(err == (rescue_note("TAIL.!01") + "\n").encode(),
                      "stderr after %s holds %r" % (name, err))

@@ -150,13 +150,13 @@ def check_end_of_terminal_with_hangup_ignored(binary):
                      (time.time() - closed))
         with open(os.path.join(cwd, "FAULT.!01"), "rb") as f:
             before = f.read()
-        with open(os.path.join(cwd, "FAULT.!01.save"), "rb") as f:
+        with open(os.path.join(cwd, "FAULT~.!01"), "rb") as f:
             rescued = f.read()
         t.expect(before[:4] == b"\0\0\0\0" and rescued == b"gone" + before[4:],
-                 "FAULT.!01.save holds %r" % rescued[:20])
+                 "FAULT~.!01 holds %r" % rescued[:20])
         with open(os.path.join(cwd, "err"), "rb") as f:
             err = f.read()
-        t.expect(err == b"quorvax: unsaved edits of FAULT.!01 written to FAULT.!01.save\n",
+        t.expect(err == b"quorvax: unsaved edits of FAULT.!01 written to FAULT~.!01\n",
                  "stderr holds %r" % err)
 
 

@@ -1,0 +1,271 @@
+"""The rescue of unsaved edits is whole or absent, whatever ends the program while it is written.
+
+The program gets SIGTERM with an unsaved edit and writes its rescue; a SIGKILL then lands at
+each of the rescue's system calls in turn (that one call held back by strace's fault injection
+until the kill), or at a range of delays after the SIGTERM. Afterwards the directory holds the
+track file as it was and either no rescue or one that is exactly the edited table followed by
+the file's bytes after it. A file with a large hole is rescued quickly and with its hole kept.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import tmuxdrive as t  # noqa: E402
+
+TABLE = 976
+NAME = "KILL.!01"
+RESCUE = "KILL~.!01"  # outside the family KILL: the family count never sees it
+
+
+def table_bytes():
+    table = bytearray(TABLE)
+    table[0:5] = b"first"
+    for entry in range(16):
+        table[entry * 61 + 60] = 1
+    return bytes(table)
+
+
+def edited(table):
+    return b"firstX" + table[6:]
+
+
+def write_track_file(path, pieces):
+    """The table, then (offset, bytes) pieces after it; what lies between them is a hole."""
+    with open(path, "wb") as f:
+        f.write(table_bytes())
+        for offset, data in pieces:
+            f.seek(offset)
+            f.write(data)
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def start_with_edit(binary, cwd):
+    """A session on KILL.!01 with "X" typed after "first" in the first cell, not saved."""
+    s = t.Session(binary, ["KILL"], cwd=cwd)
+    try:
+        t.wait_grid(s)
+        s.keys("Enter")
+        t.wait_cursor(s, 16, 8)
+        s.text("X")
+        s.keys("F10")
+        t.wait_cell(s, 1, 1, "firstX")
+        s.wait_for(lambda: not s.cursor()[2], "the cursor hidden after the edit")
+    except BaseException:
+        s.kill()
+        raise
+    return s
+
+
+def process_state(pid):
+    """The state letter of /proc/PID/stat ("Z" for a zombie), or None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return None
+
+
+def wait_ended(pid, timeout=10.0):
+    """True once the process has ended: gone, or a zombie its parent (or tracer) has not yet
+    reaped; its files are closed either way."""
+    deadline = time.time() + timeout
+    while process_state(pid) not in (None, "Z") and time.time() < deadline:
+        time.sleep(0.005)
+    return process_state(pid) in (None, "Z")
+
+
+def check_left_whole(cwd, original, what):
+    """The track file as it was; no rescue, or a whole one; nothing else. True when rescued."""
+    names = sorted(os.listdir(cwd))
+    t.expect(read_file(os.path.join(cwd, NAME)) == original, "%s: %s changed" % (what, NAME))
+    t.expect(names in ([NAME], [NAME, RESCUE]), "%s: the directory holds %s" % (what, names))
+    if RESCUE not in names:
+        return False
+    rescued = read_file(os.path.join(cwd, RESCUE))
+    t.expect(rescued == edited(original),
+             "%s: the rescue holds %d bytes, not the %d of the edited file" %
+             (what, len(rescued), len(original)))
+    return True
+
+
+def strace_usable():
+    return subprocess.run(["strace", "-o", "/dev/null", "true"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+def attach_strace(pid, options):
+    """strace attached to the program; returns once it has said so."""
+    tracer = subprocess.Popen(["strace", "-p", str(pid)] + options, stderr=subprocess.PIPE)
+    line = tracer.stderr.readline()
+    t.expect(b"attached" in line, "strace did not attach: %r" % line)
+    return tracer
+
+
+# A line of `strace -n`: "[ 257] openat(...) = 3".
+TRACE_LINE = re.compile(r"^\[\s*(\d+)\] (\w+)\(")
+
+
+def rescue_calls(binary, pieces):
+    """The system calls the program makes from SIGTERM to its end, as (name, number, nth):
+    nth counts the calls of that name since strace attached, from 1."""
+    with t.Scratch() as cwd:
+        write_track_file(os.path.join(cwd, NAME), pieces)
+        trace = os.path.join(cwd, "..", os.path.basename(cwd) + ".trace")
+        with start_with_edit(binary, cwd) as s:
+            pid = s.program_pid()
+            tracer = attach_strace(pid, ["-n", "-o", trace])
+            os.kill(pid, signal.SIGTERM)
+            t.expect(s.exit_status() == 128 + signal.SIGTERM, "the dry run did not end by SIGTERM")
+            tracer.wait(timeout=10)
+        with open(trace) as f:
+            lines = f.read().split("\n")
+        os.unlink(trace)
+    calls, seen, after_signal = [], {}, False
+    for line in lines:
+        if "--- SIGTERM" in line:
+            after_signal = True
+            continue
+        match = TRACE_LINE.match(line)
+        if not match:
+            continue
+        number, name = int(match.group(1)), match.group(2)
+        seen[name] = seen.get(name, 0) + 1
+        if after_signal and name != "exit_group":
+            calls.append((name, number, seen[name]))
+    return calls
+
+
+def current_call(pid):
+    """The number of the system call the process is in, or None."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            field = f.read().split()[0]
+    except (OSError, IndexError):
+        return None
+    return int(field) if field.isdigit() else None
+
+
+def kill_in_call(binary, pieces, original, call):
+    """SIGTERM, then SIGKILL while the program waits in the call (held there by strace)."""
+    name, number, nth = call
+    what = "SIGKILL in %s #%d" % (name, nth)
+    with t.Scratch() as cwd:
+        write_track_file(os.path.join(cwd, NAME), pieces)
+        with start_with_edit(binary, cwd) as s:
+            pid = s.program_pid()
+            tracer = attach_strace(pid, ["-o", "/dev/null", "-e", "trace=" + name, "-e",
+                                         "inject=%s:delay_enter=3000000:when=%d" % (name, nth)])
+            os.kill(pid, signal.SIGTERM)
+            # Two looks 30 ms apart that find it in that call: it is the one held back.
+            deadline, held = time.time() + 10, 0
+            while held < 2 and time.time() < deadline:
+                held = held + 1 if current_call(pid) == number else 0
+                time.sleep(0.03)
+            t.expect(held == 2, "%s: the program never waited in it" % what)
+            os.kill(pid, signal.SIGKILL)
+            # strace would hold the program at its exit until the delay is over. A call held
+            # at its entry is never made once SIGKILL is pending, with strace or without.
+            tracer.kill()
+            tracer.wait(timeout=10)
+            t.expect(wait_ended(pid), "%s: the program did not end" % what)
+        return check_left_whole(cwd, original, what)
+
+
+# The tail: data over two blocks of the copy, a hole of 1 MiB, data again.
+KILL_PIECES = [(TABLE, bytes(range(256)) * 400), (2 << 20, b"end" * 1000)]
+
+
+def check_kill_at_each_call(binary):
+    """A SIGKILL at each system call from SIGTERM to the end: no rescue or a whole one; the
+    calls after the rescue is named all find it."""
+    if not strace_usable():
+        print("skip check_kill_at_each_call: strace cannot trace here")
+        return
+    calls = rescue_calls(binary, KILL_PIECES)
+    names = [name for name, _, _ in calls]
+    t.expect("linkat" in names or "renameat2" in names,
+             "the rescue was not named by a link or a rename: %s" % names)
+    with t.Scratch() as cwd:
+        write_track_file(os.path.join(cwd, NAME), KILL_PIECES)
+        original = read_file(os.path.join(cwd, NAME))
+    named = False
+    for call in calls:
+        rescued = kill_in_call(binary, KILL_PIECES, original, call)
+        t.expect(rescued == named, "SIGKILL in %s #%d: %s" %
+                 (call[0], call[2], "a rescue before it was named" if rescued else
+                  "no rescue after it was named"))
+        if call[0] in ("linkat", "renameat2"):
+            named = True
+
+
+def term_then_kill(binary, pieces, delay):
+    """SIGTERM, then SIGKILL after the delay (none: no SIGKILL). Returns whether a rescue was
+    left, and how long the program took to end."""
+    with t.Scratch() as cwd:
+        write_track_file(os.path.join(cwd, NAME), pieces)
+        original = read_file(os.path.join(cwd, NAME))
+        with start_with_edit(binary, cwd) as s:
+            pid = s.program_pid()
+            started = time.time()
+            os.kill(pid, signal.SIGTERM)
+            if delay is not None:
+                time.sleep(delay)
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            t.expect(wait_ended(pid), "the program did not end")
+            took = time.time() - started
+        what = "SIGKILL %.1f ms after SIGTERM" % (delay * 1000) if delay is not None else "SIGTERM"
+        return check_left_whole(cwd, original, what), took
+
+
+def check_kill_after_term(binary):
+    """SIGTERM over a file with 24 MiB after its table, then SIGKILL at fractions of the time a
+    whole rescue takes: no rescue or a whole one."""
+    pieces = [(TABLE, os.urandom(24 << 20))]
+    rescued, whole = term_then_kill(binary, pieces, None)
+    t.expect(rescued, "SIGTERM alone left no rescue")
+    delays = [whole * step / 10 for step in range(12)]
+    outcomes = [term_then_kill(binary, pieces, delay)[0] for delay in delays]
+    print("  a whole rescue took %.1f ms; killed at tenths of that, %d of %d left one" %
+          (whole * 1000, sum(outcomes), len(outcomes)))
+
+
+def check_sparse_tail(binary):
+    """A table and a hole of 1 GiB: the rescue keeps the hole, takes no more blocks than the
+    file plus the table's 976 bytes, and the program ends within about a second."""
+    with t.Scratch() as cwd:
+        path = os.path.join(cwd, NAME)
+        write_track_file(path, [])
+        os.truncate(path, TABLE + (1 << 30))
+        with start_with_edit(binary, cwd) as s:
+            pid = s.program_pid()
+            started = time.time()
+            os.kill(pid, signal.SIGTERM)
+            t.expect(wait_ended(pid), "the program did not end")
+            took = time.time() - started
+            t.expect(s.exit_status() == 128 + signal.SIGTERM, "not ended by SIGTERM")
+        t.expect(took < 1.5, "the rescue took %.2f s" % took)
+        original, rescue = os.stat(path), os.stat(os.path.join(cwd, RESCUE))
+        t.expect(rescue.st_size == original.st_size, "the rescue has %d bytes" % rescue.st_size)
+        t.expect(rescue.st_blocks * 512 <= original.st_blocks * 512 + TABLE,
+                 "the rescue takes %d blocks, the file %d" %
+                 (rescue.st_blocks, original.st_blocks))
+        with open(os.path.join(cwd, RESCUE), "rb") as f:
+            t.expect(f.read(TABLE) == edited(table_bytes()), "the rescue's table is not the edit")
+            f.seek(1 << 29)
+            t.expect(f.read(4096) == bytes(4096), "the hole does not read as zeros")
+
+
+if __name__ == "__main__":
+    t.run_checks([check_kill_at_each_call, check_kill_after_term, check_sparse_tail])
