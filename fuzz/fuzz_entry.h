@@ -7,6 +7,10 @@
 //   FuzzKeysInput: the first byte chooses the start (bit 0: a track file of the next 976 bytes;
 //   otherwise a new file); the remaining bytes are key codes, a 0 taking the byte after it as
 //   its scan code. The invariants are checked after every key.
+//   FuzzTextInput: the input is a text for --import. Read whole, one byte at a time and in
+//   pieces of other sizes, it must give the same table or the same error at the same place; a
+//   table read from it must come back from its own text form; and the input's bytes taken as
+//   a table (cut or padded with zeros to 976) must come back exactly from their text form.
 //
 // Each returns what went wrong, or an empty text. Every input runs in a private scratch
 // directory, emptied first; the working directory is given back afterwards.
@@ -16,13 +20,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/keys.h"
 #include "fuzz/session_watch.h"
+#include "track/text_form.h"
 
 namespace fuzz {
 
@@ -122,6 +130,88 @@ inline std::string FuzzKeysInput(const std::uint8_t* data, std::size_t size) {
     if (status != 0) return "ended with status " + std::to_string(status);
     return "";
   });
+}
+
+// What reading a text gave: the table, or where and why it failed.
+struct TextReading {
+  bool read = false;
+  TrackTableImage image{};
+  TextFormError error;
+};
+
+inline std::string Describe(const TextReading& reading) {
+  if (reading.read) return "a table";
+  return std::to_string(reading.error.line) + ":" + std::to_string(reading.error.column) + ": " +
+         std::string(TextView(reading.error.message));
+}
+
+inline bool SameReading(const TextReading& a, const TextReading& b) {
+  if (a.read != b.read) return false;
+  if (a.read) return std::memcmp(&a.image, &b.image, sizeof a.image) == 0;
+  return a.error.line == b.error.line && a.error.column == b.error.column &&
+         TextView(a.error.message) == TextView(b.error.message);
+}
+
+inline TextReading ReadWhole(std::string_view text) {
+  TextReading reading;
+  reading.read = ReadWholeTableText(text, reading.image, reading.error);
+  return reading;
+}
+
+// Reads the text in pieces whose sizes go round the given list (0 is an empty piece).
+inline TextReading ReadInPieces(std::string_view text, const std::vector<std::size_t>& sizes) {
+  TableTextReader reader;
+  StartTableText(reader);
+  std::size_t at = 0;
+  for (std::size_t turn = 0; at < text.size(); ++turn) {
+    const std::size_t size = std::min(sizes[turn % sizes.size()], text.size() - at);
+    ReadTableText(reader, text.substr(at, size));
+    at += size;
+  }
+  TextReading reading;
+  reading.read = EndTableText(reader);
+  reading.image = reader.image;
+  reading.error = reader.error;
+  return reading;
+}
+
+inline std::string TextOf(const TrackTableImage& image, std::uint64_t bytes_after) {
+  TableText text;
+  WriteTableText(image, bytes_after, text);
+  return std::string(TableTextView(text));
+}
+
+inline std::string FuzzTextInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const TextReading whole = ReadWhole(text);
+  const std::vector<std::size_t> piece_sizes[] = {{1}, {2, 0, 3, 5, 1, 8, 13, 64}, {4096}};
+  for (const std::vector<std::size_t>& sizes : piece_sizes) {
+    const TextReading streamed = ReadInPieces(text, sizes);
+    if (!SameReading(whole, streamed))
+      return "read whole: " + Describe(whole) + "; in pieces of " + std::to_string(sizes[0]) +
+             "...: " + Describe(streamed);
+  }
+
+  // The text form of a table that was read reads back to that table, and is its own text form.
+  if (whole.read) {
+    const std::string own = TextOf(whole.image, 0);
+    const TextReading again = ReadWhole(own);
+    if (!again.read) return "the text form of the table read fails at " + Describe(again);
+    if (std::memcmp(&again.image, &whole.image, sizeof whole.image) != 0)
+      return "the text form of the table read gives another table";
+    if (TextOf(again.image, 0) != own) return "the text form is not the same the second time";
+  }
+
+  // Any 976 bytes come back exactly from their text form, the line of the bytes after the
+  // table included.
+  TrackTableImage image{};
+  std::memcpy(&image, data, std::min(size, sizeof image));
+  const std::uint64_t bytes_after = size > sizeof image ? size - sizeof image : 0;
+  const TextReading back = ReadWhole(TextOf(image, bytes_after));
+  if (!back.read) return "the text form of the input's bytes fails at " + Describe(back);
+  if (std::memcmp(&back.image, &image, sizeof image) != 0)
+    return "the input's bytes do not come back from their text form";
+  return "";
 }
 
 }  // namespace fuzz

@@ -4,7 +4,8 @@
 #
 #   fuzz/run.sh [TARGET] [SECONDS]
 #
-# TARGET is image, keys or all (the default); SECONDS is how long each target runs (default 60).
+# TARGET is image (the file loader), keys (the key path), text (the text reader of --import) or
+# all (the default); SECONDS is how long each target runs (default 60).
 # New inputs the fuzzer finds go to build-fuzz/corpus/TARGET, never into the repository's
 # corpus; copy a small interesting one into fuzz/corpus/TARGET by hand, and the normal test run
 # replays it (tests/robust_corpus_test.cpp). A crash leaves its input in build-fuzz/.
@@ -18,16 +19,20 @@ seconds=${2:-60}
 cxx=${CXX:-clang++}
 build=${BUILD:-$root/build-fuzz}
 
+# clang and its libFuzzer and sanitizer runtimes.
+"$root/scripts/prerequisites.sh" fuzz
+
 case $target in
-  image|keys) targets=$target ;;
-  all) targets="image keys" ;;
-  *) echo "usage: $0 [image|keys|all] [SECONDS]" >&2; exit 2 ;;
+  image|keys|text) targets=$target ;;
+  all) targets="image keys text" ;;
+  *) echo "usage: $0 [image|keys|text|all] [SECONDS]" >&2; exit 2 ;;
 esac
 
-# The editor's core and the in-memory console: what the tests link, without GoogleTest.
-core="console/text.cpp console/screen.cpp console/services/files.cpp console/services/command_line.cpp
-  console/services/report.cpp console/cp437.cpp console/memory/memory.cpp app/driver.cpp"
-for dir in track screen edit; do
+# The editor's core and the in-memory console: what the tests link, without GoogleTest. The
+# core is the shared part of the console (its top folder and services/), the three layers above
+# it and the driver; the terminal backend and main() stay out.
+core="console/memory/memory.cpp app/driver.cpp"
+for dir in console console/services track screen edit; do
   for source in "$root"/$dir/*.cpp; do core="$core $dir/$(basename "$source")"; done
 done
 

@@ -1,4 +1,4 @@
-// Replays the fuzz corpus (fuzz/corpus/image and fuzz/corpus/keys) through the same entry points
+// Replays the fuzz corpus (fuzz/corpus/image, keys and text) through the same entry points
 // as the libFuzzer targets of fuzz/run.sh, so every input kept there is checked in every build.
 #include <algorithm>
 #include <filesystem>
@@ -28,7 +28,9 @@ std::vector<std::filesystem::path> Inputs(const char* directory) {
 }
 
 TEST(FuzzCorpusTest, EveryKeptInputPassesItsTarget) {
-  const Corpus corpora[] = {{"image", fuzz::FuzzImageInput}, {"keys", fuzz::FuzzKeysInput}};
+  const Corpus corpora[] = {{"image", fuzz::FuzzImageInput},
+                            {"keys", fuzz::FuzzKeysInput},
+                            {"text", fuzz::FuzzTextInput}};
   for (const Corpus& corpus : corpora) {
     const std::vector<std::filesystem::path> inputs = Inputs(corpus.directory);
     EXPECT_FALSE(inputs.empty()) << "no corpus in fuzz/corpus/" << corpus.directory;
