@@ -40,8 +40,18 @@ void AppendText(Text<Max>& text, std::string_view source) {
   for (char c : source) AppendChar(text, static_cast<unsigned char>(c));
 }
 
-// The decimal text of a number: digits only, no sign, leading zeros or blanks; 0 gives "0".
-Text<10> DecimalText(std::uint32_t value);
+// The decimal text of a number: digits only, no sign or blanks, and leading zeros only where
+// they make it min_digits long (at most 20); 0 gives "0". The one way numbers become text, for
+// the screen, names and messages alike.
+Text<20> DecimalText(std::uint64_t value, int min_digits = 1);
+
+// The hexadecimal text of a number in upper-case digits, at least min_digits of them (at most
+// 16): a byte's \xHH form takes HexText(byte, 2), a character's U+ number HexText(code, 4).
+Text<16> HexText(std::uint64_t value, int min_digits = 1);
+
+// The value of a digit in the base (10 or 16; hexadecimal letters of either case), or -1 when
+// the character is no digit of it.
+int DigitValue(char32_t character, unsigned base);
 
 // Converts a text to a number. Leading blanks are skipped; an optional "+" or "-" may follow;
 // then decimal digits, or "$" and hexadecimal digits of either case, up to the end of the text.

@@ -61,11 +61,43 @@ TEST(NumberFromTextTest, WrapsInTheFullWidth) {
 }
 
 TEST(DecimalTextTest, WritesDigitsWithoutSignOrLeadingZeros) {
-  const std::pair<std::uint32_t, std::string> cases[] = {
-      {0, "0"}, {7, "7"}, {10, "10"}, {99, "99"}, {65535, "65535"}, {4294967295u, "4294967295"},
+  const std::pair<std::uint64_t, std::string> cases[] = {
+      {0, "0"},
+      {7, "7"},
+      {10, "10"},
+      {99, "99"},
+      {65535, "65535"},
+      {4294967295u, "4294967295"},
+      {18446744073709551615u, "18446744073709551615"},
   };
   for (const auto& [value, text] : cases)
     EXPECT_EQ(TextView(DecimalText(value)), text) << "value " << value;
+}
+
+// Leading zeros up to a width, in decimal (the report's three-digit code) and in hexadecimal
+// (\xHH and U+ numbers).
+TEST(DecimalTextTest, PadsWithZerosToAWidthInBothBases) {
+  const struct {
+    std::uint64_t value;
+    int min_digits;
+    const char* decimal;
+    const char* hex;
+  } cases[] = {
+      {0, 3, "000", "000"},
+      {5, 3, "005", "005"},
+      {101, 3, "101", "065"},
+      {1000, 3, "1000", "3E8"},
+      {0x1B, 2, "27", "1B"},
+      {0xFF, 2, "255", "FF"},
+      {0x263A, 4, "9786", "263A"},
+      {0xA0, 4, "0160", "00A0"},
+      {0x1F600, 4, "128512", "1F600"},
+      {0xFFFFFFFFFFFFFFFF, 1, "18446744073709551615", "FFFFFFFFFFFFFFFF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextView(DecimalText(c.value, c.min_digits)), c.decimal) << c.value;
+    EXPECT_EQ(TextView(HexText(c.value, c.min_digits)), c.hex) << c.value;
+  }
 }
 
 TEST(TextTest, StoringALongerTextKeepsItsFirstCharacters) {

@@ -65,7 +65,7 @@ Text<12> LinkFileName(std::uint16_t n) {
   return name;
 }
 
-Text<10> OfferedLinkText() {
+Text<20> OfferedLinkText() {
   return DecimalText(CurrentFile.link_number);
 }
 

@@ -58,7 +58,7 @@ bool SetTrackFileName(std::string_view given);
 std::uint16_t CountLinks();
 
 // The text the link prompt offers: the current LinkNumber in decimal.
-Text<10> OfferedLinkText();
+Text<20> OfferedLinkText();
 
 // The link switch: makes the link that the text typed at the link prompt names the current file,
 // changing TrackFileName and LinkNumber (TrackDirectory and BaseName stay). The offered text given

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr unsigned kNumberCap = 1000;  // a number field's value stops growing here
 
 // ---- Writing ----
@@ -21,13 +20,7 @@ void AppendString(TableText& text, std::string_view words) {
 }
 
 void AppendDecimal(TableText& text, std::uint64_t value) {
-  char digits[20];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) AppendChar(text, digits[--count]);
+  AppendString(text, TextView(DecimalText(value)));
 }
 
 void AppendUtf8(TableText& text, char32_t character) {
@@ -57,8 +50,7 @@ void AppendFieldByte(TableText& text, unsigned char byte) {
     AppendUtf8(text, Cp437ToUnicode(byte));
   } else {
     AppendString(text, "\\x");
-    AppendChar(text, kHexDigits[byte >> 4]);
-    AppendChar(text, kHexDigits[byte & 15]);
+    AppendString(text, TextView(HexText(byte, 2)));
   }
 }
 
@@ -106,10 +98,7 @@ void FailRawControl(TableTextReader& reader, int column, unsigned char byte) {
 void FailNoCodePageByte(TableTextReader& reader, int column, char32_t character) {
   Message message;
   SetText(message, "character U+");
-  int shift = 12;  // at least four digits, as U+ numbers are written
-  while (shift < 20 && (character >> (shift + 4)) != 0) shift += 4;
-  for (; shift >= 0; shift -= 4)
-    AppendChar(message, static_cast<unsigned char>(kHexDigits[(character >> shift) & 15]));
+  AppendText(message, TextView(HexText(character, 4)));  // at least four digits, as U+ is written
   AppendText(message, " has no code page 437 byte");
   // The glyph of 255 is a no-break space, which no reader could tell from a blank.
   if (character == 0xA0) AppendText(message, "; write byte 255 as \\xFF");
@@ -152,13 +141,6 @@ void StoreByte(TableTextReader& reader, unsigned char byte, int column) {
   FieldBytes(reader)[reader.field_length++] = byte;
 }
 
-int HexValue(char32_t character) {
-  if (character >= '0' && character <= '9') return static_cast<int>(character - '0');
-  if (character >= 'A' && character <= 'F') return static_cast<int>(character - 'A' + 10);
-  if (character >= 'a' && character <= 'f') return static_cast<int>(character - 'a' + 10);
-  return -1;
-}
-
 // The byte a named escape stands for, or -1 when the letter names none.
 int NamedEscapeByte(char32_t letter) {
   switch (letter) {
@@ -174,7 +156,7 @@ int NamedEscapeByte(char32_t letter) {
 
 void ReadEscapeCharacter(TableTextReader& reader, char32_t character) {
   using Escape = TableTextReader::Escape;
-  const int hex = HexValue(character);
+  const int hex = DigitValue(character, 16);
   switch (reader.escape) {
     case Escape::kBackslash:
       if (character == 'x') {

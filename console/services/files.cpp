@@ -161,7 +161,7 @@ bool RestatesTheCode(int cause) {
 
 // The descriptor's path under /proc, for linking a file that has no name: "/proc/self/fd/N".
 void DescriptorPath(int descriptor, PathBuffer& path) {
-  const Text<10> digits = DecimalText(static_cast<std::uint32_t>(descriptor));
+  const Text<20> digits = DecimalText(static_cast<std::uint32_t>(descriptor));
   constexpr std::string_view kLead = "/proc/self/fd/";
   std::memcpy(path.chars, kLead.data(), kLead.size());
   std::memcpy(path.chars + kLead.size(), digits.chars, digits.length);
@@ -173,8 +173,8 @@ void DescriptorPath(int descriptor, PathBuffer& path) {
 bool FormTemporaryName(std::string_view beside, unsigned attempt, char* out, std::size_t size) {
   const std::string_view directory = DirectoryOfPath(beside);
   const std::string_view leaf = LeafOfPath(beside);
-  const Text<10> process = DecimalText(static_cast<std::uint32_t>(getpid()));
-  const Text<10> number = DecimalText(attempt);
+  const Text<20> process = DecimalText(static_cast<std::uint32_t>(getpid()));
+  const Text<20> number = DecimalText(attempt);
   std::size_t length = 0;
   bool fits = true;
   const auto put = [&](std::string_view part) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "console/text.h"
 #include "console/utf8.h"
 
 namespace {
@@ -17,10 +18,8 @@ void AppendByte(ReportText& text, char c) {
 }
 
 void AppendHex(ReportText& text, unsigned char byte) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   AppendPlain(text, "\\x");
-  AppendByte(text, kDigits[byte >> 4]);
-  AppendByte(text, kDigits[byte & 15]);
+  AppendPlain(text, TextView(HexText(byte, 2)));
 }
 
 // The length of the valid UTF-8 character at the start of bytes, or 0 when it is not one or is a
@@ -84,9 +83,7 @@ ReportText FatalErrorLine(int code, std::string_view place) {
   ReportText line;
   AppendPlain(line, "Runtime error ");
   const int shown = code < 0 ? 0 : code % 1000;
-  AppendByte(line, static_cast<char>('0' + shown / 100));
-  AppendByte(line, static_cast<char>('0' + shown / 10 % 10));
-  AppendByte(line, static_cast<char>('0' + shown % 10));
+  AppendPlain(line, TextView(DecimalText(static_cast<std::uint64_t>(shown), 3)));
   AppendPlain(line, " at ");
   AppendVisible(line, place);
   AppendByte(line, '.');
