@@ -34,11 +34,13 @@ void StopProgramHere();
 //   RestoreTerminalNow (console/terminal/restore.h), with WriteToTerminal
 //     (console/terminal/output.h) and the flag CursorStyleChanged (console/terminal/cursor.h);
 //   SaveUnsavedWorkBeforeForcedExit (console/forced_exit.h), which is RescueUnsavedEdits with
-//     TableHasUnsavedEdits (track/rescue.h), and through them the file service's CreateNewFile,
-//     OpenFileForReading, IdentifyFile, SameFileUnchanged, ReadFileAt, AppendToFile,
-//     SetFileLength, SyncFile, CloseFile and RemoveFileIfSame (console/services/files.h),
-//     the report's AppendPlain, AppendVisible and AddExitNote (console/services/report.h), and
-//     DecimalText and TextView (console/text.h) and DecodeUtf8 (console/utf8.h);
+//     TableHasUnsavedEdits (track/rescue.h), and through them the file service's HoldAllSignals,
+//     ReleaseSignals, MonotonicSeconds, CreateUnnamedFile, NameUnnamedFile, NameTaken,
+//     CloseUnnamedFile, WriteFileAt, OpenFileForReading, IdentifyFile, SameFileUnchanged,
+//     NextDataStretch, ReadFileAt, SetFileLength, SyncFile, CloseFile, OpenFailure,
+//     DirectoryOfPath and LeafOfPath (console/services/files.h), the report's AppendPlain,
+//     AppendVisible and AddExitNote (console/services/report.h), and DecimalText and TextView
+//     (console/text.h) and DecodeUtf8 (console/utf8.h);
 //   WriteExitNotes (console/services/report.h);
 //   and the system's signal, sigfillset, sigemptyset, sigaddset, sigprocmask, raise and _exit.
 // Each of these is async-signal-safe: only async-signal-safe system calls, fixed buffers, plain
