@@ -199,12 +199,14 @@ void DrawCell(int row, int column) {
   StepAfterGlyph(row, column);
 }
 
+bool SameCell(const ScreenCell& a, const ScreenCell& b) {
+  return a.glyph == b.glyph && a.foreground == b.foreground && a.background == b.background;
+}
+
 bool TerminalShowsCell(int row, int column) {
   const ScreenCell& cell = Screen.cells[row][column];
   const ScreenCell& shown = Shown.shadow[row][column];
-  if (shown.glyph == cell.glyph && shown.foreground == cell.foreground &&
-      shown.background == cell.background)
-    return true;
+  if (SameCell(shown, cell)) return true;
   return SameLook(LookOf(shown), LookOf(cell));
 }
 
@@ -222,9 +224,11 @@ struct Run {
 };
 
 Run RunFrom(int row, int column) {
-  Run run{row, column, column, LookOf(Screen.cells[row][column])};
+  const ScreenCell& first = Screen.cells[row][column];
+  Run run{row, column, column, LookOf(first)};
   for (int next = column + 1; next < kScreenColumns; ++next) {
-    if (!SameLook(LookOf(Screen.cells[row][next]), run.look)) break;
+    const ScreenCell& cell = Screen.cells[row][next];
+    if (!SameCell(cell, first) && !SameLook(LookOf(cell), run.look)) break;
     if (CellChanged(row, next) && !WouldScroll(row, next)) run.last = next;
   }
   return run;
@@ -254,12 +258,13 @@ std::size_t MoveCostAfterErase(const Run& run) {
 void DrawRun(const Run& run) {
   constexpr std::size_t kImpossible = static_cast<std::size_t>(-1);
   const int count = run.last - run.first + 1;
-  const Bytes repeat = RepeatAfterGlyph(run.look, count);
-  const Bytes erase = EraseRun(run.look, count);
+  const Bytes& repeat = RepeatAfterGlyph(run.look, count);
+  const Bytes& erase = EraseRun(run.look, count);
   const std::size_t written = static_cast<std::size_t>(count) * run.look.length;
   const std::size_t repeated = repeat.length > 0 ? run.look.length + repeat.length : kImpossible;
-  const std::size_t erased =
-      erase.length > 0 ? erase.length + MoveCostAfterErase(run) : kImpossible;
+  // The move after an erase matters only when the erase alone is the cheapest.
+  const bool erase_may_win = erase.length > 0 && erase.length < written && erase.length < repeated;
+  const std::size_t erased = erase_may_win ? erase.length + MoveCostAfterErase(run) : kImpossible;
   if (written <= repeated && written <= erased) {
     for (int column = run.first; column <= run.last; ++column)
       if (CellChanged(run.row, column)) DrawCell(run.row, column);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/screen.h"
+
 namespace {
 
 enum class Repeats { kNone, kOneByteGlyphs, kAll };
@@ -14,6 +16,18 @@ struct RunRules {
 };
 
 RunRules Rules;
+
+// Expanded sequences by count, each worked out the first time it is needed (a run lies within
+// one row of the model).
+struct ExpandedByCount {
+  bool known[kScreenColumns + 1] = {};
+  Bytes bytes[kScreenColumns + 1];
+};
+
+ExpandedByCount repeats_after_glyph;
+ExpandedByCount erases;
+
+const Bytes kNothing{};
 
 bool IsSet(const char* variable) {
   const char* value = std::getenv(variable);
@@ -38,30 +52,50 @@ bool EraseTakesBackground() {
          IsSet("KITTY_WINDOW_ID");
 }
 
+// rep takes the character itself and the count in all; the character comes first, and the rest
+// is the repeat, which works as well after a glyph of several bytes.
+Bytes ExpandRepeat(int count) {
+  const Bytes whole = Expand(Entry.repeat, 'x', count);
+  Bytes rest;
+  if (whole.length >= 2 && whole.data[0] == 'x')
+    AppendBytes(rest, whole.data + 1, whole.length - 1);
+  return rest;
+}
+
+Bytes ExpandErase(int count) {
+  return Expand(Entry.erase_characters, count);
+}
+
+const Bytes& Cached(ExpandedByCount& cache, int count, Bytes (*expand)(int)) {
+  if (!cache.known[count]) {
+    cache.bytes[count] = expand(count);
+    cache.known[count] = true;
+  }
+  return cache.bytes[count];
+}
+
 }  // namespace
 
 void PrepareRuns() {
   Rules.repeats = RepeatsHere();
   Rules.erases = Entry.erase_characters != nullptr;
   Rules.erases_background = EraseTakesBackground();
+  for (bool& known : repeats_after_glyph.known) known = false;
+  for (bool& known : erases.known) known = false;
 }
 
-Bytes RepeatAfterGlyph(const Look& look, int count) {
+const Bytes& RepeatAfterGlyph(const Look& look, int count) {
   const bool can = Rules.repeats == Repeats::kAll ||
                    (Rules.repeats == Repeats::kOneByteGlyphs && look.length == 1);
-  if (!can || count < 2) return Bytes{};
-  // rep takes the character itself and the count in all; the character comes first, and the
-  // rest is the repeat, which works as well after a glyph of several bytes.
-  const Bytes whole = Expand(Entry.repeat, 'x', count);
-  if (whole.length < 2 || whole.data[0] != 'x') return Bytes{};
-  Bytes rest;
-  AppendBytes(rest, whole.data + 1, whole.length - 1);
-  return rest;
+  if (!can || count < 2 || count > kScreenColumns) return kNothing;
+  return Cached(repeats_after_glyph, count, ExpandRepeat);
 }
 
-Bytes EraseRun(const Look& look, int count) {
+const Bytes& EraseRun(const Look& look, int count) {
   const bool blank = look.length == 1 && look.text[0] == ' ' && !look.line_drawing;
   const bool background_shows = look.background < 0 || Rules.erases_background;
-  if (!Rules.erases || !blank || look.reverse || !background_shows || count < 1) return Bytes{};
-  return Expand(Entry.erase_characters, count);
+  if (!Rules.erases || !blank || look.reverse || !background_shows || count < 1 ||
+      count > kScreenColumns)
+    return kNothing;
+  return Cached(erases, count, ExpandErase);
 }

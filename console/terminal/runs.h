@@ -17,9 +17,9 @@ void PrepareRuns();
 
 // What follows the look's glyph, written once, so that it shows count times in all; empty when
 // the terminal cannot repeat that glyph or count is below 2.
-Bytes RepeatAfterGlyph(const Look& look, int count);
+const Bytes& RepeatAfterGlyph(const Look& look, int count);
 
 // What blanks count cells in the look from the cursor on and leaves the cursor where it is;
 // empty when the look is not a blank an erase shows (a glyph, reverse video, a background the
 // terminal's erase would not take).
-Bytes EraseRun(const Look& look, int count);
+const Bytes& EraseRun(const Look& look, int count);
