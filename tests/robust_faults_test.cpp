@@ -685,6 +685,29 @@ std::vector<FaultRow> FaultRows() {
          }
          return "";
        }},
+      // More data after the table than a rescue copies (64 MiB): the table alone, at once.
+      {.fault = "more than 64 MiB after the table in the rescue",
+       .prepare =
+           [sample](RowState&) {
+             WriteFileBytes("FOO.!01", sample);
+             const int file = open("FOO.!01", O_WRONLY | O_APPEND);
+             const std::string block(1 << 20, 'd');
+             for (int i = 0; i < 64; ++i)
+               if (write(file, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+                 ADD_FAILURE() << "could not write the tail";
+             if (write(file, "d", 1) != 1) ADD_FAILURE() << "could not write the tail";
+             close(file);
+           },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
+       .act = [] { chmod("FOO.!01", 0444); },
+       .max_seconds = kPromptSeconds,
+       .status = 5,
+       .report = "Runtime error 005 at open FOO.!01.",
+       .files = {{"FOO~.!01", SampleEdited()}},
+       .notes = "quorvax: unsaved edits of FOO.!01 written to FOO~.!01 (the table alone: the "
+                "file's bytes after it could not be copied)\n"},
       {.fault = "a directory part too long to hold",
        .prepare = [](RowState&) { mkdir("d", 0755); },
        .argument = "d/" + std::string(250, '.') + "/FOO",

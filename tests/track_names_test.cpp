@@ -250,6 +250,8 @@ const FamilyEntry kEveryKind[] = {
     {" FOO.!01", EntryKind::kFile, false},
     {".FOO.!01", EntryKind::kFile, false},
     {"F?O.!01", EntryKind::kFile, false},
+    {"FOO~.!01", EntryKind::kFile, false},  // the rescue of FOO.!01, and its hidden temporary
+    {".FOO~.!01.4242.part", EntryKind::kFile, false},
     {"data", EntryKind::kDirectory, false},  // holds a FOO.!07 of its own
 };
 

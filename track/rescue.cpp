@@ -19,9 +19,17 @@ namespace {
 constexpr unsigned kLastRescueNumber = 999;
 constexpr std::string_view kRescueMark = "~";
 
-// How long the copy of the loaded file's bytes after the table may take. Past it the rescue
+// How long the copy of the loaded file's bytes after the table may take, and how many bytes of
+// data it may copy (holes are free), so that syncing them is quick too. Past either the rescue
 // holds the table alone: a way out must not keep a closing terminal waiting on a huge file.
 constexpr double kTailCopySeconds = 0.5;
+constexpr std::int64_t kTailCopyBytes = std::int64_t{64} << 20;
+
+// What the copy of the bytes after the table may still spend.
+struct CopyBudget {
+  double deadline = 0;
+  std::int64_t bytes = kTailCopyBytes;
+};
 
 // The path of a rescue file: a path of 255 bytes, the mark, "." and three digits.
 struct RescueName {
@@ -77,11 +85,13 @@ enum class TailCopy {
   kNotCopied,  // they are still the loaded ones but could not be copied
 };
 
-// Copies the stretches of data of [start, end) to the same offsets of the rescue.
+// Copies the stretch of data [start, end) to the same offsets of the rescue, within the budget.
 bool CopyStretch(FileHandle loaded, FileHandle rescue, std::int64_t start, std::int64_t end,
-                 double deadline) {
+                 CopyBudget& budget) {
+  if (end - start > budget.bytes) return false;
+  budget.bytes -= end - start;
   while (start < end) {
-    if (MonotonicSeconds() > deadline) return false;
+    if (MonotonicSeconds() > budget.deadline) return false;
     const std::int64_t left = end - start;
     const std::size_t wanted = left < static_cast<std::int64_t>(sizeof tail_buffer)
                                    ? static_cast<std::size_t>(left)
@@ -97,7 +107,7 @@ bool CopyStretch(FileHandle loaded, FileHandle rescue, std::int64_t start, std::
 
 // Copies the loaded file's bytes after the table, when the file is still the one loaded or last
 // saved: its stretches of data only, and then the length, so that its holes stay holes.
-TailCopy CopyLoadedTail(FileHandle rescue, double deadline) {
+TailCopy CopyLoadedTail(FileHandle rescue, CopyBudget budget) {
   const std::int64_t size = DiskFile.identity.size;
   if (size <= static_cast<std::int64_t>(kTrackFileSize)) return TailCopy::kCopied;
   FileHandle loaded;
@@ -113,7 +123,7 @@ TailCopy CopyLoadedTail(FileHandle rescue, double deadline) {
   std::int64_t start = 0;
   std::int64_t end = 0;
   while (copied && NextDataStretch(loaded, offset, size, start, end)) {
-    copied = CopyStretch(loaded, rescue, start, end, deadline);
+    copied = CopyStretch(loaded, rescue, start, end, budget);
     offset = end;
   }
   CloseFile(loaded);
@@ -126,7 +136,9 @@ TailCopy CopyLoadedTail(FileHandle rescue, double deadline) {
 bool FillRescue(FileHandle rescue, double started, bool& table_alone) {
   if (WriteFileAt(rescue, 0, &TrackTable, kTrackFileSize).code != kFileOk) return false;
   table_alone = false;
-  if (CopyLoadedTail(rescue, started + kTailCopySeconds) == TailCopy::kNotCopied) {
+  CopyBudget budget;
+  budget.deadline = started + kTailCopySeconds;
+  if (CopyLoadedTail(rescue, budget) == TailCopy::kNotCopied) {
     if (SetFileLength(rescue, kTrackFileSize).code != kFileOk) return false;
     table_alone = true;
   }

@@ -15,8 +15,8 @@ bool TableHasUnsavedEdits();
 // for DIR/BASE.EXT it is DIR/BASE~.EXT (DIR/BASE~.EXT.1, .2 ... when that name is taken; never
 // over an existing entry), a name outside the family, so the family count never sees it. It
 // holds the table and, when the file is still as it was loaded or last saved, its bytes after
-// the first 976, holes left as holes; when those cannot be copied (no space left, or longer
-// than the rescue's time allows), the table alone.
+// the first 976, holes left as holes; when those cannot be copied (no space left, more than
+// 64 MiB of data, or longer than the rescue's half second allows), the table alone.
 //
 // The rescue is whole or absent whatever ends the process meanwhile: it is written under no
 // name (or a hidden temporary one), synced, and only then given its name; every signal that can
