@@ -2,7 +2,7 @@
 // user's own keys, while the table holds edits that are not on disk, the table goes to a new
 // file beside the track file, so that no edit is lost without a trace.
 //
-// Both procedures are async-signal-safe: they use only the file service's system calls, fixed
+// These procedures are async-signal-safe: they use only the file service's system calls, fixed
 // buffers and plain loops, with no stdio, allocation or locale, so a signal handler may call
 // them.
 #pragma once
