@@ -30,6 +30,8 @@ libgtest-dev     test       file:/usr/include/gtest/gtest.h  the unit and sessio
 python3          test       cmd:python3                     the end-to-end, text command and document tests
 tmux             test       cmd:tmux                        the end-to-end tests, which drive the real program in tmux
 ncurses-bin      test       cmd:tput                        the key tests, which ask terminfo for each key (tput)
+ncurses-term     test       file:/usr/share/terminfo/a/alacritty,file:/usr/share/terminfo/m/mlterm,file:/usr/share/terminfo/s/st-256color  the key and terminal-output tests, which read the entries of alacritty, mlterm, st and others
+kitty-terminfo   test       file:/usr/share/terminfo/x/xterm-kitty  the key tests, which read the entry xterm-kitty
 python3-pyte     test       py:pyte                         the terminal-output tests and the benchmark, which read the program'"'"'s bytes with this emulator
 git              test       cmd:git                         the test of git diff, git log -p and git show through the textconv
 strace           test       cmd:strace                      the tests of a save'"'"'s system calls: every save synced, a failing fsync

@@ -935,7 +935,8 @@ std::string WithHi(std::string image) {
 
 TEST_F(FaultMatrixTest, EverySaveIsSyncedBeforeTheFileIsClosed) {
   if (access(QUORVAX_BINARY, X_OK) != 0) GTEST_SKIP() << QUORVAX_BINARY << " is not built";
-  if (!StraceCanTrace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  if (!StraceCanTrace())
+    GTEST_SKIP() << "strace (Debian package strace) is not installed or may not trace here";
   WriteFileBytes("FOO.!01", SampleImage());
   const TerminalEnd end = RunBinaryOnTerminal(
       "FOO", {"strace", "-f", "-o", "trace", "-e", "trace=pwrite64,fsync,close"},
@@ -975,7 +976,8 @@ struct FailedSyncCase {
 
 TEST_F(FaultMatrixTest, AFailedSyncIsAFailedWrite) {
   if (access(QUORVAX_BINARY, X_OK) != 0) GTEST_SKIP() << QUORVAX_BINARY << " is not built";
-  if (!StraceCanTrace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  if (!StraceCanTrace())
+    GTEST_SKIP() << "strace (Debian package strace) is not installed or may not trace here";
   const FailedSyncCase cases[] = {
       {"saving", true, kTypeHiAndSave, "Runtime error 101 at sync FOO.!01.",
        "quorvax: unsaved edits of FOO.!01 written to FOO~.!01"},

@@ -65,7 +65,9 @@ std::string Visible(const std::string& bytes) {
 
 void LoadEntry(const char* term) {
   setenv("TERM", term, 1);
-  ASSERT_TRUE(LoadTerminalEntry()) << "no terminfo entry for " << term;
+  ASSERT_TRUE(LoadTerminalEntry())
+      << "no terminfo entry for " << term
+      << " (Debian packages ncurses-term and kitty-terminfo; scripts/prerequisites.sh test)";
   LoadEntryKeys();
   SetKeyEncoding(true);
 }
