@@ -1,6 +1,7 @@
 #include <map>
 #include <string>
 
+#include "console/cursor_shape.h"
 #include "console/keys.h"
 #include "screen/cursor.h"
 #include "tests/harness.h"
@@ -69,6 +70,25 @@ TEST(CursorShapesTest, ExchangeReturnsTheShapeItReplaces) {
     EXPECT_EQ(Screen.cursor_shape, shape) << std::hex << shape;
     previous = shape;
   }
+}
+
+// The terminal backend shows a shape word by the look it reads back from it: every word the
+// editor sets must read back as the look it stands for, on both kinds of display, and any other
+// word (the console's own shape) as the terminal's own cursor.
+TEST(CursorShapesTest, EveryShapeReadsBackAsItsLook) {
+  for (const int video_mode : {kColourText, kMonochrome}) {
+    SCOPED_TRACE("video mode " + std::to_string(video_mode));
+    StartConsole(video_mode);
+    InitCursorShapes();
+    EXPECT_EQ(LookOfCursorShape(CursorShapes.hidden), CursorLook::kHidden);
+    EXPECT_EQ(LookOfCursorShape(CursorShapes.standard), CursorLook::kStandard);
+    EXPECT_EQ(LookOfCursorShape(CursorShapes.overwrite), CursorLook::kOverwrite);
+    EXPECT_EQ(LookOfCursorShape(CursorShapes.insert), CursorLook::kInsert);
+  }
+  for (const std::uint16_t shape : {0x0D0E, 0x0E0F, 0x0000, 0x0707})
+    EXPECT_EQ(LookOfCursorShape(shape), CursorLook::kStandard) << std::hex << shape;
+  for (const std::uint16_t shape : {0x2000, 0x2607, 0x3F0F})
+    EXPECT_EQ(LookOfCursorShape(shape), CursorLook::kHidden) << std::hex << shape;
 }
 
 class CursorSessionTest : public ScratchDirTest {};

@@ -1,8 +1,10 @@
 // The drawing of the screen model on the terminal. A shadow copy holds what the terminal shows;
 // an update sends only the cells whose look differs from it, in reading order, each reached by
 // the shortest move the entry offers (or by writing the unchanged cells in between again when
-// that is shorter) and written with only the attribute changes it needs. Then come the bell and
-// the cursor, and the whole update goes out in one write.
+// that is shorter) and written with only the attribute changes it needs. A run of cells of one
+// look along a row goes out cell by cell, as its glyph and a repeat, or as an erase
+// (console/terminal/runs.h), whichever is shortest. Then come the bell and the cursor, and the
+// whole update goes out in one write.
 #pragma once
 
 // The least window the screen is shown in: on a terminal of 24 rows row 25, the status line, is
