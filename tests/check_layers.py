@@ -10,8 +10,7 @@ sources directly in console/, and console/services/) includes neither.
 
 A unit is a header and its source (console/terminal/input.h and .cpp). When units include each
 other in a circle, none of them can be read, changed or tested without the others; every
-circle inside the folders of CIRCLE_FREE is named with the includes that close it. track/ is
-not listed yet: track/rescue and track/storage still include each other.
+circle inside the folders of CIRCLE_FREE is named with the includes that close it.
 
 Each fault is printed as FILE:LINE and the exit status is 1.
 
@@ -27,7 +26,7 @@ import sys
 
 LAYERS = ["app", "edit", "screen", "track", "console"]  # top first
 BACKENDS = ["console/terminal", "console/memory"]
-CIRCLE_FREE = ["console"]
+CIRCLE_FREE = ["track", "console"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 

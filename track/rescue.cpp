@@ -10,7 +10,7 @@
 #include "console/services/files.h"
 #include "console/services/report.h"
 #include "console/text.h"
-#include "track/storage.h"
+#include "track/disk_file.h"
 #include "track/table.h"
 
 namespace {

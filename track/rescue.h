@@ -8,7 +8,7 @@
 #pragma once
 
 // True when the table holds edits that are not on disk: a file was loaded or created and the
-// TrackTable differs from the copy of what is on disk (DiskFile of track/storage.h).
+// TrackTable differs from the copy of what is on disk (DiskFile of track/disk_file.h).
 bool TableHasUnsavedEdits();
 
 // When the table holds unsaved edits, writes the rescue file beside the file that was loaded:

@@ -10,8 +10,6 @@
 #include "track/rescue.h"
 #include "track/table.h"
 
-TrackFileOnDisk DiskFile;
-
 namespace {
 
 ImageWriteResult Failed(ImageWriteResult result, const FileOutcome& outcome, const char* step) {
@@ -229,8 +227,8 @@ void OpenTrackFile() {
     LoadOpenedFile(file);
     return;
   }
-  const FileOutcome opened =
-      CurrentFile.track_file_name.length > 0 ? OpenExistingFile(path, file) : FileOutcome{kFileNotFound, 0};
+  const FileOutcome opened = CurrentFile.track_file_name.length > 0 ? OpenExistingFile(path, file)
+                                                                    : FileOutcome{kFileNotFound, 0};
   if (IsMissing(opened)) {
     CreateTrackFile();
     return;

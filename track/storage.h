@@ -9,20 +9,8 @@
 
 #include "console/services/files.h"
 #include "console/text.h"
+#include "track/disk_file.h"
 #include "track/table.h"
-
-// The track file as it is on disk after the last load, creation or save: the path it was
-// opened by (its letter case as found on disk), its identity and its first 976 bytes.
-// Written by OpenTrackFile, SaveTrackFile and DropTrackFile; read by the save, which must find
-// the file so again, and by the rescue (track/rescue.h). present is false from the start of
-// each load or creation until it has succeeded, and again once the pass has ended.
-struct TrackFileOnDisk {
-  bool present = false;
-  Text<255> path;
-  FileIdentity identity;
-  TrackTableImage image;
-};
-extern TrackFileOnDisk DiskFile;
 
 // Ends the program, before any file is read, for a name given on the command line in view mode
 // whose file cannot be opened for reading: "quorvax: NAME: file not found" (or the code's other

@@ -1,0 +1,3 @@
+#include "track/disk_file.h"
+
+TrackFileOnDisk DiskFile;
