@@ -26,7 +26,7 @@ import sys
 
 LAYERS = ["app", "edit", "screen", "track", "console"]  # top first
 BACKENDS = ["console/terminal", "console/memory"]
-CIRCLE_FREE = ["track", "console"]
+CIRCLE_FREE = LAYERS  # every layer: no units anywhere include each other in a circle
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
