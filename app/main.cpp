@@ -227,9 +227,15 @@ int main(int argc, char** argv) {
 
   if (view && import_text != nullptr)
     return RefuseCommandLine("--view writes nothing, so it cannot go with --import");
-  if (dump && import_text != nullptr) return RefuseCommandLine("--dump cannot go with --import");
+  // The refusals name the option as the user gave it: --textconv is the dump for git.
+  const bool textconv = dump_kind == DumpKind::kTextconv;
+  if (dump && import_text != nullptr)
+    return RefuseCommandLine(textconv ? "--textconv cannot go with --import"
+                                      : "--dump cannot go with --import");
   if (dump) {
-    if (names == 0) return RefuseCommandLine("--dump takes one or more TRACKFILEs");
+    if (names == 0)
+      return RefuseCommandLine(textconv ? "--textconv takes one or more TRACKFILEs"
+                                        : "--dump takes one or more TRACKFILEs");
     return DumpTrackFiles(std::vector<std::string_view>(argv + optind, argv + argc), dump_kind);
   }
   if (import_text != nullptr) {

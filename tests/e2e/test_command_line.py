@@ -48,6 +48,9 @@ COMMAND_LINES = [
     (["-R", "--import", "T", "X"], 1, "",
      "quorvax: --view writes nothing, so it cannot go with --import\n" + TRY_HELP),
     (["--dump"], 1, "", "quorvax: --dump takes one or more TRACKFILEs\n" + TRY_HELP),
+    (["--textconv"], 1, "", "quorvax: --textconv takes one or more TRACKFILEs\n" + TRY_HELP),
+    (["--textconv", "--import", "T", "X"], 1, "",
+     "quorvax: --textconv cannot go with --import\n" + TRY_HELP),
     (["--import", "T"], 1, "", "quorvax: --import TEXT takes exactly one TRACKFILE\n" + TRY_HELP),
     # After "--" nothing is an option: "--help" is the name, and the program wants a terminal.
     (["--", "--help"], 1, "", "quorvax: standard input and output must be a terminal\n"),
