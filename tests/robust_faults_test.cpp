@@ -354,7 +354,7 @@ std::vector<FaultRow> FaultRows() {
        .notes = "quorvax: nodir/FOO.!01: path not found\n",
        .check = ExpectNothingCreated},
       {.fault = "a dangling symbolic link, in view mode",
-       .prepare = [](RowState&) { symlink("target", "FOO.!01"); },
+       .prepare = [](RowState&) { ASSERT_EQ(symlink("target", "FOO.!01"), 0); },
        .argument = "FOO",
        .view = true,
        .status = 2,
@@ -407,7 +407,7 @@ std::vector<FaultRow> FaultRows() {
          return found == fifo_bytes ? "" : "the FIFO holds \"" + found + "\"";
        }},
       {.fault = "a character device (/dev/null) as the name",
-       .prepare = [](RowState&) { symlink("/dev/null", "FOO.!01"); },
+       .prepare = [](RowState&) { ASSERT_EQ(symlink("/dev/null", "FOO.!01"), 0); },
        .argument = "FOO",
        .max_seconds = kPromptSeconds,
        .status = 5,
@@ -499,7 +499,7 @@ std::vector<FaultRow> FaultRows() {
        .act =
            [] {
              unlink("FOO.!01");
-             symlink("/dev/null", "FOO.!01");
+             ASSERT_EQ(symlink("/dev/null", "FOO.!01"), 0);
            },
        .max_seconds = kPromptSeconds,
        .status = 5,
@@ -511,7 +511,7 @@ std::vector<FaultRow> FaultRows() {
        .argument = "FOO",
        .keys = {'L', kKeyEsc},
        .act_at = 1,
-       .act = [] { truncate("FOO.!01", 100); },
+       .act = [] { ASSERT_EQ(truncate("FOO.!01", 100), 0); },
        .status = 100,
        .report = "Runtime error 100 at read FOO.!01.",
        .files = {{"FOO.!01", sample.substr(0, 100)}}},
@@ -569,7 +569,7 @@ std::vector<FaultRow> FaultRows() {
        .files = {{"FOO.!01", long_file}, {"FOO~.!01", std::nullopt}},
        .notes = LostNote("FOO.!01")},
       {.fault = "a dangling symbolic link as the name",
-       .prepare = [](RowState&) { symlink("target/NEW", "FOO.!01"); },
+       .prepare = [](RowState&) { ASSERT_EQ(symlink("target/NEW", "FOO.!01"), 0); },
        .argument = "FOO",
        .status = 5,
        .report = "Runtime error 005 at create FOO.!01.",
@@ -579,13 +579,13 @@ std::vector<FaultRow> FaultRows() {
          return FileExists("target") ? "the link's target was created" : "";
        }},
       {.fault = "a symbolic link loop as the name",
-       .prepare = [](RowState&) { symlink("FOO.!01", "FOO.!01"); },
+       .prepare = [](RowState&) { ASSERT_EQ(symlink("FOO.!01", "FOO.!01"), 0); },
        .argument = "FOO",
        .max_seconds = kPromptSeconds,
        .status = 5,
        .report = "Runtime error 005 at create FOO.!01."},
       {.fault = "a symbolic link loop in the path",
-       .prepare = [](RowState&) { symlink("loop", "loop"); },
+       .prepare = [](RowState&) { ASSERT_EQ(symlink("loop", "loop"), 0); },
        .argument = "loop/FOO",
        .max_seconds = kPromptSeconds,
        .status = 3,
@@ -595,7 +595,7 @@ std::vector<FaultRow> FaultRows() {
            [sample](RowState&) {
              mkdir("real", 0755);
              WriteFileBytes("real/TRACKS", sample);
-             symlink("real/TRACKS", "FOO.!01");
+             ASSERT_EQ(symlink("real/TRACKS", "FOO.!01"), 0);
            },
        .argument = "FOO",
        .keys = Script({kEditHi, Ext(kScanF10)}),
