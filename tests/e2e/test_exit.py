@@ -17,12 +17,7 @@ import tmuxdrive as t  # noqa: E402
 def start_with_unsaved_edit(s):
     """Waits for the grid, then types "unsaved" into the first cell without saving."""
     t.wait_grid(s)
-    s.keys("Enter")
-    t.wait_cursor(s, 11, 8)
-    s.text("unsaved")
-    s.keys("F10")
-    t.wait_cell(s, 1, 1, "unsaved")
-    s.wait_for(lambda: not s.cursor()[2], "the cursor hidden after the edit")
+    t.keep_edit_of_first_cell(s, "unsaved", "unsaved")
 
 
 def check_screen_back(s, what):

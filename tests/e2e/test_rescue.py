@@ -53,12 +53,7 @@ def start_with_edit(binary, cwd):
     s = t.Session(binary, ["KILL"], cwd=cwd)
     try:
         t.wait_grid(s)
-        s.keys("Enter")
-        t.wait_cursor(s, 16, 8)
-        s.text("X")
-        s.keys("F10")
-        t.wait_cell(s, 1, 1, "firstX")
-        s.wait_for(lambda: not s.cursor()[2], "the cursor hidden after the edit")
+        t.keep_edit_of_first_cell(s, "X", "firstX")
     except BaseException:
         s.kill()
         raise

@@ -68,11 +68,7 @@ def check_shrink_and_grow(binary):
     with t.Scratch() as cwd, t.Session(binary, ["RESIZE"], cwd=cwd) as s:
         path = os.path.join(cwd, "RESIZE.!01")
         t.wait_grid(s)
-        s.keys("Enter")
-        t.wait_cursor(s, 11, 8)
-        s.text("kept")
-        s.keys("F10")
-        t.wait_cell(s, 1, 1, "kept")
+        t.keep_edit_of_first_cell(s, "kept", "kept")
         s.wait_text(25, 1, t.BANNER_START + "*")  # the unsaved edit's mark
         s.wait_stable()
         whole = styled(s)
@@ -117,11 +113,7 @@ def check_break_while_too_small(binary):
     with t.Scratch() as cwd, t.Session(binary, ["BREAK"], cwd=cwd) as s:
         path = os.path.join(cwd, "BREAK.!01")
         t.wait_grid(s)
-        s.keys("Enter")
-        t.wait_cursor(s, 11, 8)
-        s.text("held")
-        s.keys("F10")
-        t.wait_cell(s, 1, 1, "held")
+        t.keep_edit_of_first_cell(s, "held", "held")
         s.resize(60, 20)
         s.wait_for(lambda: "80 x 24" in "\n".join(s.lines()), "the size notice")
         s.text("S")

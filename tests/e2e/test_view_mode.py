@@ -43,11 +43,7 @@ def start_read_only(binary, cwd):
 
 
 def edit_first_cell(s):
-    s.keys("Enter")
-    t.wait_cursor(s, 15, 8)  # after "kept"
-    s.text("Z")
-    s.keys("F10")
-    t.wait_cell(s, 1, 1, "keptZ")
+    t.keep_edit_of_first_cell(s, "Z", "keptZ")
     s.wait_text(25, 1, t.BANNER_START + "* READ-ONLY")
 
 

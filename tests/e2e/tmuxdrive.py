@@ -363,6 +363,17 @@ def wait_cell(session, column, row, text, timeout=10.0):
                      "cell %d,%d showing %r" % (column, row, expected), timeout)
 
 
+def keep_edit_of_first_cell(session, typed, shown):
+    """Opens the cell editor on the first cell, types after the text it holds and keeps the edit
+    with F10; returns once the cell shows `shown` and the cursor is hidden again."""
+    session.keys("Enter")
+    wait_cursor(session, GRID_COLUMNS[0][0] + len(shown) - len(typed), 8)
+    session.text(typed)
+    session.keys("F10")
+    wait_cell(session, 1, 1, shown)
+    session.wait_for(lambda: not session.cursor()[2], "the cursor hidden after the edit")
+
+
 def pane_without_clock(s):
     """The pane's rows with their colours, leaving out rows 2 and 3, where the date and the clock
     change when the minute turns."""
