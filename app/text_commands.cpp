@@ -73,8 +73,8 @@ bool WriteNotATrackFile(std::string_view name, int code, int& output_error) {
   static char line[64 + 2 * kTrackFileSize];
   int length = 0;
   if (short_file) {
-    length = std::snprintf(line, sizeof line, "# not a track file: %zu bytes, fewer than %zu%s",
-                           count, kTrackFileSize, count > 0 ? ": " : "");
+    length = std::snprintf(line, sizeof line, "# not a track file: %zu byte%s, fewer than %zu%s",
+                           count, count == 1 ? "" : "s", kTrackFileSize, count > 0 ? ": " : "");
     for (std::size_t i = 0; i < count; ++i)
       length += std::snprintf(line + length, sizeof line - length, "%02X", bytes[i]);
   } else {

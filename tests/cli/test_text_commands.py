@@ -349,12 +349,14 @@ def check_textconv():
         write(os.path.join(cwd, "GOOD.!01"), empty_table() + b"tail")
         write(os.path.join(cwd, "SHORT.!01"), b"OK\n\x00\xff")
         write(os.path.join(cwd, "EMPTY.!01"), b"")
+        write(os.path.join(cwd, "ONE.!01"), b"x")
         os.mkdir(os.path.join(cwd, "DIR.!01"))
         os.mkfifo(os.path.join(cwd, "FIFO.!01"))
         cases = [  # name, the lines --textconv prints (the words of a file error may go on)
             ("GOOD.!01", text_of({}) + b"# 4 bytes after the table\n"),
             ("SHORT.!01", b"# not a track file: 5 bytes, fewer than 976: 4F4B0A00FF\n"),
             ("EMPTY.!01", b"# not a track file: 0 bytes, fewer than 976\n"),
+            ("ONE.!01", b"# not a track file: 1 byte, fewer than 976: 78\n"),
             ("DIR.!01", b"# not a track file: access denied"),
             ("FIFO.!01", b"# not a track file: access denied"),
             ("X.!01", b"# not a track file: file not found\n"),
