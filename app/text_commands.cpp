@@ -57,7 +57,8 @@ bool WriteOut(std::string_view text, int& output_error) {
 // The line --textconv prints for a file that is not a track file, so that git shows a change
 // to such a file as a change of this line instead of stopping. A file too short for a table
 // (the one failure to read that can be told from its size) is shown whole, in hex.
-bool WriteNotATrackFile(std::string_view name, int code, int& output_error) {
+bool WriteNotATrackFile(std::string_view name, const FileOutcome& outcome, int& output_error) {
+  const int code = outcome.code;
   static unsigned char bytes[kTrackFileSize];
   std::size_t count = 0;
   bool short_file = false;
@@ -78,7 +79,10 @@ bool WriteNotATrackFile(std::string_view name, int code, int& output_error) {
     for (std::size_t i = 0; i < count; ++i)
       length += std::snprintf(line + length, sizeof line - length, "%02X", bytes[i]);
   } else {
-    length = std::snprintf(line, sizeof line, "# not a track file: %s", FileErrorWords(code));
+    ReportText words;
+    AppendFileError(words, outcome);  // "access denied (is a directory)"
+    length = std::snprintf(line, sizeof line, "# not a track file: %.*s",
+                           static_cast<int>(words.length), words.chars);
   }
   line[length++] = '\n';
   return WriteOut(std::string_view(line, static_cast<std::size_t>(length)), output_error);
@@ -156,7 +160,7 @@ int DumpTrackFiles(std::span<const std::string_view> names, DumpKind kind) {
     }
     first = false;
     if (read.code != kFileOk) {
-      output_failed |= !WriteNotATrackFile(name, read.code, output_error);
+      output_failed |= !WriteNotATrackFile(name, read, output_error);
       continue;
     }
     TableText text;

@@ -357,8 +357,8 @@ def check_textconv():
             ("SHORT.!01", b"# not a track file: 5 bytes, fewer than 976: 4F4B0A00FF\n"),
             ("EMPTY.!01", b"# not a track file: 0 bytes, fewer than 976\n"),
             ("ONE.!01", b"# not a track file: 1 byte, fewer than 976: 78\n"),
-            ("DIR.!01", b"# not a track file: access denied"),
-            ("FIFO.!01", b"# not a track file: access denied"),
+            ("DIR.!01", b"# not a track file: access denied (is a directory)\n"),
+            ("FIFO.!01", b"# not a track file: access denied (not a plain file)\n"),
             ("X.!01", b"# not a track file: file not found\n"),
         ]
         for name, expected in cases:
