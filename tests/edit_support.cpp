@@ -9,6 +9,7 @@
 #include "console/screen.h"
 #include "edit/select.h"
 #include "screen/frame.h"
+#include "screen/layout.h"
 #include "tests/harness.h"
 #include "track/table.h"
 #include "version.h"
@@ -39,6 +40,10 @@ std::string ExpectedStatusLine(const std::string& words, bool marked) {
       std::string(" Quorvax v") + QUORVAX_VERSION + (marked ? "*" : " ") + " " + words;
   line.resize(78, ' ');
   return line;
+}
+
+bool MarkShown(const ConsoleScreen& screen) {
+  return screen.cells[kStatusRow - 1][kModifiedMarkColumn - 1].glyph == kModifiedMark;
 }
 
 std::string EditBufferBytes() {

@@ -42,6 +42,8 @@ GridCell HighlightedCell(const ConsoleScreen& screen = Screen);
 // The status line's columns 1-78 as a test expects them: " Quorvax v" and the build's version, the
 // mark or a blank, a blank, then the words; blanks fill the rest.
 std::string ExpectedStatusLine(const std::string& words, bool marked = false);
+// Whether the status line shows the mark of edits not yet saved.
+bool MarkShown(const ConsoleScreen& screen);
 // The words of the status lines: the grid's, the grid's in view mode, the cell editor's, the name
 // prompt's.
 extern const std::string kGridWords, kViewGridWords, kCellEditorWords, kNamePromptWords;

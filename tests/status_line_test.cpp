@@ -37,10 +37,6 @@ std::string WithMark(const std::string& words) {
   return ExpectedStatusLine(words, true);
 }
 
-bool MarkShown(const ConsoleScreen& screen) {
-  return screen.cells[kStatusRow - 1][kModifiedMarkColumn - 1].glyph == kModifiedMark;
-}
-
 class StatusLineTest : public ScratchDirTest {
  protected:
   void SetUp() override {

@@ -44,10 +44,6 @@ std::string With(std::string image, int entry, int field, const std::string& tex
   return image;
 }
 
-bool MarkShown(const ConsoleScreen& screen) {
-  return screen.cells[kStatusRow - 1][kModifiedMarkColumn - 1].glyph == kModifiedMark;
-}
-
 class UndoTest : public ScratchDirTest {
  protected:
   void SetUp() override {
