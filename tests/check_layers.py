@@ -12,6 +12,12 @@ A unit is a header and its source (console/terminal/input.h and .cpp). When unit
 other in a circle, none of them can be read, changed or tested without the others; every
 circle inside the folders of CIRCLE_FREE is named with the includes that close it.
 
+The terminal backend's overview header, console/terminal/terminal.h, lists the backend's units
+in order, the owner first, and promises that each calls only units below it in the list. Every
+include between two of its units that points up the list is named, and so is every unit of
+console/terminal/ that the list leaves out (its place is unknown) and every unit it lists that
+the folder does not hold. A tree without that header has no such list to hold.
+
 Each fault is printed as FILE:LINE and the exit status is 1.
 
     python3 tests/check_layers.py [ROOT]
@@ -28,6 +34,14 @@ LAYERS = ["app", "edit", "screen", "track", "console"]  # top first
 BACKENDS = ["console/terminal", "console/memory"]
 CIRCLE_FREE = LAYERS  # every layer: no units anywhere include each other in a circle
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# The folder whose units are in order, and the header that lists them: one unit a line
+# ("//   input       reading the terminal ..."), now and then a second one after a semicolon
+# ("//   decoder     bytes into keys; key_tables: the key tables"); longer descriptions go on in
+# lines indented further. The header itself belongs to the first unit, the owner.
+ORDERED = "console/terminal"
+OVERVIEW = ORDERED + "/terminal.h"
+LISTED_UNIT = re.compile(r"^// {3}(\w+) {2,}(.*)$")
+SECOND_UNIT = re.compile(r";\s*(\w+):")
 
 
 def layer_of(path):
@@ -127,6 +141,55 @@ def circles(found):
         yield "circle of units %s: %s" % (", ".join(group), "; ".join(ties))
 
 
+def listed_units(root):
+    """The units the overview header lists, top first, each with its line there; None when the
+    tree has no such header."""
+    header = root / OVERVIEW
+    if not header.is_file():
+        return None
+    listed = []
+    text = header.read_text(encoding="utf-8", errors="replace")
+    for number, line in enumerate(text.splitlines(), 1):
+        match = LISTED_UNIT.match(line)
+        if match:
+            for name in [match.group(1)] + SECOND_UNIT.findall(match.group(2)):
+                listed.append((ORDERED + "/" + name, number))
+    return listed
+
+
+def units_in(root, folder):
+    """The units with a header or a source directly in the folder, each with its first file."""
+    found = {}
+    for source in sorted((root / folder).glob("*")):
+        if source.suffix in (".h", ".cpp"):
+            found.setdefault(unit_of(source.relative_to(root).as_posix()), source.name)
+    return found
+
+
+def out_of_order(root, found):
+    listed = listed_units(root)
+    if listed is None:
+        return
+    present = units_in(root, ORDERED)
+    rank = {unit: place for place, (unit, _) in enumerate(listed)}
+    if listed:
+        rank[unit_of(OVERVIEW)] = 0  # the overview header is the owner's
+    for unit, number in listed:
+        if unit not in present:
+            yield "%s:%d lists the unit %s, which %s/ does not hold" % (
+                OVERVIEW, number, unit, ORDERED)
+    for unit, first in sorted(present.items()):
+        if unit not in rank:
+            yield "%s/%s:1 is the unit %s, which the list of %s leaves out: it has no place in " \
+                  "the order" % (ORDERED, first, unit, OVERVIEW)
+    for source, number, included in found:
+        start, end = unit_of(source), unit_of(included)
+        if start in rank and end in rank and rank[end] < rank[start]:
+            above = listed[rank[end]][0]  # the owner, for the overview header
+            yield "%s:%d includes %s: %s is above %s in the list of %s" % (
+                source, number, included, above, start, OVERVIEW)
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parents[1])
     found = list(includes(root.resolve()))
@@ -134,7 +197,9 @@ def main():
               ("include(s) cross between the console's backends and its shared part",
                across_backends(found)),
               ("circle(s) of units in %s" % ", ".join(f + "/" for f in CIRCLE_FREE),
-               circles(found))]
+               circles(found)),
+              ("fault(s) in the order of the units of %s" % OVERVIEW,
+               out_of_order(root.resolve(), found))]
     failed = False
     for summary, faults in checks:
         faults = list(faults)
@@ -144,9 +209,10 @@ def main():
             print("%d %s" % (len(faults), summary))
             failed = True
     if not failed:
-        print("no include runs up the layers %s, the console's backends stay apart, and no units "
-              "of %s include each other in a circle" %
-              (" -> ".join(LAYERS), ", ".join(f + "/" for f in CIRCLE_FREE)))
+        print("no include runs up the layers %s, the console's backends stay apart, no units "
+              "of %s include each other in a circle, and the units of %s/ include only units "
+              "below them in the list of %s" %
+              (" -> ".join(LAYERS), ", ".join(f + "/" for f in CIRCLE_FREE), ORDERED, OVERVIEW))
     return 1 if failed else 0
 
 

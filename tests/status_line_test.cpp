@@ -255,6 +255,9 @@ TEST(StatusLineTextTest, AVersionOfAnyLengthGivesALineOf78ColumnsOfWholeKeys) {
        " Quorvax v1.10  Enter edit  S save  L link  F9 open  F10 save & quit  Esc quit"},
       {"12.34.56", Place::kGrid,
        " Quorvax v12.34.56  Enter edit  S save  L link  F9 open  F10 save & quit      "},
+      // F10's words no longer fit, and Esc's shorter ones would: they stay out all the same.
+      {"10.20.30-beta.4", Place::kGrid,
+       " Quorvax v10.20.30-beta.4  Enter edit  S save  L link  F9 open                "},
       {"1.10", Place::kCellEditor,
        " Quorvax v1.10  F10 keep  F9 drop  Ins insert/overwrite  Enter as \xAE  Esc as \x1B "},
       {"2", Place::kCellEditor,

@@ -306,10 +306,12 @@ const ModifiedCase kModifiedKeys[] = {
     {"\033[13;5~", CtrlF(3)},
     {"\033[1;6Q", CtrlF(2)},
     // Alt with a letter, with Enter or with Esc stays as it was: a key that does nothing (and
-    // then the Enter).
+    // then the Enter). Alt with the keypad's Enter does nothing, in rxvt's form and in xterm's.
     {"\033a", Ext(kScanUnknown)},
     {"\033\r", Ext(kScanUnknown) + " 13"},
     {"\033\033", Ext(kScanUnknown)},
+    {"\033\033OM", Ext(kScanUnknown)},
+    {"\033O3M", Ext(kScanUnknown)},
 };
 
 // Each entry names some of these bytes as its own keys (xterm's kf21 is Shift+F9, rxvt's kf19

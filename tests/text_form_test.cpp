@@ -253,6 +253,8 @@ TEST(TextFormTest, MistakesAreFoundAtTheirLineAndColumn) {
        "repeated entry number 1: entry 2 comes next"},
       {"an entry left out", WithLine(5, "6\t\t\t0"), 5, 1,
        "entry 5 is missing: this line is entry 6"},
+      {"a jump to the last entry", WithLine(15, "16\t\t\t0"), 15, 1,
+       "entry 15 is missing: this line is entry 16"},
       {"entry 0", WithLine(1, "0\t\t\t0"), 1, 1, "entry number out of range"},
       {"entry 17", WithLine(16, "17\t\t\t0"), 16, 1, "entry number out of range"},
       {"a huge entry number", WithLine(1, "99999999999999999999\t\t\t0"), 1, 1,

@@ -305,7 +305,11 @@ TerminalKey ControlSequenceKey(unsigned char final, int number, int modifier_par
 TerminalKey Ss3Key(unsigned char final, int modifier_parameter) {
   TerminalKey key = FindFinal(kSs3Keys, final);
   if (key.code == kScanUnknown) key = FindFinal(kKeypadKeys, final);
-  return WithModifiers(key, ModifiersOfParameter(modifier_parameter));
+  const int modifiers = ModifiersOfParameter(modifier_parameter);
+  // The keypad's Enter and grey keys type a code, which has no Alt form: with Alt they do
+  // nothing, as Alt with a typed character does, instead of acting as the key alone.
+  if (key.meaning == KeyMeaning::kCode && (modifiers & kAlt) != 0) return kUnknownKey;
+  return WithModifiers(key, modifiers);
 }
 
 TerminalKey LinuxFunctionKey(unsigned char final) {

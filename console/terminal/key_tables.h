@@ -59,7 +59,8 @@ bool IsModifiedKey(TerminalKey key);
 
 // CSI number ; modifier final ("ESC [ 1 ; 5 A", "ESC [ 20 ; 2 ~"): the key by its final byte and
 // number, with the modifier parameter's modifiers. The finals "$", "^" and "@" are rxvt's "~"
-// with Shift, Ctrl and both. SS3 final ("ESC O x") by its final byte, likewise.
+// with Shift, Ctrl and both. SS3 final ("ESC O x") by its final byte, likewise; a keypad key
+// that types a code (Enter, "*", "+", "-", "/") is with Alt a key that does nothing.
 TerminalKey ControlSequenceKey(unsigned char final, int number, int modifier_parameter);
 TerminalKey Ss3Key(unsigned char final, int modifier_parameter);
 // The Linux console's function keys F1-F5, "ESC [ [ A" to "ESC [ [ E".

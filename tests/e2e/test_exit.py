@@ -395,17 +395,25 @@ def check_suspend_key(binary):
 
 def check_suspend_key_follows_stty(binary):
     """The suspend key is whatever stty susp names: with ^T, Ctrl+Z is no suspend (the arrow
-    after it still reaches the grid) and Ctrl+T stops the program."""
-    with t.Scratch() as cwd, job_control_shell(cwd) as s:
-        s.text("stty susp ^T; %s SUSPEND" % binary)
-        s.keys("Enter")
-        t.wait_grid(s)
-        pid = job_pid(s)
-        s.keys("C-z", "Down")
-        t.wait_highlight(s, 1, 2)
-        suspend_and_resume(s, pid, "C-t", "the grid, by Ctrl+T")
-        s.keys("Escape")
-        s.wait_for(lambda: not os.path.exists("/proc/%d" % pid), "the program ended after Esc")
+    after it still reaches the grid) and Ctrl+T stops the program. Esc starts the arrows' own
+    sequences, so as stty susp it suspends nothing: the arrow moves and Esc quits."""
+    cases = [  # stty susp, keys that move the highlight down and suspend nothing, the suspend key
+        ("^T", ["C-z", "Down"], "C-t"),
+        ("^[", ["Down"], None),
+    ]
+    for susp, keys, suspend_key in cases:
+        with t.Scratch() as cwd, job_control_shell(cwd) as s:
+            s.text("stty susp '%s'; %s SUSPEND" % (susp, binary))
+            s.keys("Enter")
+            t.wait_grid(s)
+            pid = job_pid(s)
+            s.keys(*keys)
+            t.wait_highlight(s, 1, 2)
+            if suspend_key:
+                suspend_and_resume(s, pid, suspend_key, "the grid, by " + suspend_key)
+            s.keys("Escape")
+            s.wait_for(lambda: not os.path.exists("/proc/%d" % pid),
+                       "the program ended after Esc, with stty susp " + susp)
 
 if __name__ == "__main__":
     t.run_checks([check_normal_ends, check_fatal_error, check_fatal_error_to_stderr,
