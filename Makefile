@@ -58,13 +58,19 @@ test-sanitize:
 # A Release build in build-release/, installed stripped under PREFIX (and DESTDIR, for staging):
 # the program, its man page, the bash completion and the copyright file. The files written, with
 # DESTDIR in front, are listed in build-release/installed_files.txt for `make uninstall`.
+# Run by root in a checkout of another user's (sudo make install), the build runs as that user
+# and root only copies, so that build-release/ stays the user's for every other target.
 INSTALLED = build-release/installed_files.txt
+OWNER_IDS := $(shell stat -c '%u %g' .)
+AS_OWNER := $(if $(filter 0,$(shell id -u)),$(if $(filter 0,$(firstword $(OWNER_IDS))),,\
+  setpriv --reuid=$(firstword $(OWNER_IDS)) --regid=$(lastword $(OWNER_IDS)) --clear-groups))
 install:
 	@$(PREREQUISITES) build
-	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build build-release -j $(JOBS) --target quorvax quorvax_docs
+	$(AS_OWNER) cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	$(AS_OWNER) cmake --build build-release -j $(JOBS) --target quorvax quorvax_docs
 	DESTDIR='$(DESTDIR)' cmake --install build-release --strip --prefix '$(PREFIX)'
 	sed 's|^|$(DESTDIR)|' build-release/install_manifest.txt > $(INSTALLED)
+	$(if $(AS_OWNER),chown --reference=build-release build-release/install_manifest.txt $(INSTALLED))
 
 # Removes the files the last `make install` wrote.
 uninstall:
