@@ -33,29 +33,44 @@ run: program
 	done
 	cd build/demo && ../quorvax 'DEMO.!01'
 
-# Every test: the normal build (unit, session, tmux and document tests), then the unit and
-# session tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test: the normal build (unit, session, tmux, document and script tests), then the unit
+# and session tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: test-plain test-sanitize
 
+# ctest in the build directory $(1) with the arguments $(2), then why each skipped test was
+# skipped (a row that needs root, for another user), which ctest's summary leaves out; the
+# status is ctest's.
+define run_ctest
+cd $(1) && rm -f ctest-results.xml && \
+  { ctest --output-on-failure -j $(JOBS) --output-junit ctest-results.xml $(2); status=$$?; \
+    python3 '$(CURDIR)/scripts/skipped_tests.py' ctest-results.xml; exit $$status; }
+endef
+
 test-plain: build
-	cd build && ctest --output-on-failure -j $(JOBS)
+	@$(call run_ctest,build,)
 
 test-sanitize:
 	@$(PREREQUISITES) test
 	cmake -S . -B build-sanitize -DBUILD_TESTING=ON -DQUORVAX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE 'e2e|docs'
+	@$(call run_ctest,build-sanitize,-LE 'e2e|docs|scripts')
 
 # A Release build in build-release/, installed stripped under PREFIX (and DESTDIR, for staging):
 # the program, its man page, the bash completion and the copyright file. The files written, with
 # DESTDIR in front, are listed in build-release/installed_files.txt for `make uninstall`.
+# Run by root in a checkout of another user's (sudo make install), the build runs as that user
+# and root only copies, so that build-release/ stays the user's for every other target.
 INSTALLED = build-release/installed_files.txt
+OWNER_IDS := $(shell stat -c '%u %g' .)
+AS_OWNER := $(if $(filter 0,$(shell id -u)),$(if $(filter 0,$(firstword $(OWNER_IDS))),,\
+  setpriv --reuid=$(firstword $(OWNER_IDS)) --regid=$(lastword $(OWNER_IDS)) --clear-groups))
 install:
 	@$(PREREQUISITES) build
-	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build build-release -j $(JOBS) --target quorvax quorvax_docs
+	$(AS_OWNER) cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	$(AS_OWNER) cmake --build build-release -j $(JOBS) --target quorvax quorvax_docs
 	DESTDIR='$(DESTDIR)' cmake --install build-release --strip --prefix '$(PREFIX)'
 	sed 's|^|$(DESTDIR)|' build-release/install_manifest.txt > $(INSTALLED)
+	$(if $(AS_OWNER),chown --reference=build-release build-release/install_manifest.txt $(INSTALLED))
 
 # Removes the files the last `make install` wrote.
 uninstall:

@@ -1,10 +1,11 @@
 // The fault matrix: every way a file step can fail, one row each, with the exit status, the
 // bytes left on disk and the notes printed at the end (a rescue file written). Each row runs the
 // whole program against the in-memory console in a forked child, so a row can change user or
-// resource limits, and a hang fails the row instead of blocking the suite. The checks run as root
-// (as CI does); rows that need an ordinary user drop to nobody in the child, and rows on a tiny
-// file system mount one in a mount namespace of the test's own, or are skipped with a message
-// where that is not permitted.
+// resource limits, and a hang fails the row instead of blocking the suite. Rows that need an
+// ordinary user drop to nobody in the child, and rows on a tiny file system mount one in a mount
+// namespace of the test's own; both need root (as CI runs them), as do the rows about root
+// itself. Where a row cannot run it is skipped, and the test reports itself skipped with every
+// such row and why, once the other rows have passed.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -61,14 +62,15 @@ struct RowState {
 
 struct FaultRow {
   const char* fault = "";
-  std::function<void(RowState&)> prepare = {};  // in the parent, as root, in the scratch dir
+  std::function<void(RowState&)> prepare = {};  // in the parent, in the scratch dir
   std::string argument = {};
   std::vector<int> keys = {};
   // Done in the child just before key number act_at is read (0 is the first key).
   int act_at = -1;
   std::function<void()> act = {};
   bool as_nobody = false;
-  bool view = false;  // view mode (--view)
+  bool as_root = false;  // what root meets (it opens a read-only file): only run as root
+  bool view = false;     // view mode (--view)
   rlim_t file_size_limit = RLIM_INFINITY;
   bool no_free_descriptors = false;  // RLIMIT_NOFILE at the lowest free descriptor, at start
   double max_seconds = kRowTimeoutSeconds;
@@ -529,6 +531,7 @@ std::vector<FaultRow> FaultRows() {
       {.fault = "a read-only file, as root",
        .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0444); },
        .argument = "FOO",
+       .as_root = true,
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01.",
        .files = {{"FOO.!01", sample}},
@@ -539,6 +542,7 @@ std::vector<FaultRow> FaultRows() {
        .keys = Script({kEditHi, {'S'}}),
        .act_at = kSaveAt,
        .act = [] { chmod("FOO.!01", 0444); },
+       .as_root = true,
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01.",
        .files = {{"FOO.!01", long_file}, {"FOO~.!01", SampleEdited() + long_file.substr(976)}},
@@ -764,15 +768,28 @@ class FaultMatrixTest : public ScratchDirTest {
   }
 };
 
+// Why the row cannot run for this user, or an empty text: changing user and the rows about
+// root need root.
+std::string WhyNotForThisUser(const FaultRow& row) {
+  if (geteuid() == 0) return "";
+  if (row.as_nobody) return "changes user to nobody, which needs root";
+  if (row.as_root) return "is about root, and this user is not root";
+  return "";
+}
+
 TEST_F(FaultMatrixTest, EachFaultEndsWithItsStatusAndLeavesTheFilesAsExpected) {
-  ASSERT_EQ(geteuid(), 0u) << "the rows that change user need root, as in CI";
-  for (const FaultRow& row : FaultRows()) {
+  const std::vector<FaultRow> rows = FaultRows();
+  std::string skipped;
+  int skipped_rows = 0;
+  for (const FaultRow& row : rows) {
     SCOPED_TRACE(row.fault);
     ClearDirectory();
     RowState state;
-    if (row.prepare) row.prepare(state);
+    state.skip = WhyNotForThisUser(row);
+    if (state.skip.empty() && row.prepare) row.prepare(state);
     if (!state.skip.empty()) {
-      std::printf("[  SKIPPED ] row \"%s\": %s\n", row.fault, state.skip.c_str());
+      skipped += std::string("\n  \"") + row.fault + "\": " + state.skip;
+      ++skipped_rows;
       continue;
     }
     const ChildEnd end = RunRow(row);
@@ -796,6 +813,9 @@ TEST_F(FaultMatrixTest, EachFaultEndsWithItsStatusAndLeavesTheFilesAsExpected) {
       EXPECT_EQ(problem, "");
     }
   }
+  // A test that has failed stays failed after GTEST_SKIP: the skip never hides a failure.
+  if (skipped_rows > 0)
+    GTEST_SKIP() << skipped_rows << " of " << rows.size() << " rows skipped:" << skipped;
 }
 
 #if defined(QUORVAX_BINARY) && __has_include(<pty.h>)

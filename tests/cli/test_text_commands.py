@@ -276,8 +276,11 @@ def check_import_failures():
         os.mkdir(path("DIR.!01"))
         os.mkfifo(path("FIFO.!01"))
         os.symlink("missing-target", path("DANGLING.!01"))
+        # Root opens a file of mode 444 for writing and is stopped by the program's own check
+        # of the mode; any other user is stopped by open() itself.
+        read_only = "read-only file" if os.geteuid() == 0 else "permission denied"
         cases = [  # text, track file, status, message
-            ("t.txt", "RO.!01", 5, "quorvax: RO.!01: access denied (read-only file)"),
+            ("t.txt", "RO.!01", 5, "quorvax: RO.!01: access denied (%s)" % read_only),
             ("t.txt", "DIR.!01", 5, "quorvax: DIR.!01: access denied (is a directory)"),
             ("t.txt", "FIFO.!01", 5, "quorvax: FIFO.!01: access denied (not a plain file)"),
             ("t.txt", "DANGLING.!01", 5, "quorvax: DANGLING.!01: access denied (file exists)"),
