@@ -31,6 +31,7 @@ TimeOfDay Now();
 [[noreturn]] void EndProgram(int status);
 
 // The fatal error report: the console is left as it is (the terminal backend gives the terminal
-// back first), the one line "Runtime error NNN at PLACE." is written and the program ends with
-// the code as its status.
-[[noreturn]] void FatalError(int code, std::string_view place);
+// back first), the line "Runtime error NNN at PLACE." is written, then the reason on a line of
+// its own when there is one (a line the caller has made safe to show), and the program ends
+// with the code as its status.
+[[noreturn]] void FatalError(int code, std::string_view place, std::string_view reason);
