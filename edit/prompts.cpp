@@ -30,6 +30,7 @@ bool TakeTrackFileName(bool first_pass) {
   GotoXY(kFileValueColumn, kFileNameRow);
   for (int i = 0; i < kTrackFileNameWidth; ++i) WriteChar(' ');
   if (!SetTrackFileName(given)) EndWithPathTooLong(given);
+  TakeLetterCaseFromDisk();
   return from_command_line;
 }
 

@@ -81,7 +81,19 @@ bool SwitchToTypedLink(std::string_view typed) {
   // The digits after BASE.! are what the cut to 12 characters left of the number.
   CurrentFile.link_number = static_cast<std::uint16_t>(
       NumberFromText(TextView(name).substr(CurrentFile.base_name.length + 2)));
+  TakeLetterCaseFromDisk();
   return true;
+}
+
+void TakeLetterCaseFromDisk() {
+  Text<255> found;
+  if (!NameOnDisk(TextView(TrackFilePath()), found)) return;
+  const std::string_view leaf = LeafOfPath(TextView(found));
+  const std::string_view name = TextView(CurrentFile.track_file_name);
+  // Another letter case only: of the same length, the base still before the same dot.
+  if (leaf == name || !SameNameIgnoringCase(leaf, name)) return;
+  SetText(CurrentFile.track_file_name, leaf);
+  SetText(CurrentFile.base_name, leaf.substr(0, CurrentFile.base_name.length));
 }
 
 FileOutcome ViewableTrackFile() {
