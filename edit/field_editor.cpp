@@ -114,8 +114,10 @@ void Delete(Field& field) {
   }
 }
 
-// Acts on an extended key by its scan code; the keys that do not edit do nothing.
+// Acts on an extended key by its scan code; the keys that do not edit do nothing. Every key but
+// the help's ends a notice on the status line.
 void ActOnScan(Field& field, int scan) {
+  if (scan != kScanF1) EndNotice();
   switch (scan) {
     case kScanDel: Delete(field); break;
     case kScanF1: ShowHelp(field.rules.place); break;
@@ -148,6 +150,7 @@ int TypedByte(const Field& field, int key) {
 
 // Acts on a key that is not extended; control characters other than Backspace do nothing.
 void ActOnCharacter(Field& field, int key) {
+  if (key != kKeyCtrlG) EndNotice();
   const int typed = TypedByte(field, key);
   if (key == kKeyBackspace)
     Backspace(field);

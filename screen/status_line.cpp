@@ -49,6 +49,19 @@ constexpr PlaceKey kCellEditorKeys[] = {
     {"Backspace  Del", "", "delete before the cursor, under it"},
     kHelpKeys,
 };
+// In view mode the line leads with READ-ONLY; Ins gives up its place there for it, and keeps
+// its line in the help.
+constexpr PlaceKey kViewCellEditorKeys[] = {
+    {"Characters", "", "typed over the text, or inserted after Ins"},
+    {"F10", "keep", "keep the edit in the table, to try it out: nothing is saved; Ctrl+A as well"},
+    {"F9", "drop", "drop the edit; Ctrl+B as well"},
+    {"Ins", "", "insert or overwrite; the cursor shows which"},
+    {"Enter", "as \xAE", "stored in the text as \xAE (byte 174), a line break"},
+    {"Esc", "as \x1B", "stored in the text as \x1B (byte 27)"},
+    {"Left  Right", "", "move in the cell; Home, End: to its start, its end"},
+    {"Backspace  Del", "", "delete before the cursor, under it"},
+    kHelpKeys,
+};
 // The two prompts edit their text as the cell editor does, but start in insert mode.
 constexpr PlaceKey kNamePromptKeys[] = {
     {"Characters", "",
@@ -108,7 +121,7 @@ constexpr PlaceLine kPlaceLines[] = {
     {Place::kGrid, false, "", "", kGridKeys},
     {Place::kGrid, true, "READ-ONLY", "READ-ONLY", kViewGridKeys},
     {Place::kCellEditor, false, "", "", kCellEditorKeys},
-    {Place::kCellEditor, true, "", "", kCellEditorKeys},
+    {Place::kCellEditor, true, "READ-ONLY", "READ-ONLY", kViewCellEditorKeys},
     {Place::kNamePrompt, false, "Type a track file name", "Type a track file name",
      kNamePromptKeys},
     {Place::kNamePrompt, true, "READ-ONLY  Type a track file name",
@@ -169,7 +182,16 @@ StatusText StatusLineText(std::string_view version, const PlaceWords& words) {
 
 void DrawStatusLine(Place place, bool modified) {
   DrawStatusText(StatusLineText(QUORVAX_VERSION, WordsOf(place, ViewOnly, modified)));
-  StatusLine = StatusLineRecord{};
+  StatusLine = StatusLineRecord{false, false, place, modified};
+  if (modified) DrawModifiedMark(true);
+}
+
+void DrawNotice(std::string_view words, bool modified) {
+  const std::size_t room = kStatusTextWidth - kProgramLabel.size() -
+                           std::string_view(QUORVAX_VERSION).size() - kItemGap.size();
+  DrawStatusText(StatusLineText(QUORVAX_VERSION, PlaceWords{words.substr(0, room), {}}));
+  StatusLine.mark_shown = false;
+  StatusLine.notice_shown = true;
   if (modified) DrawModifiedMark(true);
 }
 
@@ -177,9 +199,38 @@ void DrawSavedNotice(std::string_view file_name) {
   Text<255> notice;
   AppendText(notice, "Saved ");
   AppendText(notice, file_name);
-  DrawStatusText(StatusLineText(QUORVAX_VERSION, PlaceWords{TextView(notice), {}}));
-  StatusLine = StatusLineRecord{};
-  StatusLine.saved_notice_shown = true;
+  DrawNotice(TextView(notice), false);
+  StatusLine.unsaved_edits = false;
+}
+
+void DrawNewFileNotice(std::string_view file_name) {
+  Text<255> notice;
+  AppendText(notice, "New file ");
+  AppendText(notice, file_name);
+  DrawNotice(TextView(notice), false);
+  StatusLine.unsaved_edits = false;
+}
+
+void DrawUnreadableNotice(std::string_view file_name, const FileOutcome& outcome, bool modified) {
+  ReportText notice;
+  AppendPlain(notice, file_name);
+  AppendPlain(notice, ": ");
+  AppendFileError(notice, outcome);
+  if (outcome.code == kFileNotFound || outcome.code == kPathNotFound)
+    AppendPlain(notice, "; view mode creates nothing");
+  DrawNotice(ReportView(notice), modified);
+}
+
+void EndNotice() {
+  if (!StatusLine.notice_shown) return;
+  const int column = WhereX();
+  const int row = WhereY();
+  const std::uint8_t foreground = Screen.foreground;
+  const std::uint8_t background = Screen.background;
+  DrawStatusLine(StatusLine.place, StatusLine.unsaved_edits);
+  SetForeground(foreground);
+  SetBackground(background);
+  GotoXY(column, row);
 }
 
 void DrawModifiedMark(bool modified) {

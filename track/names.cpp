@@ -69,13 +69,18 @@ Text<20> OfferedLinkText() {
   return DecimalText(CurrentFile.link_number);
 }
 
-bool SwitchToTypedLink(std::string_view typed) {
+bool SwitchToTypedLink(std::string_view typed, LinkRefusal& refusal) {
   const bool reopens = typed == TextView(OfferedLinkText());
   const Text<kTrackFileNameWidth> name =
       reopens ? CurrentFile.track_file_name
               : LinkFileName(static_cast<std::uint16_t>(NumberFromText(typed)));
-  if (ViewOnly && ReadingOutcome(TextView(PathInTrackDirectory(TextView(name)))).code != kFileOk)
-    return false;
+  if (ViewOnly) {
+    const FileOutcome reading = ReadingOutcome(TextView(PathInTrackDirectory(TextView(name))));
+    if (reading.code != kFileOk) {
+      refusal = LinkRefusal{name, reading};
+      return false;
+    }
+  }
   if (reopens) return true;
   CurrentFile.track_file_name = name;
   // The digits after BASE.! are what the cut to 12 characters left of the number.

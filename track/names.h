@@ -74,9 +74,13 @@ Text<20> OfferedLinkText();
 // (FOO.!1 stays FOO.!1). Any other text names link NumberFromText(typed) of the family, named by
 // LinkFileName; a number too long for the 12 characters of a name loses its last digits with the
 // name, and LinkNumber is the number whose digits remain. In view mode a link whose file cannot be
-// read is refused: false, and nothing changes. LinkCount and FileDate are the caller's to renew
-// (CountLinks) once the link is open.
-bool SwitchToTypedLink(std::string_view typed);
+// read is refused: false, nothing changes, and refusal says which file and why. LinkCount and
+// FileDate are the caller's to renew (CountLinks) once the link is open.
+struct LinkRefusal {
+  Text<kTrackFileNameWidth> file_name;
+  FileOutcome outcome;
+};
+bool SwitchToTypedLink(std::string_view typed, LinkRefusal& refusal);
 
 // How opening the named file (TrackFilePath, under the name it has on disk) for reading only
 // goes: kFileOk when view mode can show it; kFileNotFound for an empty TrackFileName. Never fails.

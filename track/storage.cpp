@@ -274,7 +274,7 @@ void EndWithFileNotViewable(const FileOutcome& outcome) {
 
 // In view mode the file is opened for reading only, so that read-only files and other users'
 // files can be shown.
-void OpenTrackFile() {
+Opening OpenTrackFile() {
   // The table is about to be replaced: whatever it held is no longer anyone's unsaved edits.
   DiskFile.present = false;
   ArmRescue();
@@ -284,17 +284,18 @@ void OpenTrackFile() {
   if (ViewOnly) {
     Check(OpenFileForReading(path, file), "open");
     LoadOpenedFile(file);
-    return;
+    return Opening::kLoaded;
   }
   const FileOutcome opened = CurrentFile.track_file_name.length > 0 ? OpenExistingFile(path, file)
                                                                     : FileOutcome{kFileNotFound, 0};
   if (IsMissing(opened)) {
     CreateTrackFile();
-    return;
+    return Opening::kCreated;
   }
   if (opened.code != kFileOk)
     FailFileStep(opened, "open", path, "", OpenFailureReason(opened, path));
   LoadOpenedFile(file);
+  return Opening::kLoaded;
 }
 
 void DropTrackFile() {

@@ -23,8 +23,9 @@
 // program, naming the step, with the reason on the next line; for a file that is there but may
 // not be written, and could be shown, that is "quorvax: NAME: not writable; quorvax -R NAME
 // shows it read-only".
-// The callers then draw the table (DrawTrackTable, screen/cells.h).
-void OpenTrackFile();
+// The callers then draw the table (DrawTrackTable, screen/cells.h), and say when the file is new.
+enum class Opening { kLoaded, kCreated };
+Opening OpenTrackFile();
 
 // Writes the whole table over the start of the file that was loaded or created, when it is still
 // that file as it was loaded or last saved; never creates it. A failed file step writes the
