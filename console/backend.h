@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-// Blocking read of one key code (console/keys.h). The terminal backend first sends the screen
-// to the terminal. A break request (Ctrl+C) does not return: it discards pending keys, writes
+// Blocking read of one key code (console/keys.h): a typed character beyond ASCII as one code
+// from kFirstCharacterBeyondAscii up. The terminal backend first sends the screen to the
+// terminal. A break request (Ctrl+C) does not return: it discards pending keys, writes
 // "^C" and a line break and ends the program with status 255.
 int ReadKey();
 

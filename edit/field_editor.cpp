@@ -148,7 +148,12 @@ int TypedByte(const Field& field, int key) {
   return -1;
 }
 
-// Acts on a key that is not extended; control characters other than Backspace do nothing.
+bool IsCharacterBeyondAscii(int key) {
+  return key >= kFirstCharacterBeyondAscii && key <= kLastCharacterBeyondAscii;
+}
+
+// Acts on a key that is not extended; control characters other than Backspace do nothing. A
+// character beyond ASCII is not typed, and the bell says so: --import writes such bytes.
 void ActOnCharacter(Field& field, int key) {
   if (key != kKeyCtrlG) EndNotice();
   const int typed = TypedByte(field, key);
@@ -158,6 +163,8 @@ void ActOnCharacter(Field& field, int key) {
     ShowHelp(field.rules.place);
   else if (typed >= 0)
     Type(field, static_cast<unsigned char>(typed));
+  else if (IsCharacterBeyondAscii(key))
+    WriteChar(kBell);
 }
 
 void MoveToCursor(const Field& field) {

@@ -334,7 +334,8 @@ def check_without_style_sequence(binary):
 
 
 def check_bell(binary):
-    """Backspace in an empty cell sounds the bell once; moving over the grid does not."""
+    """Backspace in an empty cell sounds the bell once, and so does a character beyond ASCII;
+    moving over the grid does not."""
     with t.Scratch() as cwd, PtyRun(binary, cwd, "tmux-256color") as p:
         start = p.read(until=STATUS_LINE, what="the first screen") + p.read(quiet=QUIET)
         t.expect(b"\x07" not in start, "a bell at start")
@@ -345,6 +346,12 @@ def check_bell(binary):
             rung = p.key(b"\x7f", until=b"\x07", what="the bell for " + what)
             rung += p.read(quiet=QUIET)
             t.expect(rung.count(b"\x07") == 1, "more than one bell for %s" % what)
+        # A character beyond ASCII is not typed: one bell each, and the glyph is not drawn.
+        for character in ("\u00e9", "\u00ab", "\u20ac"):
+            rung = p.key(character.encode(), until=b"\x07", what="the bell for " + character)
+            rung += p.read(quiet=QUIET)
+            t.expect(rung.count(b"\x07") == 1 and character.encode() not in rung,
+                     "%s: %r" % (character, rung))
         typed = p.key(b"a", until=b"a", what="a typed letter") + p.read(quiet=QUIET)
         typed += p.key(b"\x7f", until=SHADE, what="Backspace after it") + p.read(quiet=QUIET)
         t.expect(b"\x07" not in typed, "a bell for a Backspace that worked")
