@@ -27,10 +27,10 @@ void RunPass() {
     Driver.pass_result = PassOutcome::kQuit;
   } else {
     ShowFileInfo();
-    OpenTrackFile();
+    const Opening opening = OpenTrackFile();
     DrawTrackTable();
     ArmClock();
-    Driver.pass_result = RunGridEditor();
+    Driver.pass_result = RunGridEditor(opening);
   }
   ClearWholeScreen();
 }

@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-// Blocking read of one key code (console/keys.h). The terminal backend first sends the screen
-// to the terminal. A break request (Ctrl+C) does not return: it discards pending keys, writes
+// Blocking read of one key code (console/keys.h): a typed character beyond ASCII as one code
+// from kFirstCharacterBeyondAscii up. The terminal backend first sends the screen to the
+// terminal. A break request (Ctrl+C) does not return: it discards pending keys, writes
 // "^C" and a line break and ends the program with status 255.
 int ReadKey();
 
@@ -31,6 +32,7 @@ TimeOfDay Now();
 [[noreturn]] void EndProgram(int status);
 
 // The fatal error report: the console is left as it is (the terminal backend gives the terminal
-// back first), the one line "Runtime error NNN at PLACE." is written and the program ends with
-// the code as its status.
-[[noreturn]] void FatalError(int code, std::string_view place);
+// back first), the line "Runtime error NNN at PLACE." is written, then the reason on a line of
+// its own when there is one (a line the caller has made safe to show), and the program ends
+// with the code as its status.
+[[noreturn]] void FatalError(int code, std::string_view place, std::string_view reason);

@@ -60,23 +60,25 @@ constexpr char kLineDrawing[257] =
     "   {            "   // E0
     " gzy    f~~   0 ";  // F0
 
+// ASCII stand-ins, one character a byte. The guillemets are quotation marks, so « and » stand
+// as '"': « is what a typed Enter stores, and must not look like the arrow ← of a typed Esc.
 constexpr char kAscii[257] =
-    " @@*****#o#*****"   // 00
-    "><|!PS_|^v><L-^v"   // 10
-    " !\"#$%&'()*+,-./"  // 20
-    "0123456789:;<=>?"   // 30
-    "@ABCDEFGHIJKLMNO"   // 40
-    "PQRSTUVWXYZ[\\]^_"  // 50
-    "`abcdefghijklmno"   // 60
-    "pqrstuvwxyz{|}~^"   // 70
-    "CueaaaaceeeiiiAA"   // 80
-    "EeEooouuyOUcLYPf"   // 90
-    "aiounNao?--%%!<>"   // A0
-    ":%#|++++++|+++++"   // B0
-    "++++-++++++++-++"   // C0
-    "+++++++++++#_[]-"   // D0
-    "aBGpSsutFOWd8oen"   // E0
-    "=+><()/~o..Vn2# ";  // F0
+    " @@*****#o#*****"    // 00
+    "><|!PS_|^v><L-^v"    // 10
+    " !\"#$%&'()*+,-./"   // 20
+    "0123456789:;<=>?"    // 30
+    "@ABCDEFGHIJKLMNO"    // 40
+    "PQRSTUVWXYZ[\\]^_"   // 50
+    "`abcdefghijklmno"    // 60
+    "pqrstuvwxyz{|}~^"    // 70
+    "CueaaaaceeeiiiAA"    // 80
+    "EeEooouuyOUcLYPf"    // 90
+    "aiounNao?--%%!\"\""  // A0
+    ":%#|++++++|+++++"    // B0
+    "++++-++++++++-++"    // C0
+    "+++++++++++#_[]-"    // D0
+    "aBGpSsutFOWd8oen"    // E0
+    "=+><()/~o..Vn2# ";   // F0
 
 }  // namespace
 

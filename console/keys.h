@@ -11,6 +11,12 @@ constexpr int kKeyTab = 9;
 constexpr int kKeyEnter = 13;
 constexpr int kKeyEsc = 27;
 
+// A character beyond ASCII (é, «, €) arrives as one code from 128 to 255: the code page 437
+// byte whose glyph it is, or 255 for a character without one. The editors type only printable
+// ASCII; for these they ring the bell.
+constexpr int kFirstCharacterBeyondAscii = 128;
+constexpr int kLastCharacterBeyondAscii = 255;
+
 // Scan codes of the extended keys.
 constexpr int kScanF1 = 59;
 constexpr int kScanF2 = 60;

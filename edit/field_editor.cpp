@@ -114,8 +114,10 @@ void Delete(Field& field) {
   }
 }
 
-// Acts on an extended key by its scan code; the keys that do not edit do nothing.
+// Acts on an extended key by its scan code; the keys that do not edit do nothing. Every key but
+// the help's ends a notice on the status line.
 void ActOnScan(Field& field, int scan) {
+  if (scan != kScanF1) EndNotice();
   switch (scan) {
     case kScanDel: Delete(field); break;
     case kScanF1: ShowHelp(field.rules.place); break;
@@ -146,8 +148,14 @@ int TypedByte(const Field& field, int key) {
   return -1;
 }
 
-// Acts on a key that is not extended; control characters other than Backspace do nothing.
+bool IsCharacterBeyondAscii(int key) {
+  return key >= kFirstCharacterBeyondAscii && key <= kLastCharacterBeyondAscii;
+}
+
+// Acts on a key that is not extended; control characters other than Backspace do nothing. A
+// character beyond ASCII is not typed, and the bell says so: --import writes such bytes.
 void ActOnCharacter(Field& field, int key) {
+  if (key != kKeyCtrlG) EndNotice();
   const int typed = TypedByte(field, key);
   if (key == kKeyBackspace)
     Backspace(field);
@@ -155,6 +163,8 @@ void ActOnCharacter(Field& field, int key) {
     ShowHelp(field.rules.place);
   else if (typed >= 0)
     Type(field, static_cast<unsigned char>(typed));
+  else if (IsCharacterBeyondAscii(key))
+    WriteChar(kBell);
 }
 
 void MoveToCursor(const Field& field) {

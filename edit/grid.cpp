@@ -54,14 +54,20 @@ bool SaveOrRefuse() {
   return true;
 }
 
-// S: the status line says which file now holds the table, until the next key. The help is no
-// such key: it shows over the table and leaves the screen as it was.
+// S: the status line says which file now holds the table, or in view mode why none does, until
+// the next key. The help is no such key: it shows over the table and leaves the screen as it
+// was.
 void SaveAndSaySo() {
-  if (SaveOrRefuse()) DrawSavedNotice(LeafOfPath(TextView(DiskFile.path)));
+  if (SaveOrRefuse())
+    DrawSavedNotice(LeafOfPath(TextView(DiskFile.path)));
+  else
+    DrawNotice("READ-ONLY: nothing is written (started with -R)", TableHasUnsavedEdits());
 }
 
-void EndSavedNotice() {
-  if (StatusLine.saved_notice_shown) DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
+// After a load: a file that was not there before is named on the status line, until the next
+// key, so that a name that made a new file does not pass unnoticed.
+void SayWhenCreated(Opening opening) {
+  if (opening == Opening::kCreated) DrawNewFileNotice(LeafOfPath(TextView(DiskFile.path)));
 }
 
 // U and R: the last change of a cell is taken back, or made again, and the highlight moves to that
@@ -77,13 +83,16 @@ void UndoOrRedo(HistoryStep step) {
 
 // Reads a link number in the header and opens that link of the family, loading or creating it
 // (track/names.h has what the typed text names). Unsaved changes of the current table are
-// dropped. In view mode a link that cannot be read is not opened: the bell sounds and the current
-// link stays, with the table as it is.
+// dropped. In view mode a link that cannot be read is not opened: the bell sounds, the status
+// line says why, and the current link stays, with the table as it is.
 void SwitchLink() {
   const Text<255> typed = PromptLinkNumber(TextView(OfferedLinkText()), TableHasUnsavedEdits());
-  if (SwitchToTypedLink(TextView(typed))) {
+  LinkRefusal refusal;
+  const bool switched = SwitchToTypedLink(TextView(typed), refusal);
+  Opening opening = Opening::kLoaded;
+  if (switched) {
     FillEmptyCells();
-    OpenTrackFile();
+    opening = OpenTrackFile();
     ForgetChanges();
     DrawTrackTable();
     CurrentFile.link_count = CountLinks();
@@ -92,13 +101,16 @@ void SwitchLink() {
   }
   ShowFileInfo();
   DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
+  if (!switched)
+    DrawUnreadableNotice(TextView(refusal.file_name), refusal.outcome, TableHasUnsavedEdits());
+  SayWhenCreated(opening);
 }
 
 // The grid's extended keys: the arrows move with wrap-around, F9 and F10 end the pass, and so do
 // the extended keys with scan codes 1 and 2 (edit/ending.h); every other one does nothing.
 // Returns how the pass ends, or nothing when it goes on.
 std::optional<PassOutcome> ActOnExtendedKey(int scan) {
-  if (scan != kScanF1) EndSavedNotice();
+  if (scan != kScanF1) EndNotice();
   switch (scan) {
     case kScanUp: CurrentCell.row = CurrentCell.row == 1 ? kGridRows : CurrentCell.row - 1; break;
     case kScanDown: CurrentCell.row = CurrentCell.row == kGridRows ? 1 : CurrentCell.row + 1; break;
@@ -123,7 +135,7 @@ std::optional<PassOutcome> ActOnExtendedKey(int scan) {
 // nothing when it goes on.
 std::optional<PassOutcome> ActOnKey(int key) {
   if (key == kKeyExtended) return ActOnExtendedKey(ReadKey());
-  if (key != kKeyCtrlG) EndSavedNotice();
+  if (key != kKeyCtrlG) EndNotice();
   switch (key) {
     case kKeyEsc: return PassOutcome::kQuit;
     case kKeyCtrlA: return PassOutcome::kOpenAnother;
@@ -145,11 +157,12 @@ std::optional<PassOutcome> ActOnKey(int key) {
 
 }  // namespace
 
-PassOutcome RunGridEditor() {
+PassOutcome RunGridEditor(Opening opening) {
   CellBuffers = CellBuffersRecord{};
   CurrentCell = Cell{};
   ForgetChanges();
   DrawStatusLine(Place::kGrid, false);
+  SayWhenCreated(opening);
   std::optional<PassOutcome> outcome;
   do {
     RefreshClock();

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "track/storage.h"
+
 // How a pass ends, as the grid editor returns it.
 enum class PassOutcome : std::uint8_t {
   kOpenAnother,  // F9 or Ctrl+A: another file is opened; nothing is saved
@@ -20,5 +22,6 @@ struct Cell {
 // and moved by its arrow keys. Read by the grid editor, and by the session checks of the tests.
 extern Cell CurrentCell;
 
-// Runs until a key ends the pass, and returns how it ended.
-PassOutcome RunGridEditor();
+// Runs until a key ends the pass, and returns how it ended. The opening of the pass's file says
+// whether it was just created, which the status line then says.
+PassOutcome RunGridEditor(Opening opening);

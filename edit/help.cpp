@@ -31,7 +31,6 @@ constexpr HelpLine kStatusAndManual[] = {
     {"", ""},
     {"*", "on the status line: the table has edits not saved"},
     {"READ-ONLY", "on the status line: shown with -R, never written"},
-    {"", ""},
     {"Text form", "quorvax --dump FILE prints the table as text;"},
     {"", "quorvax --import TEXT FILE writes it back"},
     {"Manual", "man quorvax; quorvax --help"},

@@ -13,11 +13,21 @@ namespace {
 
 constexpr int kLinkPromptWidth = 2;  // wider only for a link number of three or more digits
 
+// Why view mode did not take the name given before: the file's name and how reading it went.
+struct NameRefusal {
+  bool refused = false;
+  Text<kTrackFileNameWidth> file_name;
+  FileOutcome outcome;
+};
+
 // Reads the name once, from the command line or the prompt, and sets the name values from it.
-// Returns whether the name came from the command line.
-bool TakeTrackFileName(bool first_pass) {
+// A name refused before is named on the prompt's status line until the first key. Returns
+// whether the name came from the command line.
+bool TakeTrackFileName(bool first_pass, const NameRefusal& before) {
   const bool from_command_line = ArgumentCount() >= 1 && first_pass;
   if (!from_command_line) DrawStatusLine(Place::kNamePrompt, false);
+  if (!from_command_line && before.refused)
+    DrawUnreadableNotice(TextView(before.file_name), before.outcome, false);
   SetBackground(kBlack);
   SetForeground(kGreen);
   GotoXY(kFileValueColumn, kFileNameRow);
@@ -30,6 +40,7 @@ bool TakeTrackFileName(bool first_pass) {
   GotoXY(kFileValueColumn, kFileNameRow);
   for (int i = 0; i < kTrackFileNameWidth; ++i) WriteChar(' ');
   if (!SetTrackFileName(given)) EndWithPathTooLong(given);
+  TakeLetterCaseFromDisk();
   return from_command_line;
 }
 
@@ -37,15 +48,17 @@ bool TakeTrackFileName(bool first_pass) {
 
 // In view mode nothing may be created, so a name whose file cannot be read is not taken: on the
 // command line it ends the program before anything is shown; typed at the prompt, the bell
-// sounds and the name is asked for again.
+// sounds and the name is asked for again, with why on the status line.
 void PromptTrackFileName(bool first_pass) {
+  NameRefusal refusal;
   for (;;) {
-    const bool from_command_line = TakeTrackFileName(first_pass);
+    const bool from_command_line = TakeTrackFileName(first_pass, refusal);
     if (!ViewOnly || CurrentFile.track_file_name.length == 0) break;
     const FileOutcome viewable = ViewableTrackFile();
     if (viewable.code == kFileOk) break;
     if (from_command_line) EndWithFileNotViewable(viewable);
     SoundBell();
+    refusal = NameRefusal{true, CurrentFile.track_file_name, viewable};
   }
   if (CurrentFile.track_file_name.length > 0) CurrentFile.link_count = CountLinks();
   SetCursorShape(CursorShapes.hidden);

@@ -5,8 +5,9 @@
 // program is waiting in (the grid, a cell, the link prompt or the name prompt), and checks after
 // each key that:
 //   - the frame (boxes, labels, headings, row numbers) is exactly as drawn, and the status line
-//     names the grid's keys, or the cell editor's in a cell, with the modified mark exactly
-//     while the table differs from what was loaded or last saved;
+//     names the grid's keys, or the cell editor's in a cell (until the next key, the file just
+//     saved or created instead), with the modified mark exactly while the table differs from
+//     what was loaded or last saved;
 //   - what changed on screen lies in the cell, field or prompt the key belonged to (plus the
 //     clock in the grid, and the whole table and header values when a table is loaded);
 //   - in the grid the current cell is the only highlighted one and every cell shows its field;
@@ -32,9 +33,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -180,7 +183,17 @@ struct Snapshot {
   unsigned char edit[kEditBufferSize];
   unsigned char saved[kEditBufferSize];
   int link_width = 2;  // the width the link prompt had, or would have, before the key
+  std::set<std::string> entries = {};  // the names in the working directory before a prompt's key
 };
+
+// The names of the working directory's entries.
+inline std::set<std::string> EntryNames() {
+  std::set<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(".", ignored))
+    names.insert(entry.path().filename().string());
+  return names;
+}
 
 // Gives the next key (one code, or 0 and a scan code) for the mode the program waits in; an
 // empty result asks the session to end.
@@ -213,6 +226,7 @@ class WatchedSession {
           const MemoryConsoleSetup& setup = {}) {
     StartMemoryConsole(setup);
     previous_ = Snapshot{};
+    previous_.entries = EntryNames();  // what was there before the program started
     last_key_.clear();
     widest_link_ = 2;
     draining_ = false;
@@ -233,6 +247,10 @@ class WatchedSession {
         std::memcpy(previous_.edit, CellBuffers.edit_buffer, sizeof CellBuffers.edit_buffer);
         std::memcpy(previous_.saved, CellBuffers.saved_buffer, sizeof CellBuffers.saved_buffer);
         previous_.link_width = LinkPromptWidth();
+        // A file is loaded only after a key read at a prompt (or at the start), so only there
+        // are the entries listed, to tell a file created from one found.
+        if (mode == Mode::kLinkPrompt || mode == Mode::kNamePrompt)
+          previous_.entries = EntryNames();
       }
       in_help_ = mode == Mode::kHelp;
       std::vector<int> key;
@@ -304,6 +322,7 @@ class WatchedSession {
   }
 
   std::string FileName() const { return std::string(TextView(CurrentFile.track_file_name)); }
+  static std::string DiskFileName() { return std::string(LeafOfPath(TextView(DiskFile.path))); }
 
   void CheckFileHoldsTable(const char* when) {
     const std::string bytes = FileBytes(FileName());
@@ -325,6 +344,8 @@ class WatchedSession {
     // dropped and no mark is due.
     if (loaded || saved || mode == Mode::kNamePrompt) on_disk_ = TrackTable;
     saved_notice_ = saved && !ViewOnly;
+    // A load of a file that was not there before the key created it.
+    new_file_notice_ = loaded && previous_.entries.count(DiskFileName()) == 0;
     CheckFrame();
     CheckStatusLine(mode);
     CheckChangedScreen(mode);
@@ -413,10 +434,11 @@ class WatchedSession {
   }
 
   // What the status line says in each mode: the place's keys, or after S the name of the file
-  // written (whether it is the right file is checked on its own), until the next key.
+  // written (whether it is the right file is checked on its own), or after a load that created
+  // the file its name, until the next key.
   PlaceWords ExpectedWords(Mode mode, bool modified) {
-    if (mode == Mode::kGrid && saved_notice_) {
-      notice_ = "Saved " + std::string(LeafOfPath(TextView(DiskFile.path)));
+    if (mode == Mode::kGrid && (saved_notice_ || new_file_notice_)) {
+      notice_ = (saved_notice_ ? "Saved " : "New file ") + DiskFileName();
       return PlaceWords{notice_, {}};
     }
     switch (mode) {
@@ -694,7 +716,8 @@ class WatchedSession {
   std::size_t at_ = 0;
   std::vector<int> last_key_;
   int widest_link_ = 2;
-  bool saved_notice_ = false;  // S saved in the grid: the status line names the file
+  bool saved_notice_ = false;     // S saved in the grid: the status line names the file
+  bool new_file_notice_ = false;  // the key created the file loaded: the status line names it
   std::string notice_;
   bool draining_ = false;
   int drained_ = 0;  // ending keys given since the session began to end

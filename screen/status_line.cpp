@@ -10,36 +10,43 @@ namespace {
 
 constexpr std::string_view kItemGap = "  ";
 
-// Every place ends with the help's keys, which the status line leaves out.
+// Every place ends with the help's keys and with the break and suspend keys, which the terminal
+// acts on wherever the program waits for a key; the status line leaves them out.
 constexpr PlaceKey kHelpKeys = {"F1  Ctrl+G", "", "this help"};
+constexpr PlaceKey kBreakAndSuspendKeys = {"Ctrl+C  Ctrl+Z", "",
+                                           "quit at once, nothing saved; suspend until fg"};
 
 constexpr PlaceKey kGridKeys[] = {
     {"Arrows", "", "move over the cells; they wrap at the edges"},
     {"Enter", "edit", "edit the highlighted cell"},
     {"S", "save", "save the table to the file"},
-    {"L", "link",
-     "open another link of the family: Backspace the number shown, type the new one, Enter"},
+    {"L", "link", "open another link: Backspace, new number, Enter"},
     {"U  R", "", "undo, redo the last change of a cell"},
     {"F9", "open", "open another family; edits not saved are dropped"},
     {"F10", "save & quit", "save and quit"},
     {"Esc", "quit", "quit; edits not saved are dropped"},
+    {"Ctrl+A  Ctrl+B", "", "as F9 and Esc: edits not saved are dropped"},
     kHelpKeys,
+    kBreakAndSuspendKeys,
 };
 // S is left out: nothing is saved in view mode.
 constexpr PlaceKey kViewGridKeys[] = {
     {"Arrows", "", "move over the cells; they wrap at the edges"},
     {"Enter", "edit", "edit a cell to try it out: nothing is saved"},
-    {"L", "link",
-     "show another link of the family: Backspace the number shown, type the new one, Enter"},
+    {"L", "link", "show another link: Backspace, new number, Enter"},
     {"U  R", "", "undo, redo the last change of a cell"},
     {"F9", "open", "show another family"},
     {"F10", "quit", "quit"},
     {"Esc", "quit", "quit"},
+    {"Ctrl+A  Ctrl+B", "", "as F9 and Esc"},
     kHelpKeys,
+    kBreakAndSuspendKeys,
 };
 // \xAE is the glyph of a typed Enter (\u00AB), \x1B that of a typed Esc (\u2190).
 constexpr PlaceKey kCellEditorKeys[] = {
-    {"Characters", "", "typed over the text, or inserted after Ins"},
+    {"Characters", "",
+     "printable ASCII, over the text or inserted after Ins; others ring the bell (--import "
+     "writes them)"},
     {"F10", "keep", "keep the edit, into the table; Ctrl+A as well"},
     {"F9", "drop", "drop the edit; Ctrl+B as well"},
     {"Ins", "insert/overwrite", "insert or overwrite; the cursor shows which"},
@@ -48,27 +55,47 @@ constexpr PlaceKey kCellEditorKeys[] = {
     {"Left  Right", "", "move in the cell; Home, End: to its start, its end"},
     {"Backspace  Del", "", "delete before the cursor, under it"},
     kHelpKeys,
+    kBreakAndSuspendKeys,
+};
+// In view mode the line leads with READ-ONLY; Ins gives up its place there for it, and keeps
+// its line in the help.
+constexpr PlaceKey kViewCellEditorKeys[] = {
+    {"Characters", "",
+     "printable ASCII, over the text or inserted after Ins; others ring the bell"},
+    {"F10", "keep", "keep the edit, to try it out; Ctrl+A as well"},
+    {"F9", "drop", "drop the edit; Ctrl+B as well"},
+    {"Ins", "", "insert or overwrite; the cursor shows which"},
+    {"Enter", "as \xAE", "stored in the text as \xAE (byte 174), a line break"},
+    {"Esc", "as \x1B", "stored in the text as \x1B (byte 27)"},
+    {"Left  Right", "", "move in the cell; Home, End: to its start, its end"},
+    {"Backspace  Del", "", "delete before the cursor, under it"},
+    kHelpKeys,
+    kBreakAndSuspendKeys,
 };
 // The two prompts edit their text as the cell editor does, but start in insert mode.
 constexpr PlaceKey kNamePromptKeys[] = {
     {"Characters", "",
-     "the track file's name: FOO opens FOO.!01, FOO.!03 its link 3; a new name is created"},
+     "the track file's name, in printable ASCII: FOO opens FOO.!01, FOO.!03 its link 3; a new "
+     "name is created"},
     {"Enter", "open/create", "open it; an empty name quits"},
     {"Esc", "quit", "quit"},
     {"Backspace  Del", "", "delete before the cursor, under it"},
     {"Left  Right", "", "move; Home, End: to the start, to the end"},
     {"Ins", "", "overwrite or insert (insert at first)"},
     kHelpKeys,
+    kBreakAndSuspendKeys,
 };
 constexpr PlaceKey kViewNamePromptKeys[] = {
     {"Characters", "",
-     "the track file's name: FOO shows FOO.!01, FOO.!03 its link 3, when the file can be read"},
+     "the track file's name, in printable ASCII: FOO shows FOO.!01, FOO.!03 its link 3, when "
+     "the file can be read"},
     {"Enter", "open", "show it; an empty name quits"},
     {"Esc", "quit", "quit"},
     {"Backspace  Del", "", "delete before the cursor, under it"},
     {"Left  Right", "", "move; Home, End: to the start, to the end"},
     {"Ins", "", "overwrite or insert (insert at first)"},
     kHelpKeys,
+    kBreakAndSuspendKeys,
 };
 constexpr PlaceKey kLinkPromptKeys[] = {
     {"Digits", "",
@@ -81,6 +108,7 @@ constexpr PlaceKey kLinkPromptKeys[] = {
     {"Left  Right", "", "move; Home, End: to the start, to the end"},
     {"Ins", "", "overwrite or insert (insert at first)"},
     kHelpKeys,
+    kBreakAndSuspendKeys,
 };
 constexpr PlaceKey kViewLinkPromptKeys[] = {
     {"Digits", "",
@@ -92,6 +120,7 @@ constexpr PlaceKey kViewLinkPromptKeys[] = {
     {"Left  Right", "", "move; Home, End: to the start, to the end"},
     {"Ins", "", "overwrite or insert (insert at first)"},
     kHelpKeys,
+    kBreakAndSuspendKeys,
 };
 
 // The words of each place. The link prompt opens holding the current number with the cursor
@@ -108,7 +137,7 @@ constexpr PlaceLine kPlaceLines[] = {
     {Place::kGrid, false, "", "", kGridKeys},
     {Place::kGrid, true, "READ-ONLY", "READ-ONLY", kViewGridKeys},
     {Place::kCellEditor, false, "", "", kCellEditorKeys},
-    {Place::kCellEditor, true, "", "", kCellEditorKeys},
+    {Place::kCellEditor, true, "READ-ONLY", "READ-ONLY", kViewCellEditorKeys},
     {Place::kNamePrompt, false, "Type a track file name", "Type a track file name",
      kNamePromptKeys},
     {Place::kNamePrompt, true, "READ-ONLY  Type a track file name",
@@ -169,7 +198,16 @@ StatusText StatusLineText(std::string_view version, const PlaceWords& words) {
 
 void DrawStatusLine(Place place, bool modified) {
   DrawStatusText(StatusLineText(QUORVAX_VERSION, WordsOf(place, ViewOnly, modified)));
-  StatusLine = StatusLineRecord{};
+  StatusLine = StatusLineRecord{false, false, place, modified};
+  if (modified) DrawModifiedMark(true);
+}
+
+void DrawNotice(std::string_view words, bool modified) {
+  const std::size_t room = kStatusTextWidth - kProgramLabel.size() -
+                           std::string_view(QUORVAX_VERSION).size() - kItemGap.size();
+  DrawStatusText(StatusLineText(QUORVAX_VERSION, PlaceWords{words.substr(0, room), {}}));
+  StatusLine.mark_shown = false;
+  StatusLine.notice_shown = true;
   if (modified) DrawModifiedMark(true);
 }
 
@@ -177,9 +215,38 @@ void DrawSavedNotice(std::string_view file_name) {
   Text<255> notice;
   AppendText(notice, "Saved ");
   AppendText(notice, file_name);
-  DrawStatusText(StatusLineText(QUORVAX_VERSION, PlaceWords{TextView(notice), {}}));
-  StatusLine = StatusLineRecord{};
-  StatusLine.saved_notice_shown = true;
+  DrawNotice(TextView(notice), false);
+  StatusLine.unsaved_edits = false;
+}
+
+void DrawNewFileNotice(std::string_view file_name) {
+  Text<255> notice;
+  AppendText(notice, "New file ");
+  AppendText(notice, file_name);
+  DrawNotice(TextView(notice), false);
+  StatusLine.unsaved_edits = false;
+}
+
+void DrawUnreadableNotice(std::string_view file_name, const FileOutcome& outcome, bool modified) {
+  ReportText notice;
+  AppendPlain(notice, file_name);
+  AppendPlain(notice, ": ");
+  AppendFileError(notice, outcome);
+  if (outcome.code == kFileNotFound || outcome.code == kPathNotFound)
+    AppendPlain(notice, "; view mode creates nothing");
+  DrawNotice(ReportView(notice), modified);
+}
+
+void EndNotice() {
+  if (!StatusLine.notice_shown) return;
+  const int column = WhereX();
+  const int row = WhereY();
+  const std::uint8_t foreground = Screen.foreground;
+  const std::uint8_t background = Screen.background;
+  DrawStatusLine(StatusLine.place, StatusLine.unsaved_edits);
+  SetForeground(foreground);
+  SetBackground(background);
+  GotoXY(column, row);
 }
 
 void DrawModifiedMark(bool modified) {

@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "console/services/files.h"
 #include "console/text.h"
 #include "screen/layout.h"
 
@@ -55,17 +56,35 @@ StatusText StatusLineText(std::string_view version, const PlaceWords& words);
 // modified mark when modified. Reads ViewOnly. Leaves the whole screen as the output window.
 void DrawStatusLine(Place place, bool modified);
 
-// Draws the status line that says the table was just written to the named file. No mark: the
-// file holds the table.
+// Notices: words in place of the keys, shown until the next key of the place (the help's keys
+// aside, which leave the screen as it was), when EndNotice puts the place's line back. Words
+// longer than the line are cut.
+//
+// The table was just written to the named file. No mark: the file holds the table.
 void DrawSavedNotice(std::string_view file_name);
+// The named file was just created, with 16 empty entries. No mark either.
+void DrawNewFileNotice(std::string_view file_name);
+// Any other notice, with the mark when modified.
+void DrawNotice(std::string_view words, bool modified);
+// View mode did not open the named file: why, in the file service's words, and for a file that
+// is not there, that view mode creates none.
+void DrawUnreadableNotice(std::string_view file_name, const FileOutcome& outcome, bool modified);
+
+// After a key: when a notice shows, draws the line of the place it covers again, with the mark
+// it had. The cursor and the colours stay as they were, so an editor may call it between keys.
+void EndNotice();
 
 // Draws the modified mark, or the blank in its place, and nothing else.
 void DrawModifiedMark(bool modified);
 
-// What the status line shows. Written by the three procedures above; read by the grid editor,
-// which draws the mark only when it changes and puts its keys back after the saved notice.
+// What the status line shows. Written by the procedures above; read by the grid editor, which
+// draws the mark only when it changes, and by EndNotice.
 struct StatusLineRecord {
   bool mark_shown = false;
-  bool saved_notice_shown = false;
+  bool notice_shown = false;
+  // The place whose line was drawn last, and whether with the unsaved edits' words and mark: the
+  // line a notice covers.
+  Place place = Place::kGrid;
+  bool unsaved_edits = false;
 };
 extern StatusLineRecord StatusLine;

@@ -137,9 +137,13 @@ const EditCase kEditCases[] = {
              Ext(92),   // Shift+F9, as a PC keyboard sends it
              Ext(103),  // Ctrl+F10
              Ext(kScanUnknown),
-             {kKeyTab, 3, 127, 128, 200, 255},
+             {kKeyTab, 3, 127},
              kF10}),
      "ab", "ab" + std::string(18, '_'), 3, 0},
+    // é (130), « (174) and the code of a character without a byte (255) are not typed.
+    {"characters beyond ASCII ring the bell, in both modes", 1, "ab",
+     Script({{128, 130}, kHome, {174, 200}, Ext(kScanIns), {255}, kF10}), "ab",
+     "ab" + std::string(18, '_'), 1, 5},
     {"F9 after edits restores the buffer while the screen still shows the edits", 1, "abc",
      Script({{'x'}, kHome, {'y'}, kF9}), "abc", "ybcx" + std::string(16, '_'), 2, 0},
     {"Ctrl+A keeps the edits",

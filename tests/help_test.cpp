@@ -1,6 +1,7 @@
 // The help (F1, or Ctrl+G) in every place where the program waits for keys: it shows that place's
 // keys over the table, the next key closes it and does nothing else, and the screen is then back
 // exactly as it was: every cell with its colours, the cursor's position and its shape.
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "console/memory/memory.h"
 #include "console/services/command_line.h"
 #include "screen/layout.h"
+#include "screen/status_line.h"
 #include "tests/edit_support.h"
 #include "tests/harness.h"
 #include "tests/screen_fixture.h"
@@ -59,7 +61,7 @@ std::string ScreenDifference(const ConsoleScreen& before, const ConsoleScreen& a
   return out.str();
 }
 
-struct Place {
+struct HelpPlace {
   const char* name;
   bool view_only;
   const char* argument;
@@ -69,9 +71,10 @@ struct Place {
   const char* shows;  // a text only this place's help has
   std::string file;   // FOO.!01 at the end
   std::set<std::string> names;
+  Place keys_of = Place::kGrid;  // whose keys the help lists
 };
 
-std::vector<Place> Places() {
+std::vector<HelpPlace> Places() {
   std::string edited = FooImage();
   PutField(edited, 1, 1, "Zneab");  // typed after the text, then over its first character
   const std::set<std::string> foo = {"FOO.!01"}, foo_and_2 = {"FOO.!01", "FOO.!02"};
@@ -87,7 +90,7 @@ std::vector<Place> Places() {
        FooImage(),
        foo},
       {"a cell with an edit in progress", false, "FOO", Script({{kKeyEnter, 'a', 'b'}, kHome}),
-       Script({{'Z'}, kF10, kF10}), "Keys in a cell", "byte 174", edited, foo},
+       Script({{'Z'}, kF10, kF10}), "Keys in a cell", "byte 174", edited, foo, Place::kCellEditor},
       // The text of Left and Right is exactly as wide as the text column: it takes one row.
       {"a cell, with a text as wide as the column",
        false,
@@ -97,7 +100,11 @@ std::vector<Place> Places() {
        "Keys in a cell",
        "move in the cell; Home, End: to its start, its end",
        FooImage(),
-       foo},
+       foo,
+       Place::kCellEditor},
+      {"a cell in view mode", true, "FOO", Script({{kKeyEnter, 'a', 'b'}, kHome}),
+       Script({{'Z'}, kF10, kF10}), "Keys in a cell", "to try it out", FooImage(), foo,
+       Place::kCellEditor},
       {"the name prompt",
        false,
        "",
@@ -106,16 +113,18 @@ std::vector<Place> Places() {
        "Keys at the name prompt",
        "an empty name quits",
        FooImage(),
-       foo},
+       foo,
+       Place::kNamePrompt},
       {"the name prompt in view mode",
        true,
        "",
        Typed("FO"),
        {'O', kKeyEnter, kKeyEsc},
        "Keys at the name prompt",
-       "when the file can be read",
+       "shows FOO.!01",
        FooImage(),
-       foo},
+       foo,
+       Place::kNamePrompt},
       {"the link prompt",
        false,
        "FOO",
@@ -124,7 +133,8 @@ std::vector<Place> Places() {
        "Keys at the link prompt",
        "Backspace it first",
        FooImage(),
-       foo_and_2},
+       foo_and_2,
+       Place::kLinkPrompt},
       {"the link prompt in view mode",
        true,
        "FOO",
@@ -133,8 +143,42 @@ std::vector<Place> Places() {
        "Keys at the link prompt",
        "when it can be read",
        FooImage(),
-       foo},
+       foo,
+       Place::kLinkPrompt},
   };
+}
+
+// The help's lines as its keys and what it says of each: the key column of a row, and the text
+// beside it with the rows it wraps onto joined by a blank.
+std::vector<std::pair<std::string, std::string>> HelpEntries(const ConsoleScreen& shown) {
+  constexpr int kKeyColumn = kTableLeftColumn + 2, kTextColumn = kKeyColumn + 16;
+  auto trimmed = [](std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  };
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int row = kTableTopRow + 1; row < kTableBottomRow; ++row) {
+    const std::string key = trimmed(ScreenRowBytes(shown, row, kKeyColumn, kTextColumn - 1));
+    const std::string text =
+        trimmed(ScreenRowBytes(shown, row, kTextColumn, kTableRightColumn - 1));
+    if (!key.empty())
+      entries.emplace_back(key, text);
+    else if (!text.empty() && !entries.empty())
+      entries.back().second += " " + text;
+  }
+  return entries;
+}
+
+// The first key of the place that the help leaves out, or whose text it cuts short; empty when
+// it shows them all, whole.
+std::string KeyMissingFromHelp(const ConsoleScreen& shown, Place place, bool view_only) {
+  const auto entries = HelpEntries(shown);
+  for (const PlaceKey& key : WordsOf(place, view_only).keys) {
+    const std::pair<std::string, std::string> wanted{std::string(key.key), std::string(key.help)};
+    if (std::find(entries.begin(), entries.end(), wanted) == entries.end())
+      return Cp437ToUtf8(wanted.first + ": " + wanted.second);
+  }
+  return "";
 }
 
 class HelpTest : public ScratchDirTest {
@@ -151,7 +195,7 @@ TEST_F(HelpTest, TheNextKeyClosesItAndTheScreenIsBackAsItWas) {
   const std::vector<int> kClosingKeys[] = {
       {'x'}, {kKeyEnter}, {kKeyEsc}, kF10, kF9, {kKeyCtrlA}, {kKeyCtrlB}, kLeft, kF1, {kKeyCtrlG},
   };
-  for (const Place& place : Places()) {
+  for (const HelpPlace& place : Places()) {
     for (const std::vector<int>& open : kOpeningKeys) {
       for (const std::vector<int>& close : kClosingKeys) {
         SCOPED_TRACE(std::string(place.name) + ", opened with " + std::to_string(open.back()) +
@@ -173,7 +217,7 @@ TEST_F(HelpTest, TheNextKeyClosesItAndTheScreenIsBackAsItWas) {
         for (int row = kTableTopRow; row <= kTableBottomRow; ++row)
           text += ScreenRowBytes(shown, row) + "\n";
         EXPECT_NE(text.find(place.shows), std::string::npos) << Cp437ToUtf8(text);
-        EXPECT_NE(text.find("this help"), std::string::npos) << "every key fits";
+        EXPECT_EQ(KeyMissingFromHelp(shown, place.keys_of, place.view_only), "");
         EXPECT_EQ(LookOfCursorShape(shown.cursor_shape), CursorLook::kHidden)
             << "the cursor is hidden under the help";
         EXPECT_EQ(ScreenDifference(session.before_key[opened], after), "");

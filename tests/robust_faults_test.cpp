@@ -78,6 +78,8 @@ struct FaultRow {
   // The line "Runtime error NNN at PLACE." that reports the end, exactly; empty when there is
   // none (a normal end, or one told by a note alone).
   std::string report = {};
+  // The line after the report, which says why, exactly.
+  std::string reason = {};
   std::vector<ExpectedFile> files = {};
   // The notes printed after the end, exactly.
   std::string notes = {};
@@ -91,6 +93,7 @@ struct ChildEnd {
   bool timed_out = false;
   double seconds = 0;
   std::string message;  // what the program reported as its end
+  std::string reason;   // the line after it
   std::string notes;    // the exit notes, such as a rescue file written
 };
 
@@ -134,8 +137,9 @@ void BecomeNobody() {
     ended = end;
   }
   if (ended.script_exhausted) ended = ProgramEnded{251, "read more keys than the row holds"};
-  // The message, a zero byte, the notes.
-  const std::string report_text = ended.message + '\0' + std::string(ExitNotes());
+  // The message, a zero byte, the reason, a zero byte, the notes.
+  const std::string report_text =
+      ended.message + '\0' + ended.reason + '\0' + std::string(ExitNotes());
   const ssize_t ignored = write(report, report_text.data(), report_text.size());
   (void)ignored;
   _exit(ended.status & 255);
@@ -182,8 +186,12 @@ ChildEnd RunRow(const FaultRow& row) {
   }
   end.seconds = elapsed();
   if (const std::size_t zero = end.message.find('\0'); zero != std::string::npos) {
-    end.notes = end.message.substr(zero + 1);
+    end.reason = end.message.substr(zero + 1);
     end.message.resize(zero);
+  }
+  if (const std::size_t zero = end.reason.find('\0'); zero != std::string::npos) {
+    end.notes = end.reason.substr(zero + 1);
+    end.reason.resize(zero);
   }
   end.exited = WIFEXITED(wait_status);
   end.status = end.exited ? WEXITSTATUS(wait_status) : WTERMSIG(wait_status);
@@ -245,9 +253,9 @@ std::string RescueNote(const std::string& name) {
   return "quorvax: unsaved edits of " + name + " written to " + rescue + "\n";
 }
 
-// The note for a file that could be shown but not written.
-std::string NotWritableNote(const std::string& name) {
-  return "quorvax: " + name + ": not writable; quorvax -R " + name + " shows it read-only\n";
+// The reason for a file that could be shown but not written.
+std::string NotWritableReason(const std::string& name) {
+  return "quorvax: " + name + ": not writable; quorvax -R " + name + " shows it read-only";
 }
 
 std::string LostNote(const std::string& name) {
@@ -310,12 +318,14 @@ std::vector<FaultRow> FaultRows() {
        .argument = "nodir/FOO",
        .status = 3,
        .report = "Runtime error 003 at create nodir/FOO.!01.",
+       .reason = "quorvax: nodir/FOO.!01: there is no directory nodir",
        .files = {{"nodir", std::nullopt}}},
       {.fault = "a name below a plain file",
        .prepare = [](RowState&) { WriteFileBytes("plain", "x"); },
        .argument = "plain/FOO",
        .status = 3,
        .report = "Runtime error 003 at create plain/FOO.!01.",
+       .reason = "quorvax: plain/FOO.!01: plain is not a directory",
        .files = {{"plain", "x"}}},
       {.fault = "a read-only file, as an ordinary user",
        .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0444); },
@@ -323,8 +333,8 @@ std::vector<FaultRow> FaultRows() {
        .as_nobody = true,
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01.",
-       .files = {{"FOO.!01", sample}},
-       .notes = NotWritableNote("FOO.!01")},
+       .reason = NotWritableReason("FOO.!01"),
+       .files = {{"FOO.!01", sample}}},
       // View mode reads what it may read, and creates and writes nothing, whatever the name.
       {.fault = "another user's file, in view mode: edited, S and F10",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
@@ -386,6 +396,7 @@ std::vector<FaultRow> FaultRows() {
        .max_seconds = kPromptSeconds,
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: is a directory",
        .check = ExpectEmptyDirectory},
       {.fault = "a FIFO as the name",
        .prepare =
@@ -401,6 +412,7 @@ std::vector<FaultRow> FaultRows() {
        .max_seconds = kPromptSeconds,
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: not a plain file",
        .check = [fifo_bytes](RowState& state) -> std::string {
          char held[64];
          const ssize_t count = read(state.fifo, held, sizeof held);
@@ -413,24 +425,28 @@ std::vector<FaultRow> FaultRows() {
        .argument = "FOO",
        .max_seconds = kPromptSeconds,
        .status = 5,
-       .report = "Runtime error 005 at open FOO.!01."},
+       .report = "Runtime error 005 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: not a plain file"},
       {.fault = "a file of 0 bytes",
        .prepare = [](RowState&) { WriteFileBytes("FOO.!01", ""); },
        .argument = "FOO",
        .status = 100,
        .report = "Runtime error 100 at read FOO.!01.",
+       .reason = "quorvax: FOO.!01: 0 bytes; a track file has 976",
        .files = {{"FOO.!01", ""}}},
       {.fault = "a file of 1 byte",
        .prepare = [](RowState&) { WriteFileBytes("FOO.!01", "\x01"); },
        .argument = "FOO",
        .status = 100,
        .report = "Runtime error 100 at read FOO.!01.",
+       .reason = "quorvax: FOO.!01: 1 byte; a track file has 976",
        .files = {{"FOO.!01", "\x01"}}},
       {.fault = "a file of 975 bytes",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample.substr(0, 975)); },
        .argument = "FOO",
        .status = 100,
        .report = "Runtime error 100 at read FOO.!01.",
+       .reason = "quorvax: FOO.!01: 975 bytes; a track file has 976",
        .files = {{"FOO.!01", sample.substr(0, 975)}}},
       {.fault = "a file of 976 bytes, edited and saved",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
@@ -452,6 +468,7 @@ std::vector<FaultRow> FaultRows() {
        .act = [] { unlink("FOO.!01"); },
        .status = 2,
        .report = "Runtime error 002 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: no longer there; a save never creates it",
        .files = {{"FOO.!01", std::nullopt}, {"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "the file deleted before S, nothing edited",
@@ -462,6 +479,7 @@ std::vector<FaultRow> FaultRows() {
        .act = [] { unlink("FOO.!01"); },
        .status = 2,
        .report = "Runtime error 002 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: no longer there; a save never creates it",
        .files = {{"FOO.!01", std::nullopt}, {"FOO~.!01", std::nullopt}}},
       {.fault = "the file replaced by a directory before S",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
@@ -475,6 +493,7 @@ std::vector<FaultRow> FaultRows() {
            },
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: is a directory",
        .files = {{"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01"),
        .check = ExpectEmptyDirectory},
@@ -491,6 +510,7 @@ std::vector<FaultRow> FaultRows() {
        .max_seconds = kPromptSeconds,
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: not a plain file",
        .files = {{"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "the file replaced by a link to a device before S",
@@ -506,6 +526,7 @@ std::vector<FaultRow> FaultRows() {
        .max_seconds = kPromptSeconds,
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: not a plain file",
        .files = {{"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "the file cut short before a reload (L, Esc)",
@@ -516,6 +537,7 @@ std::vector<FaultRow> FaultRows() {
        .act = [] { ASSERT_EQ(truncate("FOO.!01", 100), 0); },
        .status = 100,
        .report = "Runtime error 100 at read FOO.!01.",
+       .reason = "quorvax: FOO.!01: 100 bytes; a track file has 976",
        .files = {{"FOO.!01", sample.substr(0, 100)}}},
       {.fault = "the file made read-only before S, as an ordinary user",
        .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0644); },
@@ -526,6 +548,7 @@ std::vector<FaultRow> FaultRows() {
        .as_nobody = true,
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: permission denied",
        .files = {{"FOO.!01", sample}, {"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "a read-only file, as root",
@@ -534,8 +557,8 @@ std::vector<FaultRow> FaultRows() {
        .as_root = true,
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01.",
-       .files = {{"FOO.!01", sample}},
-       .notes = NotWritableNote("FOO.!01")},
+       .reason = NotWritableReason("FOO.!01"),
+       .files = {{"FOO.!01", sample}}},
       {.fault = "the file made read-only before S, as root",
        .prepare = [long_file](RowState&) { WriteFileBytes("FOO.!01", long_file); },
        .argument = "FOO",
@@ -545,6 +568,7 @@ std::vector<FaultRow> FaultRows() {
        .as_root = true,
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: read-only file",
        .files = {{"FOO.!01", long_file}, {"FOO~.!01", SampleEdited() + long_file.substr(976)}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "a short write while creating",
@@ -552,6 +576,7 @@ std::vector<FaultRow> FaultRows() {
        .file_size_limit = 500,
        .status = 101,
        .report = "Runtime error 101 at write FOO.!01.",
+       .reason = "quorvax: FOO.!01: file too large",
        .files = {{"FOO.!01", std::nullopt}}},
       {.fault = "a short write while saving",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
@@ -560,6 +585,7 @@ std::vector<FaultRow> FaultRows() {
        .file_size_limit = 500,
        .status = 101,
        .report = "Runtime error 101 at write FOO.!01.",
+       .reason = "quorvax: FOO.!01: file too large",
        // The old bytes are back; the rescue meets the same limit and takes its file away.
        .files = {{"FOO.!01", sample}, {"FOO~.!01", std::nullopt}},
        .notes = LostNote("FOO.!01")},
@@ -570,6 +596,7 @@ std::vector<FaultRow> FaultRows() {
        .file_size_limit = 500,
        .status = 101,
        .report = "Runtime error 101 at write FOO.!01.",
+       .reason = "quorvax: FOO.!01: file too large",
        .files = {{"FOO.!01", long_file}, {"FOO~.!01", std::nullopt}},
        .notes = LostNote("FOO.!01")},
       {.fault = "a dangling symbolic link as the name",
@@ -577,6 +604,8 @@ std::vector<FaultRow> FaultRows() {
        .argument = "FOO",
        .status = 5,
        .report = "Runtime error 005 at create FOO.!01.",
+       .reason =
+           "quorvax: FOO.!01: a symbolic link that leads to no file; none is created through it",
        .check = [](RowState&) -> std::string {
          struct stat status;
          if (lstat("FOO.!01", &status) != 0 || !S_ISLNK(status.st_mode)) return "the link is gone";
@@ -587,13 +616,16 @@ std::vector<FaultRow> FaultRows() {
        .argument = "FOO",
        .max_seconds = kPromptSeconds,
        .status = 5,
-       .report = "Runtime error 005 at create FOO.!01."},
+       .report = "Runtime error 005 at create FOO.!01.",
+       .reason =
+           "quorvax: FOO.!01: a symbolic link that leads to no file; none is created through it"},
       {.fault = "a symbolic link loop in the path",
        .prepare = [](RowState&) { ASSERT_EQ(symlink("loop", "loop"), 0); },
        .argument = "loop/FOO",
        .max_seconds = kPromptSeconds,
        .status = 3,
-       .report = "Runtime error 003 at create loop/FOO.!01."},
+       .report = "Runtime error 003 at create loop/FOO.!01.",
+       .reason = "quorvax: loop/FOO.!01: too many levels of symbolic links"},
       {.fault = "a link to a plain file, edited and saved",
        .prepare =
            [sample](RowState&) {
@@ -617,6 +649,7 @@ std::vector<FaultRow> FaultRows() {
        .act = [] { rename("OTHER", "FOO.!01"); },
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01 (changed on disk).",
+       .reason = "quorvax: FOO.!01: changed on disk since it was loaded or saved; not written over",
        // The tail belongs to a file that is gone: the rescue holds the table alone.
        .files = {{"FOO.!01", NewTrackImage()}, {"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
@@ -628,6 +661,7 @@ std::vector<FaultRow> FaultRows() {
        .act = [] { WriteFileBytes("FOO.!01", NewTrackImage()); },
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01 (changed on disk).",
+       .reason = "quorvax: FOO.!01: changed on disk since it was loaded or saved; not written over",
        .files = {{"FOO.!01", NewTrackImage()}, {"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "the file deleted before S, its twin of another case kept",
@@ -642,6 +676,7 @@ std::vector<FaultRow> FaultRows() {
        .act = [] { unlink("demo.!01"); },
        .status = 2,
        .report = "Runtime error 002 at open demo.!01.",
+       .reason = "quorvax: demo.!01: no longer there; a save never creates it",
        .files = {{"DEMO.!01", NewTrackImage()},
                  {"demo.!01", std::nullopt},
                  {"demo~.!01", SampleEdited()}},
@@ -655,6 +690,7 @@ std::vector<FaultRow> FaultRows() {
        .argument = "small/FOO",
        .status = 101,
        .report = "Runtime error 101 at create small/FOO.!01.",
+       .reason = "quorvax: small/FOO.!01: no space left on device",
        .check = ExpectOnlyTheFiller},
       {.fault = "no space left to write the new file",
        .prepare =
@@ -665,6 +701,7 @@ std::vector<FaultRow> FaultRows() {
        .argument = "small/FOO",
        .status = 101,
        .report = "Runtime error 101 at write small/FOO.!01.",
+       .reason = "quorvax: small/FOO.!01: no space left on device",
        .check = ExpectOnlyTheFiller},
       // The table fits where the rest of the file does not: the rescue keeps the table alone.
       {.fault = "no space left for the rescue's bytes after the table",
@@ -679,6 +716,7 @@ std::vector<FaultRow> FaultRows() {
        .act = [] { chmod("small/FOO.!01", 0444); },
        .status = 5,
        .report = "Runtime error 005 at open small/FOO.!01.",
+       .reason = "quorvax: small/FOO.!01: read-only file",
        .files = {{"small/FOO.!01", sample + Tail(5000)}, {"small/FOO~.!01", SampleEdited()}},
        .notes = "quorvax: unsaved edits of small/FOO.!01 written to small/FOO~.!01 (the table "
                 "alone: the file's bytes after it could not be copied)\n",
@@ -709,6 +747,7 @@ std::vector<FaultRow> FaultRows() {
        .max_seconds = kPromptSeconds,
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: read-only file",
        .files = {{"FOO~.!01", SampleEdited()}},
        .notes = "quorvax: unsaved edits of FOO.!01 written to FOO~.!01 (the table alone: the "
                 "file's bytes after it could not be copied)\n"},
@@ -726,6 +765,7 @@ std::vector<FaultRow> FaultRows() {
        .no_free_descriptors = true,
        .status = 4,
        .report = "Runtime error 004 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: too many open files",
        .files = {{"FOO.!01", std::nullopt}}},
       {.fault = "too many open files, loading",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
@@ -733,6 +773,7 @@ std::vector<FaultRow> FaultRows() {
        .no_free_descriptors = true,
        .status = 4,
        .report = "Runtime error 004 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: too many open files",
        .files = {{"FOO.!01", sample}}},
       {.fault = "too many open files before S",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
@@ -742,6 +783,7 @@ std::vector<FaultRow> FaultRows() {
        .act = [] { SetLimit(RLIMIT_NOFILE, LowestFreeDescriptor()); },
        .status = 4,
        .report = "Runtime error 004 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: too many open files",
        .files = {{"FOO.!01", sample}, {"FOO~.!01", std::nullopt}},
        .notes = LostNote("FOO.!01")},
   };
@@ -798,6 +840,7 @@ TEST_F(FaultMatrixTest, EachFaultEndsWithItsStatusAndLeavesTheFilesAsExpected) {
     EXPECT_EQ(end.status, row.status) << "message: " << end.message;
     EXPECT_LE(end.seconds, row.max_seconds);
     EXPECT_EQ(end.message, row.report);
+    EXPECT_EQ(end.reason, row.reason);
     EXPECT_EQ(end.notes, row.notes);
     for (const ExpectedFile& file : row.files) {
       if (!file.bytes) {
@@ -904,11 +947,16 @@ TEST_F(FaultMatrixTest, FatalErrorOfTheRealProgramLeavesTheTerminalUsable) {
     std::function<void()> prepare;
     std::string argument;
     int status;
+    std::string report_and_reason;  // the two lines, as the terminal shows them
   };
   const Case cases[] = {
-      {"a missing directory", [] {}, "nodir/FOO", 3},
-      {"a short file", [] { WriteFileBytes("FOO.!01", "short"); }, "FOO", 100},
-      {"a directory as the name", [] { mkdir("FOO.!01", 0755); }, "FOO", 5},
+      {"a missing directory", [] {}, "nodir/FOO", 3,
+       "Runtime error 003 at create nodir/FOO.!01.\r\n"
+       "quorvax: nodir/FOO.!01: there is no directory nodir\r\n"},
+      {"a short file", [] { WriteFileBytes("FOO.!01", "short"); }, "FOO", 100,
+       "Runtime error 100 at read FOO.!01.\r\nquorvax: FOO.!01: 5 bytes; a track file has 976\r\n"},
+      {"a directory as the name", [] { mkdir("FOO.!01", 0755); }, "FOO", 5,
+       "Runtime error 005 at open FOO.!01.\r\nquorvax: FOO.!01: is a directory\r\n"},
   };
   if (access(QUORVAX_BINARY, X_OK) != 0) GTEST_SKIP() << QUORVAX_BINARY << " is not built";
   for (const Case& c : cases) {
@@ -917,9 +965,7 @@ TEST_F(FaultMatrixTest, FatalErrorOfTheRealProgramLeavesTheTerminalUsable) {
     c.prepare();
     const TerminalEnd end = RunBinaryOnTerminal(c.argument);
     EXPECT_EQ(end.status, c.status) << end.output;
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "Runtime error %03d at ", c.status);
-    EXPECT_NE(end.output.find(expected), std::string::npos) << end.output;
+    EXPECT_NE(end.output.find(c.report_and_reason), std::string::npos) << end.output;
     ASSERT_TRUE(end.modes_read);
     EXPECT_TRUE(end.modes.c_lflag & ICANON) << "left in raw mode";
     EXPECT_TRUE(end.modes.c_lflag & ECHO) << "left without echo";

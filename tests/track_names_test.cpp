@@ -505,7 +505,9 @@ TEST_F(LetterCaseTest, LowercaseNameOpensAndSavesTheCapitalFile) {
   PutField(image, 1, 1, "X");
   EXPECT_EQ(ReadFileBytes("FOO.!01"), image);
   EXPECT_EQ(EntriesOfCurrentDirectory(), std::set<std::string>{"FOO.!01"});
-  EXPECT_EQ(TextView(CurrentFile.base_name), "foo");
+  // The header names the file that was loaded and saved, as the saved notice does.
+  EXPECT_EQ(TextView(CurrentFile.base_name), "FOO");
+  EXPECT_EQ(TextView(CurrentFile.track_file_name), "FOO.!01");
   EXPECT_EQ(CurrentFile.link_count, 1);
   EXPECT_EQ(CurrentFile.file_date.year, 1994);
   EXPECT_EQ(CurrentFile.file_date.month, 11);
@@ -531,6 +533,39 @@ TEST_F(LetterCaseTest, SaveNeverWritesTheTwinOfAnotherCase) {
   std::string edited = NewTrackImage();
   PutField(edited, 1, 1, "X");
   EXPECT_EQ(ReadFileBytes("demo~.!01"), edited);
+}
+
+// The header's base name follows the file of each link as it is on disk: a link switch to a
+// link of another case shows that case, and one to a new link creates it in the case shown.
+TEST_F(LetterCaseTest, TheHeaderNamesEachLinkAsItsFileIsNamed) {
+  struct Case {
+    const char* given;
+    std::vector<int> keys;  // after the name, before Esc
+    const char* header;     // columns 21-28 of row 2 when Esc is read
+    std::set<std::string> files;
+  };
+  const Case cases[] = {
+      {"demo", {}, "Demo    ", {"Demo.!01", "DEMO.!02"}},
+      {"demo", {'L', kKeyBackspace, '2', kKeyEnter}, "DEMO    ", {"Demo.!01", "DEMO.!02"}},
+      {"demo",
+       {'L', kKeyBackspace, '3', kKeyEnter},
+       "Demo    ",
+       {"Demo.!01", "DEMO.!02", "Demo.!03"}},
+      {"demo.!03", {}, "demo    ", {"Demo.!01", "DEMO.!02", "demo.!03"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.given) + " with " + std::to_string(c.keys.size()) + " keys");
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      std::filesystem::remove(entry.path());
+    WriteFileBytes("Demo.!01", NewTrackImage());
+    WriteFileBytes("DEMO.!02", NewTrackImage());
+    std::string header;
+    const ProgramEnded ended = RunSession(c.given, Script({c.keys, {kKeyEsc}}), {},
+                                          [&header](int) { header = RowText(2, 21, 28); });
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(header, c.header);
+    EXPECT_EQ(EntriesOfCurrentDirectory(), c.files);
+  }
 }
 
 TEST_F(LetterCaseTest, NameFoundInNoCaseIsCreatedAsTyped) {

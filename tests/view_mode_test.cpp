@@ -114,9 +114,12 @@ TEST_F(ViewModeTest, TheStatusLineSaysReadOnlyAndMarksEditsThatAreNotSaved) {
             ExpectedStatusLine(kViewGridWords));
   EXPECT_EQ(ScreenRowBytes(session.before_key[4], kStatusRow, 1, 78), marked(kViewGridWords))
       << "after the edit";
-  EXPECT_EQ(ScreenRowBytes(session.before_key[5], kStatusRow, 1, 78), marked(kViewGridWords))
+  EXPECT_EQ(ScreenRowBytes(session.before_key[5], kStatusRow, 1, 78),
+            marked("READ-ONLY: nothing is written (started with -R)"))
       << "after S";
-  EXPECT_EQ(ScreenRowBytes(session.before_key[6], kStatusRow, 1, 78), marked(kCellEditorWords));
+  EXPECT_EQ(ScreenRowBytes(session.before_key[6], kStatusRow, 1, 78),
+            marked("READ-ONLY  F10 keep  F9 drop  Enter as \xAE  Esc as \x1B"))
+      << "in the cell editor";
   EXPECT_EQ(ScreenRowBytes(session.before_key.back(), kStatusRow, 1, 78),
             ExpectedStatusLine("READ-ONLY  Type a track file name  Enter open  Esc quit"))
       << "at the prompt after F9";
@@ -150,7 +153,8 @@ TEST_F(ViewModeTest, ALinkThatCannotBeReadIsNotOpened) {
 }
 
 // A name typed at the prompt whose file cannot be read rings the bell and the prompt starts
-// again, empty; letter case is looked up as always.
+// again, empty, with why on the status line until the first key; letter case is looked up as
+// always.
 TEST_F(ViewModeTest, ATypedNameThatCannotBeReadIsAskedForAgain) {
   mkdir("DIR.!01", 0755);
   const std::vector<int> keys = Script(
@@ -164,6 +168,19 @@ TEST_F(ViewModeTest, ATypedNameThatCannotBeReadIsAskedForAgain) {
     EXPECT_EQ(ScreenRowBytes(again, kFileNameRow, kFileValueColumn, kFileValueColumn + 11),
               Glyphs("____________"));
   }
+  EXPECT_EQ(ScreenRowBytes(session.before_key[4], kStatusRow, 1, 78),
+            ExpectedStatusLine("NEW.!01: file not found; view mode creates nothing"));
+  EXPECT_EQ(ScreenRowBytes(session.before_key[8], kStatusRow, 1, 78),
+            ExpectedStatusLine("DIR.!01: access denied (is a directory)"));
+  // The first key typed puts the prompt's words back, and is typed in the prompt's colours.
+  const ConsoleScreen& typing = session.before_key[5];
+  EXPECT_EQ(ScreenRowBytes(typing, kStatusRow, 1, 78),
+            ExpectedStatusLine("READ-ONLY  Type a track file name  Enter open  Esc quit"));
+  const ScreenCell& typed = typing.cells[kFileNameRow - 1][kFileValueColumn - 1];
+  EXPECT_EQ(typed.glyph, 'd');
+  EXPECT_EQ(+typed.foreground, kGreen);
+  EXPECT_EQ(+typed.background, kBlack);
+  EXPECT_EQ(typing.cursor_column, kFileValueColumn + 1);
   EXPECT_EQ(session.before_key[8].bells, 2);
   EXPECT_EQ(ScreenRowBytes(session.before_key.back(), CellScreenRow(1), CellScreenColumn(1), 15),
             "alpha");

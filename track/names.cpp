@@ -69,19 +69,36 @@ Text<20> OfferedLinkText() {
   return DecimalText(CurrentFile.link_number);
 }
 
-bool SwitchToTypedLink(std::string_view typed) {
+bool SwitchToTypedLink(std::string_view typed, LinkRefusal& refusal) {
   const bool reopens = typed == TextView(OfferedLinkText());
   const Text<kTrackFileNameWidth> name =
       reopens ? CurrentFile.track_file_name
               : LinkFileName(static_cast<std::uint16_t>(NumberFromText(typed)));
-  if (ViewOnly && ReadingOutcome(TextView(PathInTrackDirectory(TextView(name)))).code != kFileOk)
-    return false;
+  if (ViewOnly) {
+    const FileOutcome reading = ReadingOutcome(TextView(PathInTrackDirectory(TextView(name))));
+    if (reading.code != kFileOk) {
+      refusal = LinkRefusal{name, reading};
+      return false;
+    }
+  }
   if (reopens) return true;
   CurrentFile.track_file_name = name;
   // The digits after BASE.! are what the cut to 12 characters left of the number.
   CurrentFile.link_number = static_cast<std::uint16_t>(
       NumberFromText(TextView(name).substr(CurrentFile.base_name.length + 2)));
+  TakeLetterCaseFromDisk();
   return true;
+}
+
+void TakeLetterCaseFromDisk() {
+  Text<255> found;
+  if (!NameOnDisk(TextView(TrackFilePath()), found)) return;
+  const std::string_view leaf = LeafOfPath(TextView(found));
+  const std::string_view name = TextView(CurrentFile.track_file_name);
+  // Another letter case only: of the same length, the base still before the same dot.
+  if (leaf == name || !SameNameIgnoringCase(leaf, name)) return;
+  SetText(CurrentFile.track_file_name, leaf);
+  SetText(CurrentFile.base_name, leaf.substr(0, CurrentFile.base_name.length));
 }
 
 FileOutcome ViewableTrackFile() {

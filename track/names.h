@@ -25,7 +25,8 @@ struct CurrentFileRecord {
   Text<kMaxDirectoryLength> directory;
   // The file's name within the directory; empty when the user ended the program at the prompt.
   Text<kTrackFileNameWidth> track_file_name;
-  // The file name before its first dot: the family's common name, as typed.
+  // The file name before its first dot: the family's common name, as typed, in the letter case of
+  // the file on disk when the name leads to one of another case.
   Text<8> base_name;
   // The current link's number, as read from its name (1 for a name given the default extension).
   std::uint16_t link_number = 0;
@@ -36,9 +37,9 @@ struct CurrentFileRecord {
 };
 
 // Written by SetTrackFileName (FileDate also by CountLinks), LinkCount by the name prompt and the
-// link switch from what CountLinks returns, and LinkNumber and TrackFileName also by
-// SwitchToTypedLink. Read by the file steps of track/storage.cpp, the header
-// (screen/header.cpp) and the link switch.
+// link switch from what CountLinks returns, LinkNumber and TrackFileName also by
+// SwitchToTypedLink, and the letter case of TrackFileName and BaseName by TakeLetterCaseFromDisk.
+// Read by the file steps of track/storage.cpp, the header (screen/header.cpp) and the link switch.
 extern CurrentFileRecord CurrentFile;
 
 // The path of the file: TrackDirectory followed by TrackFileName.
@@ -48,6 +49,12 @@ Text<255> TrackFilePath();
 // prompt (edit/prompts.h) uses it after reading the name. False, with nothing changed, when the
 // directory part is longer than kMaxDirectoryLength.
 bool SetTrackFileName(std::string_view given);
+
+// Gives TrackFileName and BaseName the letter case of the file the name leads to on disk
+// (NameOnDisk: foo.!01 is FOO.!01 when only that is there), so that the header names the file
+// that is loaded and saved. A name that leads to no file keeps its case. The name prompt calls it
+// after SetTrackFileName; SwitchToTypedLink calls it itself.
+void TakeLetterCaseFromDisk();
 
 // Ends the program for a name whose directory part SetTrackFileName refused, before any file is
 // touched: status kPathNotFound and a note that names it (shown visibly).
@@ -61,14 +68,19 @@ std::uint16_t CountLinks();
 Text<20> OfferedLinkText();
 
 // The link switch: makes the link that the text typed at the link prompt names the current file,
-// changing TrackFileName and LinkNumber (TrackDirectory and BaseName stay). The offered text given
+// changing TrackFileName and LinkNumber (TrackDirectory and BaseName stay, but for the letter
+// case of the link's file on disk). The offered text given
 // back unchanged (Esc, or Enter on it) names the file that is open, whatever the form of its name
 // (FOO.!1 stays FOO.!1). Any other text names link NumberFromText(typed) of the family, named by
 // LinkFileName; a number too long for the 12 characters of a name loses its last digits with the
 // name, and LinkNumber is the number whose digits remain. In view mode a link whose file cannot be
-// read is refused: false, and nothing changes. LinkCount and FileDate are the caller's to renew
-// (CountLinks) once the link is open.
-bool SwitchToTypedLink(std::string_view typed);
+// read is refused: false, nothing changes, and refusal says which file and why. LinkCount and
+// FileDate are the caller's to renew (CountLinks) once the link is open.
+struct LinkRefusal {
+  Text<kTrackFileNameWidth> file_name;
+  FileOutcome outcome;
+};
+bool SwitchToTypedLink(std::string_view typed, LinkRefusal& refusal);
 
 // How opening the named file (TrackFilePath, under the name it has on disk) for reading only
 // goes: kFileOk when view mode can show it; kFileNotFound for an empty TrackFileName. Never fails.

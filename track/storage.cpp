@@ -1,5 +1,6 @@
 #include "track/storage.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "console/backend.h"
@@ -18,19 +19,63 @@ ImageWriteResult Failed(ImageWriteResult result, const FileOutcome& outcome, con
   return result;
 }
 
-// The place named in the fatal error report: the step and the file.
+// Why a file step failed, in the words of the line after the fatal error report: "quorvax:
+// NAME: WORDS". The code on the report's line says what failed; these say what lies behind it:
+// the directory that is missing, the system's reason, or how much could be moved.
+ReportText ReasonLine(std::string_view path, const FileOutcome& outcome) {
+  ReportText words;
+  const bool directory_missing =
+      outcome.code == kPathNotFound && (outcome.cause == ENOENT || outcome.cause == ENOTDIR);
+  const MissingDirectory missing =
+      directory_missing ? FirstMissingDirectory(path) : MissingDirectory{};
+  if (!missing.path.empty() && missing.other_entry) {
+    AppendVisible(words, missing.path);
+    AppendPlain(words, " is not a directory");
+  } else if (!missing.path.empty()) {
+    AppendPlain(words, "there is no directory ");
+    AppendVisible(words, missing.path);
+  } else if (outcome.cause == EEXIST && IsSymbolicLink(path)) {
+    AppendPlain(words, "a symbolic link that leads to no file; none is created through it");
+  } else if (outcome.code == kReadFault && outcome.cause == 0) {
+    AppendPlain(words, "fewer than 976 bytes could be read");
+  } else if (outcome.code == kWriteFault && outcome.cause == 0) {
+    AppendPlain(words, "fewer than 976 bytes could be written");
+  } else {
+    AppendFileReason(words, outcome);
+  }
+  return ProblemLine(path, ReportView(words));
+}
+
+// The place named in the fatal error report: the step and the file; the reason follows on the
+// next line.
 [[noreturn]] void FailFileStep(const FileOutcome& outcome, std::string_view step,
-                               std::string_view path, std::string_view detail = "") {
+                               std::string_view path, std::string_view detail,
+                               const ReportText& reason) {
   ReportText place;
   AppendPlain(place, step);
   AppendPlain(place, " ");
   AppendPlain(place, path);
   AppendPlain(place, detail);
-  FatalError(outcome.code, ReportView(place));
+  FatalError(outcome.code, ReportView(place), ReportView(reason));
 }
 
+[[noreturn]] void FailFileStep(const FileOutcome& outcome, std::string_view step,
+                               std::string_view path) {
+  FailFileStep(outcome, step, path, "", ReasonLine(path, outcome));
+}
+
+// A write that failed: at a save, the file may have gone or changed since it was loaded, which
+// the save never writes over or creates again.
 [[noreturn]] void FailWrite(const ImageWriteResult& result, std::string_view path) {
-  FailFileStep(result.outcome, result.step, path, result.detail);
+  const bool at_open = std::string_view(result.step) == "open";
+  ReportText reason;
+  if (at_open && !std::string_view(result.detail).empty())
+    reason = ProblemLine(path, "changed on disk since it was loaded or saved; not written over");
+  else if (at_open && result.outcome.code == kFileNotFound)
+    reason = ProblemLine(path, "no longer there; a save never creates it");
+  else
+    reason = ReasonLine(path, result.outcome);
+  FailFileStep(result.outcome, result.step, path, result.detail, reason);
 }
 
 void Check(const FileOutcome& outcome, std::string_view step) {
@@ -50,16 +95,26 @@ bool IsMissing(const FileOutcome& opened) {
   return opened.code == kFileNotFound || opened.code == kPathNotFound;
 }
 
-// A file that is there and could be shown, but may not be written, is meant for view mode.
-void NoteIfOnlyViewable(const FileOutcome& opened, std::string_view path) {
-  if (opened.code != kAccessDenied) return;
+// Why an existing file could not be opened for loading. A file that is there and could be
+// shown, but may not be written, is meant for view mode, and the reason says so.
+ReportText OpenFailureReason(const FileOutcome& opened, std::string_view path) {
   FileHandle file;
-  if (OpenFileForReading(path, file).code != kFileOk) return;
+  if (opened.code != kAccessDenied || OpenFileForReading(path, file).code != kFileOk)
+    return ReasonLine(path, opened);
   CloseFile(file);
-  ReportText note = ProblemLine(path, "not writable; quorvax -R ");
-  AppendVisible(note, path);
-  AppendPlain(note, " shows it read-only");
-  AddExitNote(note);
+  ReportText reason = ProblemLine(path, "not writable; quorvax -R ");
+  AppendVisible(reason, path);
+  AppendPlain(reason, " shows it read-only");
+  return reason;
+}
+
+// A read that came short of a whole table: how long the file is, against a track file's length.
+ReportText ShortFileReason(std::string_view path, std::int64_t size) {
+  ReportText words;
+  AppendPlain(words, TextView(DecimalText(static_cast<std::uint64_t>(size))));
+  AppendPlain(words, size == 1 ? " byte" : " bytes");
+  AppendPlain(words, "; a track file has 976");
+  return ProblemLine(path, ReportView(words));
 }
 
 // Reads the first 976 bytes of the open file into the copy of the disk, and only then into the
@@ -74,7 +129,11 @@ void LoadOpenedFile(FileHandle file) {
   }
   if (outcome.code != kFileOk) {
     CloseFile(file);
-    FailFileStep(outcome, step, path);
+    const bool short_file = outcome.code == kReadFault && outcome.cause == 0 &&
+                            DiskFile.identity.size < static_cast<std::int64_t>(kTrackFileSize);
+    FailFileStep(
+        outcome, step, path, "",
+        short_file ? ShortFileReason(path, DiskFile.identity.size) : ReasonLine(path, outcome));
   }
   Check(CloseFile(file), "close");
   TrackTable = DiskFile.image;
@@ -215,7 +274,7 @@ void EndWithFileNotViewable(const FileOutcome& outcome) {
 
 // In view mode the file is opened for reading only, so that read-only files and other users'
 // files can be shown.
-void OpenTrackFile() {
+Opening OpenTrackFile() {
   // The table is about to be replaced: whatever it held is no longer anyone's unsaved edits.
   DiskFile.present = false;
   ArmRescue();
@@ -225,19 +284,18 @@ void OpenTrackFile() {
   if (ViewOnly) {
     Check(OpenFileForReading(path, file), "open");
     LoadOpenedFile(file);
-    return;
+    return Opening::kLoaded;
   }
   const FileOutcome opened = CurrentFile.track_file_name.length > 0 ? OpenExistingFile(path, file)
                                                                     : FileOutcome{kFileNotFound, 0};
   if (IsMissing(opened)) {
     CreateTrackFile();
-    return;
+    return Opening::kCreated;
   }
-  if (opened.code != kFileOk) {
-    NoteIfOnlyViewable(opened, path);
-    Check(opened, "open");
-  }
+  if (opened.code != kFileOk)
+    FailFileStep(opened, "open", path, "", OpenFailureReason(opened, path));
   LoadOpenedFile(file);
+  return Opening::kLoaded;
 }
 
 void DropTrackFile() {

@@ -20,10 +20,12 @@
 // Loads the named file into the TrackTable, or creates it at once with 16 empty entries when
 // there is no such file (nor, for a name in a missing directory, a place for it); in view mode
 // it only reads, and a file that cannot be read is a failed step. A failed file step ends the
-// program, naming the step; a file that is there but may not be written also gets the note
-// "quorvax: NAME: not writable; quorvax -R NAME shows it read-only" when it could be shown.
-// The callers then draw the table (DrawTrackTable, screen/cells.h).
-void OpenTrackFile();
+// program, naming the step, with the reason on the next line; for a file that is there but may
+// not be written, and could be shown, that is "quorvax: NAME: not writable; quorvax -R NAME
+// shows it read-only".
+// The callers then draw the table (DrawTrackTable, screen/cells.h), and say when the file is new.
+enum class Opening { kLoaded, kCreated };
+Opening OpenTrackFile();
 
 // Writes the whole table over the start of the file that was loaded or created, when it is still
 // that file as it was loaded or last saved; never creates it. A failed file step writes the

@@ -69,9 +69,9 @@ void EndProgram(int status) {
   EndRun(status, "");
 }
 
-void FatalError(int code, std::string_view place) {
+void FatalError(int code, std::string_view place, std::string_view reason) {
   const ReportText line = FatalErrorLine(code, place);
   WriteText(ReportView(line));
   WriteText("\r\n");
-  EndRun(code, std::string(ReportView(line)));
+  throw ProgramEnded{code, std::string(ReportView(line)), false, std::string(reason)};
 }

@@ -18,6 +18,7 @@ struct ProgramEnded {
   int status = 0;
   std::string message;            // the fatal error line, or "^C" for a break
   bool script_exhausted = false;  // a key was read after the last scripted key
+  std::string reason = {};        // the line after the fatal error line, or empty
 };
 
 struct MemoryConsoleSetup {

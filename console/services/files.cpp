@@ -266,9 +266,9 @@ const char* FileErrorWords(int code) {
   }
 }
 
-void AppendFileCause(ReportText& text, int cause) {
-  if (RestatesTheCode(cause)) return;
-  AppendPlain(text, " (");
+namespace {
+
+void AppendCauseWords(ReportText& text, int cause) {
   const CauseWords* known = nullptr;
   for (const CauseWords& row : kCauseWords)
     if (row.cause == cause) known = &row;
@@ -278,12 +278,47 @@ void AppendFileCause(ReportText& text, int cause) {
     AppendPlain(text, "system error ");
     AppendPlain(text, TextView(DecimalText(static_cast<std::uint32_t>(cause))));
   }
+}
+
+}  // namespace
+
+void AppendFileCause(ReportText& text, int cause) {
+  if (RestatesTheCode(cause)) return;
+  AppendPlain(text, " (");
+  AppendCauseWords(text, cause);
   AppendPlain(text, ")");
 }
 
 void AppendFileError(ReportText& text, const FileOutcome& outcome) {
   AppendPlain(text, FileErrorWords(outcome.code));
   AppendFileCause(text, outcome.cause);
+}
+
+void AppendFileReason(ReportText& text, const FileOutcome& outcome) {
+  if (RestatesTheCode(outcome.cause))
+    AppendPlain(text, FileErrorWords(outcome.code));
+  else
+    AppendCauseWords(text, outcome.cause);
+}
+
+MissingDirectory FirstMissingDirectory(std::string_view name) {
+  // From the first "/" after a leading one: the root is always there.
+  for (std::size_t slash = name.find('/', 1); slash != std::string_view::npos;
+       slash = name.find('/', slash + 1)) {
+    const std::string_view directory = name.substr(0, slash);
+    if (DirectoryExists(directory)) continue;
+    PathBuffer path;
+    struct stat status;
+    const bool other_entry = CopyPath(directory, path) && lstat(path.chars, &status) == 0;
+    return MissingDirectory{directory, other_entry};
+  }
+  return {};
+}
+
+bool IsSymbolicLink(std::string_view name) {
+  PathBuffer path;
+  struct stat status;
+  return CopyPath(name, path) && lstat(path.chars, &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 FileOutcome OpenFailure(int error, std::string_view name) {

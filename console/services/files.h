@@ -92,6 +92,20 @@ const char* FileErrorWords(int code);
 void AppendFileCause(ReportText& text, int cause);
 // The code's words followed by the cause's: "access denied (is a directory)".
 void AppendFileError(ReportText& text, const FileOutcome& outcome);
+// The cause's words alone, "is a directory", or the code's where the cause would only say them
+// again: the reason on the line after a fatal error report, whose code says the rest.
+void AppendFileReason(ReportText& text, const FileOutcome& outcome);
+
+// The first directory of the name's directory part, from the left, that is not there as a
+// directory: "nodir" of "nodir/sub/FOO.!01"; an empty path when all of them are. other_entry
+// says that something else has that name (a plain file, a dangling link).
+struct MissingDirectory {
+  std::string_view path;
+  bool other_entry = false;
+};
+MissingDirectory FirstMissingDirectory(std::string_view name);
+// True when the name itself is a symbolic link, wherever it leads.
+bool IsSymbolicLink(std::string_view name);
 
 // The outcome of a failed open or create from its errno: ENOENT is kFileNotFound when the
 // directory exists and kPathNotFound when it does not; no space or inode left is kWriteFault;

@@ -105,7 +105,11 @@ void ClearExitNotes() {
 }
 
 void WriteReportLine(const ReportText& line) {
-  WriteAll(STDERR_FILENO, line.chars, line.length);
+  WriteReportLine(ReportView(line));
+}
+
+void WriteReportLine(std::string_view line) {
+  WriteAll(STDERR_FILENO, line.data(), line.size());
   WriteAll(STDERR_FILENO, "\n", 1);
 }
 

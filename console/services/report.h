@@ -38,4 +38,5 @@ void ClearExitNotes();
 // Writes a line and a line feed, or the notes, to standard error with write(2) only:
 // async-signal-safe.
 void WriteReportLine(const ReportText& line);
+void WriteReportLine(std::string_view line);
 void WriteExitNotes();

@@ -205,9 +205,10 @@ void EndProgram(int status) {
 }
 
 // The report goes to standard error, so that `quorvax X 2>err` keeps it off the screen.
-void FatalError(int code, std::string_view place) {
+void FatalError(int code, std::string_view place, std::string_view reason) {
   GiveTerminalBack();
   WriteReportLine(FatalErrorLine(code, place));
+  if (!reason.empty()) WriteReportLine(reason);
   WriteExitNotes();
   std::exit(code);
 }

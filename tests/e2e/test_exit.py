@@ -72,7 +72,8 @@ def check_fatal_error(binary):
 
 
 def check_fatal_error_to_stderr(binary):
-    """`quorvax SHORT 2>err`: the report goes to the file, and the screen stays clean."""
+    """`quorvax SHORT 2>err`: the report and its reason go to the file, and the screen stays
+    clean."""
     with t.Scratch() as cwd:
         path = os.path.join(cwd, "SHORT.!01")
         with open(path, "wb") as f:
@@ -86,8 +87,9 @@ def check_fatal_error_to_stderr(binary):
                      "the report is on the screen:\n" + s.dump())
         with open(os.path.join(cwd, "err"), "rb") as f:
             report = f.read()
-        t.expect(re.fullmatch(rb"Runtime error 100 at .+\.\n", report) is not None,
-                 "standard error holds %r" % report)
+        expected = (b"Runtime error 100 at read SHORT.!01.\n"
+                    b"quorvax: SHORT.!01: 975 bytes; a track file has 976\n")
+        t.expect(report == expected, "standard error holds %r" % report)
 
 
 def check_break_request(binary):

@@ -1,4 +1,5 @@
-"""The first screen for a new name: every glyph and colour, on each kind of terminal.
+"""The first screen for a new name: every glyph and colour, on each kind of terminal, with the
+status line naming the file just created.
 
 The fixture below is the screen as a person reads it: the glyphs, then one hex digit per cell
 for the foreground and the background in the console's colour numbers (0 black, 1 blue,
@@ -37,7 +38,7 @@ GLYPHS = """\
 ·····║ 15║░░░░░░░░░░░░░░░░░░░░║░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░║1░║·····
 ·····║ 16║░░░░░░░░░░░░░░░░░░░░║░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░║1░║·····
 ·····╚═══╩════════════════════╩════════════════════════════════════════╩══╝·····
- Quorvax v#.#  Enter edit  S save  L link  F9 open  F10 save & quit  Esc quit   
+ Quorvax v#.#  New file FIRST.!01                                               
 """.replace(" Quorvax v#.#", t.BANNER_START)
 FOREGROUNDS = """\
 33333333333333333333333333333333333333333333333333333333333333333333333333333333

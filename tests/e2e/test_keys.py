@@ -143,45 +143,48 @@ def check_each_terminfo_entry(binary):
 
 def check_tmux_named_keys(binary):
     """The keys as tmux itself sends them, Ctrl+A and Ctrl+B included (prefix off)."""
-    with t.Scratch() as cwd, t.Session(binary, ["NAMED"], cwd=cwd) as s:
-        t.wait_grid(s)
-        # Page Up, Page Down and F2 change nothing on the grid.
-        s.wait_stable()
-        before = t.pane_without_clock(s)
-        s.keys("PPage", "NPage", "F2", "F12", "M-x")
-        s.keys("Down")
-        t.wait_highlight(s, 1, 2)
-        s.keys("Up")
-        t.wait_highlight(s, 1, 1)
-        s.wait_stable()
-        after = t.pane_without_clock(s)
-        t.expect(before == after, "Page Up, Page Down, F2, F12 or Alt+x changed the screen")
+    with t.Scratch() as cwd:
+        t.make_track_file(cwd, "NAMED.!01")  # no notice of a new file for a key to end
+        with t.Session(binary, ["NAMED"], cwd=cwd) as s:
+            t.wait_grid(s)
+            # Page Up, Page Down and F2 change nothing on the grid.
+            s.wait_stable()
+            before = t.pane_without_clock(s)
+            s.keys("PPage", "NPage", "F2", "F12", "M-x")
+            s.keys("Down")
+            t.wait_highlight(s, 1, 2)
+            s.keys("Up")
+            t.wait_highlight(s, 1, 1)
+            s.wait_stable()
+            after = t.pane_without_clock(s)
+            t.expect(before == after, "Page Up, Page Down, F2, F12 or Alt+x changed the screen")
 
-        s.keys("Enter")
-        t.wait_cursor(s, 11, 8)
-        s.text("hello")
-        s.keys("Home")
-        t.wait_cursor(s, 11, 8)
-        s.keys("End")
-        t.wait_cursor(s, 16, 8)
-        s.keys("BSpace", "Left", "DC", "IC")
-        s.text("L")
-        t.wait_cell(s, 1, 1, "helL")
-        s.keys("F10")
-        s.wait_for(lambda: not s.cursor()[2], "the cursor hidden after F10")
+            s.keys("Enter")
+            t.wait_cursor(s, 11, 8)
+            s.text("hello")
+            s.keys("Home")
+            t.wait_cursor(s, 11, 8)
+            s.keys("End")
+            t.wait_cursor(s, 16, 8)
+            s.keys("BSpace", "Left", "DC", "IC")
+            s.text("L")
+            t.wait_cell(s, 1, 1, "helL")
+            s.keys("F10")
+            s.wait_for(lambda: not s.cursor()[2], "the cursor hidden after F10")
 
-        # Ctrl+A ends the pass as F9 does: the name prompt comes back empty.
-        s.keys("C-a")
-        t.wait_cursor(s, 21, 2)
-        s.text("SECOND")
-        s.keys("Enter")
-        t.wait_grid(s)
-        s.wait_text(2, 21, "SECOND")
-        t.expect(os.path.exists(os.path.join(cwd, "SECOND.!01")), "SECOND.!01 was not created")
-        # Ctrl+B ends the program as Esc does.
-        s.keys("C-b")
-        status = s.exit_status()
-        t.expect(status == 0, "exit status %d after Ctrl+B" % status)
+            # Ctrl+A ends the pass as F9 does: the name prompt comes back empty.
+            s.keys("C-a")
+            t.wait_cursor(s, 21, 2)
+            s.text("SECOND")
+            s.keys("Enter")
+            t.wait_grid(s)
+            s.wait_text(2, 21, "SECOND")
+            t.expect(os.path.exists(os.path.join(cwd, "SECOND.!01")),
+                     "SECOND.!01 was not created")
+            # Ctrl+B ends the program as Esc does.
+            s.keys("C-b")
+            status = s.exit_status()
+            t.expect(status == 0, "exit status %d after Ctrl+B" % status)
 
 
 # F9 and F10 with Shift, Ctrl or Alt, and other modified keys, as tmux names them.

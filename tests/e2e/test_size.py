@@ -25,28 +25,30 @@ def check_too_small_at_start(binary):
 def check_one_row_short(binary):
     """80 x 24: rows 1-24 exactly as on 80 x 25, no status line until the 25th row comes."""
     for attempt in range(3):  # the clock may turn a minute between the two screens
-        with t.Scratch() as cwd, t.Session(binary, ["SHORT"], cwd=cwd) as full, \
-                t.Session(binary, ["SHORT"], height=24, cwd=cwd) as short:
-            t.wait_grid(full)
-            t.wait_grid(short)
-            full.wait_stable()
-            short.wait_stable()
-            expected = styled(full)[:24]
-            got = styled(short)
-            if got != expected and attempt < 2:
-                continue
-            for row in range(24):
-                for column in range(80):
-                    t.expect(got[row][column] == expected[row][column],
-                             "80 x 24 differs at row %d column %d: %r instead of %r" %
-                             (row + 1, column + 1, got[row][column], expected[row][column]))
-            t.expect(not any("Quorvax" in line for line in short.lines()),
-                     "a status line on 24 rows:\n" + short.dump())
-            short.resize(80, 25)
-            short.wait_text(25, 1, t.BANNER_START)
-            short.wait_stable()
-            t.expect(styled(short) == styled(full), "80 x 25 after the grow differs")
-            return
+        with t.Scratch() as cwd:
+            t.make_track_file(cwd, "SHORT.!01")  # both start on the same file; neither makes it
+            with t.Session(binary, ["SHORT"], cwd=cwd) as full, \
+                    t.Session(binary, ["SHORT"], height=24, cwd=cwd) as short:
+                t.wait_grid(full)
+                t.wait_grid(short)
+                full.wait_stable()
+                short.wait_stable()
+                expected = styled(full)[:24]
+                got = styled(short)
+                if got != expected and attempt < 2:
+                    continue
+                for row in range(24):
+                    for column in range(80):
+                        t.expect(got[row][column] == expected[row][column],
+                                 "80 x 24 differs at row %d column %d: %r instead of %r" %
+                                 (row + 1, column + 1, got[row][column], expected[row][column]))
+                t.expect(not any("Quorvax" in line for line in short.lines()),
+                         "a status line on 24 rows:\n" + short.dump())
+                short.resize(80, 25)
+                short.wait_text(25, 1, t.BANNER_START)
+                short.wait_stable()
+                t.expect(styled(short) == styled(full), "80 x 25 after the grow differs")
+                return
 
 
 def check_larger_window(binary):

@@ -3,6 +3,7 @@ or gets a long paste. Each runs the program on a pseudo-terminal of its own."""
 
 import fcntl
 import os
+import re
 import pty
 import select
 import signal
@@ -14,7 +15,9 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import tmuxdrive as t  # noqa: E402
 
-STATUS_LINE = b"Esc quit"  # the end of the first screen
+# The end of the first screen: the grid's keys on the status line, or for a file the program has
+# just created, its name there.
+STATUS_LINE = re.compile(rb"Esc quit|New file \w+\.!\d\d")
 
 
 class PtyProgram:
@@ -37,11 +40,13 @@ class PtyProgram:
         self.output = b""
 
     def read_until(self, wanted, timeout=5.0):
+        """Reads until the bytes, or a match of the pattern, have come."""
+        came = wanted.search if hasattr(wanted, "search") else lambda data: wanted in data
         deadline = time.time() + timeout
-        while wanted not in self.output and time.time() < deadline:
+        while not came(self.output) and time.time() < deadline:
             if not self.pump(0.05):
                 break
-        t.expect(wanted in self.output, "%r never came: %r" % (wanted, self.output[-300:]))
+        t.expect(came(self.output), "%r never came: %r" % (wanted, self.output[-300:]))
 
     def settle(self, quiet=0.3, timeout=10.0):
         """Reads until the program has written nothing for `quiet` seconds."""

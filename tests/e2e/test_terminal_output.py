@@ -24,7 +24,9 @@ import tmuxdrive as t  # noqa: E402
 ENTER, INS, F10, ESC = b"\r", b"\x1b[2~", b"\x1b[21~", b"\x1b"
 HIDE, SHOW = b"\x1b[?25l", b"\x1b[?25h"
 LEAVE = b"\x1b[?1049l"  # the alternate screen left: the last thing the program sends
-STATUS_LINE = b"Esc quit"  # the end of the first screen
+# The end of the first screen: the grid's keys on the status line, or for a file the program has
+# just created, its name there.
+STATUS_LINE = re.compile(rb"Esc quit|New file \w+\.!\d\d")
 SHADE = "\u2591".encode()
 QUIET = 0.1  # seconds of silence that show nothing more is coming
 
@@ -50,9 +52,11 @@ class PtyRun:
         self.status = None
 
     def read(self, until=None, quiet=None, what="", timeout=5.0):
-        """What the program writes: until `until` (bytes, or a test of the bytes read) has
-        arrived, or, to check that nothing more comes, until it has been quiet for `quiet`
-        seconds. Waiting for `until` fails after the timeout."""
+        """What the program writes: until `until` (bytes, a pattern, or a test of the bytes
+        read) has arrived, or, to check that nothing more comes, until it has been quiet for
+        `quiet` seconds. Waiting for `until` fails after the timeout."""
+        if hasattr(until, "search"):
+            until = until.search
         data = b""
         deadline = time.time() + timeout
         last = time.time()
@@ -207,6 +211,7 @@ def check_repeats_inside_tmux(binary):
     shows the same screens as with repeats turned off, in UTF-8 and without it."""
     clock_rows = (1, 2)  # today's date and the clock may differ between the two runs
     with t.Scratch() as cwd:
+        t.make_track_file(cwd, "INTMUX.!01")  # there for both runs: the same first screen
         for lang in ("C.UTF-8", "C"):
             screens = []
             for env in ({}, {"QUORVAX_NO_REPEAT": "1"}):
@@ -329,7 +334,8 @@ def check_without_style_sequence(binary):
 
 
 def check_bell(binary):
-    """Backspace in an empty cell sounds the bell once; moving over the grid does not."""
+    """Backspace in an empty cell sounds the bell once, and so does a character beyond ASCII;
+    moving over the grid does not."""
     with t.Scratch() as cwd, PtyRun(binary, cwd, "tmux-256color") as p:
         start = p.read(until=STATUS_LINE, what="the first screen") + p.read(quiet=QUIET)
         t.expect(b"\x07" not in start, "a bell at start")
@@ -340,6 +346,12 @@ def check_bell(binary):
             rung = p.key(b"\x7f", until=b"\x07", what="the bell for " + what)
             rung += p.read(quiet=QUIET)
             t.expect(rung.count(b"\x07") == 1, "more than one bell for %s" % what)
+        # A character beyond ASCII is not typed: one bell each, and the glyph is not drawn.
+        for character in ("\u00e9", "\u00ab", "\u20ac"):
+            rung = p.key(character.encode(), until=b"\x07", what="the bell for " + character)
+            rung += p.read(quiet=QUIET)
+            t.expect(rung.count(b"\x07") == 1 and character.encode() not in rung,
+                     "%s: %r" % (character, rung))
         typed = p.key(b"a", until=b"a", what="a typed letter") + p.read(quiet=QUIET)
         typed += p.key(b"\x7f", until=SHADE, what="Backspace after it") + p.read(quiet=QUIET)
         t.expect(b"\x07" not in typed, "a bell for a Backspace that worked")
@@ -364,26 +376,28 @@ def check_grid_move_is_light(binary):
     """A grid move sends only the two changed cells: no attribute reset, no clear, a few bytes.
     xterm-256color has rep, so each cell's shade is one glyph and a repeat."""
     track, reply = SHADE + b"\x1b[19b", SHADE + b"\x1b[39b"  # an empty cell of 20 and of 40
-    with t.Scratch() as cwd, PtyRun(binary, cwd, "xterm-256color") as p:
-        p.read(until=STATUS_LINE, what="the first screen")
-        p.read(quiet=QUIET)
-        for name, key, cells in [("Right", b"\x1bOC", [track, reply]),
-                                 ("Down", b"\x1bOB", [reply, reply]),
-                                 ("Left", b"\x1bOD", [track, reply])]:
-            def both_drawn(data, cells=cells):
-                at = 0
-                for cell in cells:
-                    at = data.find(cell, at)
-                    if at < 0:
-                        return False
-                    at += len(cell)
-                return True
-            sent = p.key(key, until=both_drawn, what="%s: both cells drawn again" % name)
-            sent += p.read(quiet=QUIET)
-            for reset in [b"\x1b[m", b"\x1b[0m", b"\x1b(B", b"\x1b[2J", b"\x1b[J"]:
-                t.expect(reset not in sent, "%s sent %r: %r" % (name, reset, sent))
-            # Two cells: a move, their colours and a glyph and its repeat each.
-            t.expect(len(sent) < 80, "%s sent %d bytes: %r" % (name, len(sent), sent))
+    with t.Scratch() as cwd:
+        t.make_track_file(cwd, "SHAPES.!01")  # there already: the first key ends no notice
+        with PtyRun(binary, cwd, "xterm-256color") as p:
+            p.read(until=STATUS_LINE, what="the first screen")
+            p.read(quiet=QUIET)
+            for name, key, cells in [("Right", b"\x1bOC", [track, reply]),
+                                     ("Down", b"\x1bOB", [reply, reply]),
+                                     ("Left", b"\x1bOD", [track, reply])]:
+                def both_drawn(data, cells=cells):
+                    at = 0
+                    for cell in cells:
+                        at = data.find(cell, at)
+                        if at < 0:
+                            return False
+                        at += len(cell)
+                    return True
+                sent = p.key(key, until=both_drawn, what="%s: both cells drawn again" % name)
+                sent += p.read(quiet=QUIET)
+                for reset in [b"\x1b[m", b"\x1b[0m", b"\x1b(B", b"\x1b[2J", b"\x1b[J"]:
+                    t.expect(reset not in sent, "%s sent %r: %r" % (name, reset, sent))
+                # Two cells: a move, their colours and a glyph and its repeat each.
+                t.expect(len(sent) < 80, "%s sent %d bytes: %r" % (name, len(sent), sent))
 
 
 def check_suspend_key_gives_back_the_cursor_style(binary):

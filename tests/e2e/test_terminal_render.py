@@ -46,7 +46,7 @@ CONTROL_GLYPHS = ("\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\
 # lines. The full block is the set's block, or a reverse-video space.
 LINE_DRAWING = {176: "a", 205: "q", 186: "x", 201: "l", 187: "k", 200: "m", 188: "j",
                 203: "w", 202: "v", 204: "t", 185: "u", 206: "n", 250: "~", 219: "0"}
-STAND_INS = {177: "%", 178: "#", 174: "<", 27: "<"}
+STAND_INS = {177: "%", 178: "#", 174: '"', 27: "<"}
 FULL_BLOCK = 219
 
 

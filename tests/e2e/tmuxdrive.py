@@ -381,6 +381,17 @@ def pane_without_clock(s):
     return [row for number, row in enumerate(rows, 1) if number not in (2, 3)]
 
 
+# The 976 bytes of a table as the program creates it: 16 empty entries, MH 1.
+NEW_TABLE = b"".join(bytes(60) + b"\x01" for _ in range(16))
+
+
+def make_track_file(cwd, name, data=NEW_TABLE):
+    """A track file that is there before the program starts, so that its first screen is the
+    grid's and not that of a file just created."""
+    with open(os.path.join(cwd, name), "wb") as f:
+        f.write(data)
+
+
 def wait_grid(session, timeout=10.0):
     """Waits for the grid editor of a freshly opened file: the frame and a highlighted cell."""
     session.wait_text(6, 7, "Num", timeout)
