@@ -117,7 +117,8 @@ void Delete(Field& field) {
 // Acts on an extended key by its scan code; the keys that do not edit do nothing.
 void ActOnScan(Field& field, int scan) {
   switch (scan) {
-    case kScanDel: Delete(field); break;
+    case kScanDel:
+    case kScanShiftDel: Delete(field); break;  // Shift+Del cuts only in the grid
     case kScanF1: ShowHelp(field.rules.place); break;
     case kScanIns:
       InsertMode = !InsertMode;
