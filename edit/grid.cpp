@@ -7,8 +7,10 @@
 #include "console/screen.h"
 #include "console/services/command_line.h"
 #include "console/services/files.h"
+#include "edit/cell_copy.h"
 #include "edit/cell_editor.h"
 #include "edit/ending.h"
+#include "edit/entry_move.h"
 #include "edit/help.h"
 #include "edit/history.h"
 #include "edit/prompts.h"
@@ -64,15 +66,46 @@ void EndSavedNotice() {
   if (StatusLine.saved_notice_shown) DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
 }
 
-// U and R: the last change of a cell is taken back, or made again, and the highlight moves to that
-// cell; the bell when there is none. In view mode too: the edits there are only tried out.
+// U and R: the last change is taken back, or made again, and the highlight moves to the cell that
+// changed (the moved entry's, for a move, whose two rows are drawn again); the bell when there is
+// none. In view mode too: the edits there are only tried out.
 void UndoOrRedo(HistoryStep step) {
   if (!step.changed) {
     SoundBell();
     return;
   }
+  if (step.other_row != 0) {
+    SetBackground(kBlack);
+    DrawTableRow(step.row);
+    DrawTableRow(step.other_row);
+  }
   CurrentCell.column = static_cast<std::uint16_t>(step.column);
   CurrentCell.row = static_cast<std::uint16_t>(step.row);
+}
+
+// Cut, paste and the moves change the table, which view mode never does, not even as a try: there
+// the bell sounds and nothing changes. Returns whether the key may act.
+bool MayChangeTable() {
+  if (ViewOnly) SoundBell();
+  return !ViewOnly;
+}
+
+void CutCurrentCell() {
+  if (MayChangeTable()) CutCell(CurrentCell.column, CurrentCell.row);
+}
+
+// Ctrl+U: the bell when nothing has been copied yet.
+void PasteIntoCurrentCell() {
+  if (MayChangeTable() && !PasteIntoCell(CurrentCell.column, CurrentCell.row)) SoundBell();
+}
+
+// Ctrl+Up and Ctrl+Down: the highlighted entry changes places with its neighbour and the
+// highlight goes with it; at the first and last row the bell sounds (no wrap-around).
+void MoveCurrentEntry(int step) {
+  if (!MayChangeTable()) return;
+  const int row = MoveEntry(CurrentCell.row, step, CurrentCell.column);
+  if (row == CurrentCell.row) SoundBell();
+  CurrentCell.row = static_cast<std::uint16_t>(row);
 }
 
 // Reads a link number in the header and opens that link of the family, loading or creating it
@@ -94,8 +127,9 @@ void SwitchLink() {
   DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
 }
 
-// The grid's extended keys: the arrows move with wrap-around, F9 and F10 end the pass, and so do
-// the extended keys with scan codes 1 and 2 (edit/ending.h); every other one does nothing.
+// The grid's extended keys: the arrows move with wrap-around, Ctrl+Ins and Alt+6 copy the cell,
+// Shift+Del cuts it, Ctrl+Up and Ctrl+Down move its entry, F9 and F10 end the pass, and so do the
+// extended keys with scan codes 1 and 2 (edit/ending.h); every other one does nothing.
 // Returns how the pass ends, or nothing when it goes on.
 std::optional<PassOutcome> ActOnExtendedKey(int scan) {
   if (scan != kScanF1) EndSavedNotice();
@@ -109,6 +143,11 @@ std::optional<PassOutcome> ActOnExtendedKey(int scan) {
       CurrentCell.column = CurrentCell.column == kGridColumns ? 1 : CurrentCell.column + 1;
       break;
     case kScanF1: ShowHelp(Place::kGrid); break;
+    case kScanCtrlIns:
+    case kScanAlt6: CopyCell(CurrentCell.column, CurrentCell.row); break;
+    case kScanShiftDel: CutCurrentCell(); break;
+    case kScanCtrlUp: MoveCurrentEntry(-1); break;
+    case kScanCtrlDown: MoveCurrentEntry(1); break;
     case kScanF9: return PassOutcome::kOpenAnother;
     case kScanF10: SaveOrRefuse(); return PassOutcome::kQuit;
     case kScanAltEsc: return PassOutcome::kOpenAnother;
@@ -119,8 +158,9 @@ std::optional<PassOutcome> ActOnExtendedKey(int scan) {
 }
 
 // The grid's keys by their first code. Ctrl+A and Ctrl+B end the pass as F9 and Esc do, without
-// saving (edit/ending.h); every key not listed does nothing. Returns how the pass ends, or
-// nothing when it goes on.
+// saving (edit/ending.h); Ctrl+K cuts the cell and Ctrl+U pastes into it; every key not listed
+// does nothing, plain letters included, so a letter typed here by mistake changes nothing. Returns
+// how the pass ends, or nothing when it goes on.
 std::optional<PassOutcome> ActOnKey(int key) {
   if (key == kKeyExtended) return ActOnExtendedKey(ReadKey());
   if (key != kKeyCtrlG) EndSavedNotice();
@@ -138,6 +178,8 @@ std::optional<PassOutcome> ActOnKey(int key) {
     case 'u': UndoOrRedo(UndoChange()); break;
     case 'R':
     case 'r': UndoOrRedo(RedoChange()); break;
+    case kKeyCtrlK: CutCurrentCell(); break;
+    case kKeyCtrlU: PasteIntoCurrentCell(); break;
     default: break;
   }
   return std::nullopt;

@@ -50,6 +50,8 @@ enum class Kind {
   kSave,           // S or s
   kLink,           // L or l
   kUndoRedo,       // U, u, R or r
+  kCopyPaste,      // Ctrl+Ins, Alt+6, Shift+Del, Ctrl+K, Ctrl+U
+  kMove,           // Ctrl+Up, Ctrl+Down
   kF9,
   kF10,
   kCtrlA,
@@ -64,19 +66,20 @@ struct Weight {
 
 // Keys that end the program or the pass are rare in the grid so that a session runs long.
 const std::vector<Weight> kGridKeys = {
-    {Kind::kArrow, 40},        {Kind::kEnter, 12},   {Kind::kSave, 4},
-    {Kind::kLink, 3},          {Kind::kUndoRedo, 4}, {Kind::kPrintable, 8},
-    {Kind::kHigh, 2},          {Kind::kControl, 2},  {Kind::kBackspace, 1},
-    {Kind::kDel, 1},           {Kind::kIns, 1},      {Kind::kHomeEnd, 2},
-    {Kind::kOtherExtended, 4}, {Kind::kEsc, 0.15},   {Kind::kF10, 0.15},
-    {Kind::kCtrlB, 0.1},       {Kind::kF9, 0.25},    {Kind::kCtrlA, 0.15},
-    {Kind::kExtendedEnd, 0.1},
+    {Kind::kArrow, 40},        {Kind::kEnter, 12},    {Kind::kSave, 4},
+    {Kind::kLink, 3},          {Kind::kUndoRedo, 4},  {Kind::kPrintable, 8},
+    {Kind::kHigh, 2},          {Kind::kControl, 2},   {Kind::kBackspace, 1},
+    {Kind::kDel, 1},           {Kind::kIns, 1},       {Kind::kHomeEnd, 2},
+    {Kind::kOtherExtended, 4}, {Kind::kEsc, 0.15},    {Kind::kF10, 0.15},
+    {Kind::kCtrlB, 0.1},       {Kind::kF9, 0.25},     {Kind::kCtrlA, 0.15},
+    {Kind::kExtendedEnd, 0.1}, {Kind::kCopyPaste, 4}, {Kind::kMove, 3},
 };
 const std::vector<Weight> kCellKeys = {
     {Kind::kPrintable, 40}, {Kind::kEnter, 5},   {Kind::kEsc, 5},           {Kind::kBackspace, 8},
     {Kind::kDel, 8},        {Kind::kIns, 6},     {Kind::kArrow, 8},         {Kind::kHomeEnd, 6},
     {Kind::kHigh, 2},       {Kind::kControl, 2}, {Kind::kOtherExtended, 3}, {Kind::kF10, 3},
     {Kind::kF9, 2},         {Kind::kCtrlA, 1},   {Kind::kCtrlB, 1},         {Kind::kExtendedEnd, 1},
+    {Kind::kCopyPaste, 1},  {Kind::kMove, 1},
 };
 const std::vector<Weight> kLinkPromptKeys = {
     {Kind::kDigit, 40}, {Kind::kLinkChar, 8}, {Kind::kPrintable, 3},     {Kind::kBackspace, 6},
@@ -141,6 +144,7 @@ class KeyStorm {
                                          '!', '.', '!', ' ', '-', '_', '$', '*', '?'};
     static constexpr int kLinkChars[] = {'-', '+', '$', ' ', 'a', 'F', 'x'};
     static constexpr int kUndoRedoKeys[] = {'U', 'u', 'R', 'r'};
+    static constexpr int kCopyPasteScans[] = {kScanCtrlIns, kScanAlt6, kScanShiftDel};
     switch (kind) {
       case Kind::kPrintable: return {Uniform(32, 126)};
       case Kind::kDigit: return {Uniform('0', '9')};
@@ -161,6 +165,13 @@ class KeyStorm {
       case Kind::kSave: return {Uniform(0, 3) ? 'S' : 's'};
       case Kind::kLink: return {Uniform(0, 3) ? 'L' : 'l'};
       case Kind::kUndoRedo: return {OneOf(kUndoRedoKeys)};
+      case Kind::kCopyPaste:
+        switch (Uniform(0, 2)) {
+          case 0: return {kKeyExtended, OneOf(kCopyPasteScans)};
+          case 1: return {kKeyCtrlK};
+          default: return {kKeyCtrlU};
+        }
+      case Kind::kMove: return {kKeyExtended, Uniform(0, 1) ? kScanCtrlUp : kScanCtrlDown};
       case Kind::kF9: return {kKeyExtended, kScanF9};
       case Kind::kF10: return {kKeyExtended, kScanF10};
       case Kind::kCtrlA: return {kKeyCtrlA};
