@@ -11,6 +11,7 @@
 #include "edit/cell_editor.h"
 #include "edit/ending.h"
 #include "edit/entry_move.h"
+#include "edit/find.h"
 #include "edit/help.h"
 #include "edit/history.h"
 #include "edit/prompts.h"
@@ -62,8 +63,9 @@ void SaveAndSaySo() {
   if (SaveOrRefuse()) DrawSavedNotice(LeafOfPath(TextView(DiskFile.path)));
 }
 
-void EndSavedNotice() {
-  if (StatusLine.saved_notice_shown) DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
+// A notice (Saved NAME, what a find found) stays until the next key, which puts the keys back.
+void EndNotice() {
+  if (StatusLine.notice_shown) DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
 }
 
 // U and R: the last change is taken back, or made again, and the highlight moves to the cell that
@@ -108,31 +110,76 @@ void MoveCurrentEntry(int step) {
   CurrentCell.row = static_cast<std::uint16_t>(row);
 }
 
+// Loads the link that CurrentFile names now, or creates it, with a table of its own: the cells
+// shaded, the table loaded and drawn, the history dropped and the family counted again.
+void LoadNamedLink() {
+  FillEmptyCells();
+  OpenTrackFile();
+  ForgetChanges();
+  DrawTrackTable();
+  CurrentFile.link_count = CountLinks();
+}
+
 // Reads a link number in the header and opens that link of the family, loading or creating it
 // (track/names.h has what the typed text names). Unsaved changes of the current table are
 // dropped. In view mode a link that cannot be read is not opened: the bell sounds and the current
 // link stays, with the table as it is.
 void SwitchLink() {
   const Text<255> typed = PromptLinkNumber(TextView(OfferedLinkText()), TableHasUnsavedEdits());
-  if (SwitchToTypedLink(TextView(typed))) {
-    FillEmptyCells();
-    OpenTrackFile();
-    ForgetChanges();
-    DrawTrackTable();
-    CurrentFile.link_count = CountLinks();
-  } else {
+  if (SwitchToTypedLink(TextView(typed)))
+    LoadNamedLink();
+  else
     SoundBell();
-  }
   ShowFileInfo();
   DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
 }
 
-// The grid's extended keys: the arrows move with wrap-around, Ctrl+Ins and Alt+6 copy the cell,
+// Finds the next cell that holds the text (edit/find.h) and puts the highlight on it; a match in
+// another link loads that link as the link switch does. While the table holds edits that are not
+// on disk only this link is searched, so that a find never drops them. The status line says what
+// was found, and the bell sounds when nothing was.
+void FindText(std::string_view text) {
+  const FindResult found =
+      FindNextCell(text, CurrentCell.column, CurrentCell.row, TableHasUnsavedEdits());
+  if (found.outcome == FindOutcome::kInOtherLink) {
+    SwitchToFoundLink(TextView(found.link.name), found.link.number);
+    LoadNamedLink();
+    ShowFileInfo();
+  }
+  if (found.row != 0) {
+    CurrentCell.column = static_cast<std::uint16_t>(found.column);
+    CurrentCell.row = static_cast<std::uint16_t>(found.row);
+  }
+  SayWhatFindFound(found, text, TableHasUnsavedEdits());
+}
+
+// / and Ctrl+F: the find prompt on the status line; Enter on an empty text finds the last text
+// again, Esc finds nothing.
+void FindWithPrompt() {
+  Text<255> typed;
+  const bool accepted = PromptFindText(typed);
+  if (accepted && typed.length > 0) RememberFindText(TextView(typed));
+  if (accepted && LastFindText.length > 0)
+    FindText(TextView(LastFindText));
+  else
+    DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
+}
+
+// F3: the last text again, without the prompt; before any find it opens the prompt.
+void FindAgain() {
+  if (LastFindText.length == 0)
+    FindWithPrompt();
+  else
+    FindText(TextView(LastFindText));
+}
+
+// The grid's extended keys: the arrows move with wrap-around, F3 finds the last text again,
+// Ctrl+Ins and Alt+6 copy the cell,
 // Shift+Del cuts it, Ctrl+Up and Ctrl+Down move its entry, F9 and F10 end the pass, and so do the
 // extended keys with scan codes 1 and 2 (edit/ending.h); every other one does nothing.
 // Returns how the pass ends, or nothing when it goes on.
 std::optional<PassOutcome> ActOnExtendedKey(int scan) {
-  if (scan != kScanF1) EndSavedNotice();
+  if (scan != kScanF1) EndNotice();
   switch (scan) {
     case kScanUp: CurrentCell.row = CurrentCell.row == 1 ? kGridRows : CurrentCell.row - 1; break;
     case kScanDown: CurrentCell.row = CurrentCell.row == kGridRows ? 1 : CurrentCell.row + 1; break;
@@ -146,6 +193,7 @@ std::optional<PassOutcome> ActOnExtendedKey(int scan) {
     case kScanCtrlIns:
     case kScanAlt6: CopyCell(CurrentCell.column, CurrentCell.row); break;
     case kScanShiftDel: CutCurrentCell(); break;
+    case kScanF3: FindAgain(); break;
     case kScanCtrlUp: MoveCurrentEntry(-1); break;
     case kScanCtrlDown: MoveCurrentEntry(1); break;
     case kScanF9: return PassOutcome::kOpenAnother;
@@ -158,12 +206,12 @@ std::optional<PassOutcome> ActOnExtendedKey(int scan) {
 }
 
 // The grid's keys by their first code. Ctrl+A and Ctrl+B end the pass as F9 and Esc do, without
-// saving (edit/ending.h); Ctrl+K cuts the cell and Ctrl+U pastes into it; every key not listed
-// does nothing, plain letters included, so a letter typed here by mistake changes nothing. Returns
-// how the pass ends, or nothing when it goes on.
+// saving (edit/ending.h); / and Ctrl+F find, Ctrl+K cuts the cell and Ctrl+U pastes; every key not
+// listed does nothing, plain letters included, so a letter typed here by mistake changes nothing.
+// Returns how the pass ends, or nothing when it goes on.
 std::optional<PassOutcome> ActOnKey(int key) {
   if (key == kKeyExtended) return ActOnExtendedKey(ReadKey());
-  if (key != kKeyCtrlG) EndSavedNotice();
+  if (key != kKeyCtrlG) EndNotice();
   switch (key) {
     case kKeyEsc: return PassOutcome::kQuit;
     case kKeyCtrlA: return PassOutcome::kOpenAnother;
@@ -178,6 +226,8 @@ std::optional<PassOutcome> ActOnKey(int key) {
     case 'u': UndoOrRedo(UndoChange()); break;
     case 'R':
     case 'r': UndoOrRedo(RedoChange()); break;
+    case '/':
+    case kKeyCtrlF: FindWithPrompt(); break;
     case kKeyCtrlK: CutCurrentCell(); break;
     case kKeyCtrlU: PasteIntoCurrentCell(); break;
     default: break;

@@ -12,6 +12,8 @@
 //   - in the grid the current cell is the only highlighted one and every cell shows its field;
 //   - in a cell or prompt the cursor stays inside it, within the text or just after it, and the
 //     field shows its text followed only by shading;
+//   - a find (F3, or Enter at the find prompt) moves only the highlight, or loads another link of
+//     the family, which then is what its file holds; the status line may say what it found;
 //   - EditBuffer and SavedBuffer hold only zeros after their text;
 //   - the table changes only in the field of the cell that was left, every text field it
 //     changed holds only zeros after its text, and every MH it changed is 0-99; a cut in the grid
@@ -62,7 +64,7 @@
 
 namespace watch {
 
-enum class Mode { kNone, kGrid, kCell, kLinkPrompt, kNamePrompt, kHelp, kUnknown };
+enum class Mode { kNone, kGrid, kCell, kLinkPrompt, kNamePrompt, kFindPrompt, kHelp, kUnknown };
 
 inline const char* ModeName(Mode mode) {
   switch (mode) {
@@ -71,6 +73,7 @@ inline const char* ModeName(Mode mode) {
     case Mode::kCell: return "cell editor";
     case Mode::kLinkPrompt: return "link prompt";
     case Mode::kNamePrompt: return "name prompt";
+    case Mode::kFindPrompt: return "find prompt";
     case Mode::kHelp: return "help";
     default: return "unknown";
   }
@@ -183,7 +186,8 @@ struct Snapshot {
   Cell cell;
   unsigned char edit[kEditBufferSize];
   unsigned char saved[kEditBufferSize];
-  int link_width = 2;  // the width the link prompt had, or would have, before the key
+  int link_width = 2;     // the width the link prompt had, or would have, before the key
+  std::string file_name;  // TrackFileName
 };
 
 // Gives the next key (one code, or 0 and a scan code) for the mode the program waits in; an
@@ -236,10 +240,11 @@ class WatchedSession {
       } else {
         if (problem_.empty()) in_help_ ? CheckHelpClosed(mode) : CheckAfterKey(mode);
         // The state before the key; the source cannot change it (it may move the clock).
-        previous_ = Snapshot{mode, Screen, TrackTable, CurrentCell, {}, {}};
+        previous_ = Snapshot{mode, Screen, TrackTable, CurrentCell, {}, {}, 2, {}};
         std::memcpy(previous_.edit, CellBuffers.edit_buffer, sizeof CellBuffers.edit_buffer);
         std::memcpy(previous_.saved, CellBuffers.saved_buffer, sizeof CellBuffers.saved_buffer);
         previous_.link_width = LinkPromptWidth();
+        previous_.file_name = FileName();
       }
       in_help_ = mode == Mode::kHelp;
       std::vector<int> key;
@@ -285,6 +290,8 @@ class WatchedSession {
     if (y == kPromptRow && x >= kLinkColumn && x < kLinkColumn + LinkPromptWidth())
       return Mode::kLinkPrompt;
     if (y == kPromptRow && x >= kNameColumn && x < kNameColumn + 12) return Mode::kNamePrompt;
+    if (y == kStatusRow && x >= kFindFieldColumn && x < kFindFieldColumn + kFindFieldWidth)
+      return Mode::kFindPrompt;
     return Mode::kUnknown;
   }
 
@@ -310,7 +317,14 @@ class WatchedSession {
     problem_ = out.str();
   }
 
-  std::string FileName() const { return std::string(TextView(CurrentFile.track_file_name)); }
+  static std::string FileName() { return std::string(TextView(CurrentFile.track_file_name)); }
+
+  // The find's keys: F3 in the grid, and the end of the find prompt (Enter finds, Esc does not).
+  bool AfterFind(Mode mode) const {
+    if (mode != Mode::kGrid) return false;
+    return (previous_.mode == Mode::kGrid && IsExtended(last_key_, kScanF3)) ||
+           previous_.mode == Mode::kFindPrompt;
+  }
 
   void CheckFileHoldsTable(const char* when) {
     const std::string bytes = FileBytes(FileName());
@@ -324,8 +338,13 @@ class WatchedSession {
     if (mode == Mode::kUnknown) return Fail("the cursor is visible outside every cell and prompt");
     if (mode == Mode::kNamePrompt) widest_link_ = 2;  // a new pass drew the frame afresh
     if (mode == Mode::kGrid) widest_link_ = std::max(widest_link_, Digits(CurrentFile.link_number));
+    // A find that found a cell in another link loaded it; a find prompt left without one did not.
     const bool loaded =
-        mode == Mode::kGrid && previous_.mode != Mode::kGrid && previous_.mode != Mode::kCell;
+        mode == Mode::kGrid &&
+        (AfterFind(mode) ? FileName() != previous_.file_name
+                         : previous_.mode != Mode::kGrid && previous_.mode != Mode::kCell &&
+                               previous_.mode != Mode::kFindPrompt);
+    loaded_by_find_ = loaded && AfterFind(mode);
     const bool saved = previous_.mode == Mode::kGrid && mode == Mode::kGrid &&
                        (IsKey(last_key_, 'S') || IsKey(last_key_, 's'));
     // What is on disk: the table after a load or S; at the name prompt the pass's edits are
@@ -353,6 +372,7 @@ class WatchedSession {
       case Mode::kCell: CheckCellEditor(); break;
       case Mode::kLinkPrompt: CheckPrompt(kLinkColumn, LinkPromptWidth()); break;
       case Mode::kNamePrompt: CheckPrompt(kNameColumn, 12); break;
+      case Mode::kFindPrompt: CheckPrompt(kFindFieldColumn, kFindFieldWidth, kStatusRow); break;
       default: break;
     }
   }
@@ -431,24 +451,42 @@ class WatchedSession {
       case Mode::kCell: return WordsOf(Place::kCellEditor, ViewOnly);
       case Mode::kLinkPrompt: return WordsOf(Place::kLinkPrompt, ViewOnly, modified);
       case Mode::kNamePrompt: return WordsOf(Place::kNamePrompt, ViewOnly);
+      case Mode::kFindPrompt: return WordsOf(Place::kFindPrompt, ViewOnly);
       default: return WordsOf(Place::kGrid, ViewOnly);
     }
   }
 
   // The status line, blue over all 80 columns: the keys of the place, with the mark after the
   // version while the table is not what is on disk.
+  // After a find the status line may say what it found in place of the keys, in words the watcher
+  // does not work out; the find prompt's field shows what is typed, in the prompts' colours.
   void CheckStatusLine(Mode mode) {
     const bool modified = std::memcmp(&TrackTable, &on_disk_, sizeof TrackTable) != 0;
     std::string expected(TextView(StatusLineText(QUORVAX_VERSION, ExpectedWords(mode, modified))));
     expected += "  ";
     if (modified) expected[kModifiedMarkColumn - 1] = static_cast<char>(kModifiedMark);
+    std::string shown = ScreenGlyphs(1, kStatusRow, kScreenColumns);
+    const auto in_field = [mode](int column) {
+      return mode == Mode::kFindPrompt && column >= kFindFieldColumn &&
+             column < kFindFieldColumn + kFindFieldWidth;
+    };
     for (int column = 1; column <= kScreenColumns; ++column) {
       const ScreenCell& cell = Screen.cells[kStatusRow - 1][column - 1];
+      if (in_field(column)) {
+        shown[static_cast<std::size_t>(column - 1)] = ' ';
+        continue;
+      }
       if (cell.foreground != kLightCyan || cell.background != kBlue)
         return Fail("the status line is not light cyan on blue at column " +
                     std::to_string(column));
     }
-    if (ScreenGlyphs(1, kStatusRow, kScreenColumns) != expected)
+    if (AfterFind(mode) && shown != expected) {
+      const std::size_t words = static_cast<std::size_t>(kModifiedMarkColumn) + 1;
+      if (shown.substr(0, words) != expected.substr(0, words))
+        return Fail("the status line after a find does not begin with the version and mark");
+      return;
+    }
+    if (shown != expected)
       return Fail(std::string("the status line shows \"") +
                   ScreenGlyphs(1, kStatusRow, kScreenColumns) + "\" instead of \"" + expected +
                   "\"");
@@ -481,7 +519,8 @@ class WatchedSession {
     if (before == Mode::kLinkPrompt || mode == Mode::kLinkPrompt)
       allowed.Add(kLinkColumn, 2, kLinkColumn + previous_.link_width - 1);
     if (before == Mode::kNamePrompt) allowed.Add(kNameColumn, 2, kNameColumn + 11);
-    if ((before == Mode::kLinkPrompt || before == Mode::kNamePrompt) && mode == Mode::kGrid) {
+    if (((before == Mode::kLinkPrompt || before == Mode::kNamePrompt) && mode == Mode::kGrid) ||
+        loaded_by_find_) {
       allowed.AddAllCells();  // the table is drawn, then the header values
       allowed.Add(21, 2, 28);
       allowed.Add(kLinkColumn, 2, 70 + widest_link_);
@@ -788,8 +827,8 @@ class WatchedSession {
     }
   }
 
-  void CheckPrompt(int x0, int width) {
-    const std::string shown = ScreenGlyphs(x0, kPromptRow, width);
+  void CheckPrompt(int x0, int width, int row = kPromptRow) {
+    const std::string shown = ScreenGlyphs(x0, row, width);
     const std::size_t first_shade = shown.find(static_cast<char>(kShade));
     const int n = first_shade == std::string::npos ? width : static_cast<int>(first_shade);
     if (shown.find_first_not_of(static_cast<char>(kShade), static_cast<std::size_t>(n)) !=
@@ -814,8 +853,9 @@ class WatchedSession {
   std::size_t at_ = 0;
   std::vector<int> last_key_;
   int widest_link_ = 2;
-  bool saved_notice_ = false;  // S saved in the grid: the status line names the file
-  bool copy_held_ = false;     // the text a paste puts into a cell, once a copy was made
+  bool saved_notice_ = false;    // S saved in the grid: the status line names the file
+  bool loaded_by_find_ = false;  // the last key was a find that loaded another link
+  bool copy_held_ = false;       // the text a paste puts into a cell, once a copy was made
   std::string copy_;
   std::string notice_;
   bool draining_ = false;
