@@ -58,7 +58,7 @@ void PlaceAt(FindResult& result, FindOutcome outcome, int index) {
 // The other links in the order of the search, each read in turn; the first that holds the text
 // is the result's link. Links that cannot be read are counted and skipped.
 bool FindInOtherLinks(const FoldedText& wanted, FindResult& result) {
-  static OtherLinks links;  // too large for the stack beside a directory search
+  static OtherLinks links;  // a thousand names, kept off the stack that holds the directory search
   ListOtherLinks(LeafOfPath(TextView(DiskFile.path)), links);
   SkippedLinks& skipped = result.skipped;
   skipped.left_out = links.left_out;

@@ -174,9 +174,9 @@ void FindAgain() {
 }
 
 // The grid's extended keys: the arrows move with wrap-around, F3 finds the last text again,
-// Ctrl+Ins and Alt+6 copy the cell,
-// Shift+Del cuts it, Ctrl+Up and Ctrl+Down move its entry, F9 and F10 end the pass, and so do the
-// extended keys with scan codes 1 and 2 (edit/ending.h); every other one does nothing.
+// Ctrl+Ins and Alt+6 copy the cell, Shift+Del cuts it, Ctrl+Up and Ctrl+Down move its entry, F9
+// and F10 end the pass, and so do the extended keys with scan codes 1 and 2 (edit/ending.h);
+// every other one does nothing.
 // Returns how the pass ends, or nothing when it goes on.
 std::optional<PassOutcome> ActOnExtendedKey(int scan) {
   if (scan != kScanF1) EndNotice();
@@ -206,9 +206,9 @@ std::optional<PassOutcome> ActOnExtendedKey(int scan) {
 }
 
 // The grid's keys by their first code. Ctrl+A and Ctrl+B end the pass as F9 and Esc do, without
-// saving (edit/ending.h); / and Ctrl+F find, Ctrl+K cuts the cell and Ctrl+U pastes; every key not
-// listed does nothing, plain letters included, so a letter typed here by mistake changes nothing.
-// Returns how the pass ends, or nothing when it goes on.
+// saving (edit/ending.h); / and Ctrl+F find, Ctrl+K cuts the cell and Ctrl+U pastes: no plain
+// letter cuts or pastes, so one typed here by mistake empties no cell. Every key not listed does
+// nothing. Returns how the pass ends, or nothing when it goes on.
 std::optional<PassOutcome> ActOnKey(int key) {
   if (key == kKeyExtended) return ActOnExtendedKey(ReadKey());
   if (key != kKeyCtrlG) EndNotice();
