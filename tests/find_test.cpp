@@ -227,6 +227,18 @@ TEST_F(FindTest, ViewModeFindsAndTriesKeepTheFindInItsLink) {
                 {"1", {1, 1}, "Not in this link: undo the tries (U) to search the family", 1}}));
 }
 
+// A name with a directory part searches its own directory's family.
+TEST_F(FindTest, TheFamilyIsTheOneInTheDirectoryOfTheName) {
+  std::filesystem::create_directory("sub");
+  std::filesystem::rename("FOO.!02", "sub/FOO.!02");
+  WriteFileBytes("sub/FOO.!01", Image({{2, {2, "weather"}}}));
+  EXPECT_EQ(Run("sub/FOO", {Find("Weather"), kF3, kF3}),
+            (std::vector<Stop>{{"1", {2, 2}, kGridWords, 0},
+                               {"2", {1, 5}, "Found in FOO.!02", 0},
+                               {"1", {2, 2}, "Found in FOO.!01", 0}}));
+  EXPECT_EQ(TextView(CurrentFile.directory), "sub/");
+}
+
 // A link that may not be written is skipped by the find outside view mode, since loading it
 // would end the program; so is one that is no plain file.
 TEST_F(FindTest, LinksThatCouldNotBeLoadedAreSkippedWithAWord) {
