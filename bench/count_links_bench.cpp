@@ -1,7 +1,9 @@
 // The family search (CountLinks) on a generated directory of many entries, timed against its
 // floor, bench_getdents_floor: a bare loop of getdents64 calls with a 1 MiB buffer that counts
 // the family's names in the same directory. `ls -f` of the directory, process start included,
-// is timed beside them as a familiar reference. The three alternate in each round.
+// is timed beside them as a familiar reference. The three alternate in each round. Then the
+// find through the family (FindNextCell for a text that no link holds, so every other link is
+// read) in the same directory, timed beside CountLinks.
 //
 //   bench_count_links [--entries N] [--links L] [--runs R] [--dir PARENT] [--floor PROGRAM]
 //                     [--keep]
@@ -9,7 +11,8 @@
 // The directory holds L links of the family TRACKS (TRACKS.!01 ...) among N - L other names,
 // some of which share a prefix with the family without belonging to it. The search must open
 // the directory once, read it in blocks, and ask for a time stamp only for the entry with the
-// own extension; the calls are counted by wrapping the C library's functions at link time.
+// own extension; the calls are counted by wrapping the C library's functions at link time. The
+// find must read the directory once too, and open each other link once.
 // Lines starting with "RESULT" are read by bench/run.py; with --keep, one of them names the
 // directory, which is left for the caller to remove.
 #include <fcntl.h>
@@ -32,13 +35,17 @@
 
 #include "console/memory/memory.h"
 #include "console/services/files.h"
+#include "edit/find.h"
+#include "track/disk_file.h"
 #include "track/names.h"
+#include "track/table.h"
 
 extern char** environ;
 
 // Counters for the wrapped C library calls.
 namespace {
 long directory_opens = 0;
+long file_opens = 0;
 long directory_reads = 0;
 long stat_calls = 0;
 }  // namespace
@@ -58,7 +65,10 @@ int __wrap_open(const char* path, int flags, ...) {
     mode = static_cast<mode_t>(va_arg(arguments, unsigned));
     va_end(arguments);
   }
-  if ((flags & O_DIRECTORY) != 0) ++directory_opens;
+  if ((flags & O_DIRECTORY) != 0)
+    ++directory_opens;
+  else
+    ++file_opens;
   return __real_open(path, flags, mode);
 }
 ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
@@ -162,6 +172,18 @@ std::string OtherName(long i, Lcg& random) {
   return name;
 }
 
+// A link holds a table of 976 bytes, empty but for MH 1, which the find reads.
+bool CreateLinkFile(int directory, const std::string& name) {
+  const int descriptor =
+      openat(directory, name.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0) return false;
+  TrackTableImage image{};
+  for (TrackEntry& entry : image.entries) entry.mh = 1;
+  const bool written = write(descriptor, &image, sizeof image) == sizeof image;
+  close(descriptor);
+  return written;
+}
+
 bool CreateEmptyFile(int directory, const std::string& name) {
   const int descriptor =
       openat(directory, name.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
@@ -210,10 +232,10 @@ bool GenerateDirectory(const Options& options, const std::string& directory) {
   bool ok = true;
   for (long i = 0; ok && i < other_count; ++i) {
     if (i % stride == 0 && link <= options.links)
-      ok = CreateEmptyFile(others.directory, LinkName(link++));
+      ok = CreateLinkFile(others.directory, LinkName(link++));
     ok = ok && AddOtherName(others, OtherName(i, random));
   }
-  while (ok && link <= options.links) ok = CreateEmptyFile(others.directory, LinkName(link++));
+  while (ok && link <= options.links) ok = CreateLinkFile(others.directory, LinkName(link++));
   close(others.directory);
   return ok;
 }
@@ -306,6 +328,35 @@ void RemoveDirectory(const std::string& directory) {
   }
   if (descriptor >= 0) close(descriptor);
   if (rmdir(directory.c_str()) != 0) std::perror(directory.c_str());
+}
+
+// The find through the family from the current link, for a text that no link holds: it lists
+// the family with one read of the directory and reads each other link once. Timed as CountLinks
+// was, in the same directory; the current link is the table shown (empty here).
+bool TimeFind(const Options& options, const Spread& count_spread) {
+  SetText(DiskFile.path, TextView(CurrentFile.track_file_name));
+  ClearTrackTable();
+  directory_opens = directory_reads = file_opens = stat_calls = 0;
+  const FindResult found = FindNextCell("NO SUCH TEXT", 3, 16, false);
+  const bool not_found = found.outcome == FindOutcome::kNotFound && found.skipped.unreadable == 0;
+  const bool calls_ok = directory_opens == 1 && file_opens == options.links - 1 && stat_calls == 0;
+  std::printf("RESULT find_result entries=%ld links=%ld not_found=%d opens=%ld reads=%ld "
+              "file_opens=%ld stat=%ld\n",
+              options.entries, options.links, not_found ? 1 : 0, directory_opens, directory_reads,
+              file_opens, stat_calls);
+  std::vector<double> find_times;
+  for (int i = 0; i < options.runs; ++i) {
+    const auto start = Clock::now();
+    FindNextCell("NO SUCH TEXT", 3, 16, false);
+    find_times.push_back(Milliseconds(Clock::now() - start));
+  }
+  const Spread find_spread = SpreadOf(find_times);
+  PrintSpread("find_ms", options.entries, find_spread);
+  std::printf("%ld entries, %ld links: the find through the family %.2f ms, CountLinks %.2f ms, "
+              "ratio %.3f\n",
+              options.entries, options.links, find_spread.median, count_spread.median,
+              find_spread.median / count_spread.median);
+  return not_found && calls_ok;
 }
 
 }  // namespace
@@ -403,9 +454,11 @@ int main(int argc, char** argv) {
   std::printf("%ld entries: CountLinks %.2f ms, floor %.2f ms, ratio %.3f\n", options.entries,
               count_spread.median, floor_spread.median, count_spread.median / floor_spread.median);
 
+  const bool find_ok = TimeFind(options, count_spread);
+
   if (chdir("/") != 0) std::perror("chdir");
   if (!options.keep) RemoveDirectory(directory);
   const bool ok = count == options.links && date_ok && counted_opens == 1 && counted_stat == 1 &&
-                  floor_count == options.links;
+                  floor_count == options.links && find_ok;
   return ok ? 0 : 3;
 }

@@ -722,6 +722,8 @@ def peer_report(results, peer):
 
 
 COUNT_LINKS_SIZES = (100000, 1000000)
+# The find through a family of 99 links in a directory that holds only them.
+FIND_FAMILY_LINKS = 99
 
 
 def parse_results(text):
@@ -759,6 +761,37 @@ def run_count_links(build, runs, parent):
         results["stderr"] = process.stderr
         by_size[entries] = results
     return by_size
+
+
+def run_find_family(build, runs):
+    """The find through a family of 99 links, no other entry in the directory: the results of
+    bench_count_links there."""
+    tool = os.path.join(build, "bench", "bench_count_links")
+    links = str(FIND_FAMILY_LINKS)
+    process = subprocess.run([tool, "--entries", links, "--links", links, "--runs", str(runs)],
+                             capture_output=True, text=True)
+    results = {"runs": runs}
+    results.update(parse_results(process.stdout))
+    results["returncode"] = process.returncode
+    results["stderr"] = process.stderr
+    return results
+
+
+def find_row(label, r, against):
+    """A row of the find (no match, every other link read) beside the family search in the same
+    directory, and whether it met its target: within 1.2 x of the search, or under 50 ms for the
+    family alone (against None)."""
+    fm, check = r.get("find_ms"), r.get("find_result")
+    if not (fm and check):
+        return "| %s | failed: %s | | | | |" % (label, r.get("stderr", "").strip()), False
+    right = (check["not_found"] == 1 and check["opens"] == 1 and check["stat"] == 0 and
+             check["file_opens"] == check["links"] - 1)
+    if against is None:
+        ok = right and fm["median"] < 50
+        return "| %s | %s | — | — | < 50 ms | %s |" % (label, ms(fm), yes(ok)), ok
+    ok = right and fm["median"] <= 1.2 * against["median"]
+    return "| %s | %s | %s (the family search there) | %.2f | ≤ 1.2 × | %s |" % (
+        label, ms(fm), ms(against), fm["median"] / against["median"], yes(ok)), ok
 
 
 def write_links(directory, base):
@@ -803,11 +836,15 @@ def run_large_directory_switch(binary, build, directory, switches):
     return {"results": results, "floor_ms": floor_times, "status": status}
 
 
-def count_links_report(count):
+def count_links_report(count, find_family):
     """The family search's rows of the times table, the notes below it, and whether it met its
     targets: at most 1.1 x the floor at every size, and the cost per entry at the largest size
-    within 1.2 x of that at the smallest."""
+    within 1.2 x of that at the smallest; and the find's, within 1.2 x of the family search at
+    every size and under 50 ms for a family of 99 links alone."""
     rows, notes, ok, per_entry = [], [], True, {}
+    row, find_ok = find_row("the find through a family of %d links alone, no match (%d runs)" % (
+        FIND_FAMILY_LINKS, find_family["runs"]), find_family, None)
+    rows.append(row)
     for entries, r in count.items():
         cl, fl, ls = r.get("count_links_ms"), r.get("getdents_floor_ms"), r.get("ls_f_ms")
         check = r.get("count_links_result")
@@ -825,6 +862,11 @@ def count_links_report(count):
                         cl["median"] / fl["median"], yes(size_ok)))
         rows.append("| `ls -f` of the same %s entries, process start included | — | %s | %.2f | "
                     "— | — |" % (format(entries, ","), ms(ls), cl["median"] / ls["median"]))
+        row, size_find_ok = find_row(
+            "the find through the family among %s entries, no match (every other link read)" %
+            format(entries, ","), r, cl)
+        rows.append(row)
+        find_ok = find_ok and size_find_ok
         right = (check["count"] == check["expected"] and check["date_ok"] and
                  check["opens"] == 1 and check["stat"] == 1 and
                  check["floor_count"] == check["expected"])
@@ -844,7 +886,7 @@ def count_links_report(count):
                          ", ".join("%.0f" % v[0] for _, v in sorted(per_entry.items())),
                          ", ".join("%.0f" % v[1] for _, v in sorted(per_entry.items())),
                          large[0] / small[0], yes(linear)))
-    return rows, notes, ok
+    return rows, notes, ok, find_ok
 
 
 # ---------------------------------------------------------------------------------------------
@@ -899,7 +941,7 @@ def entry_rows(entries):
     return out, all_ok
 
 
-def print_report(entries, editor, programs, grid_times, count, large, peer, args):
+def print_report(entries, editor, programs, grid_times, count, find_family, large, peer, args):
     results = editor["results"]
     full = editor["first_bound"]
     cells = ROWS * COLUMNS
@@ -975,7 +1017,7 @@ def print_report(entries, editor, programs, grid_times, count, large, peer, args
 
     times_rows, times_notes, times_ok = times_report(results, programs, grid_times, large)
     out.extend(times_rows)
-    count_rows, count_notes, count_ok = count_links_report(count)
+    count_rows, count_notes, count_ok, find_ok = count_links_report(count, find_family)
     out.extend(count_rows)
     out.append("")
     for note in times_notes + count_notes:
@@ -993,10 +1035,11 @@ def print_report(entries, editor, programs, grid_times, count, large, peer, args
                "%s; no key causes a full repaint "
                "(other than a new pass and a resize): %s; start-up ≤ 1.2 × the terminfo floor: "
                "%s; start-up ≤ 0.6 × the trivial ncurses program: %s; family search ≤ 1.1 × "
-               "the getdents64 floor at 10^5 and 10^6 entries, linear in the entries: %s; peak "
-               "memory of a short run ≤ 3 MiB: %s." % (
+               "the getdents64 floor at 10^5 and 10^6 entries, linear in the entries: %s; the "
+               "find ≤ 1.2 × the family search there, and under 50 ms through 99 links alone: "
+               "%s; peak memory of a short run ≤ 3 MiB: %s." % (
                    yes(grid_ok), yes(peer_ok), yes(keys_without_full_repaint), yes(times_ok[0]),
-                   yes(times_ok[1]), yes(count_ok), yes(memory_ok)))
+                   yes(times_ok[1]), yes(count_ok), yes(find_ok), yes(memory_ok)))
     print("\n".join(out))
     if args.verbose:
         print()
@@ -1206,6 +1249,8 @@ def main():
         measure_short_runs(programs, workdir, 1 if args.quick else 3)
         progress("measuring CountLinks ...")
         count = run_count_links(build, args.runs, workdir)
+        progress("measuring the find through a family of %d links ..." % FIND_FAMILY_LINKS)
+        find_family = run_find_family(build, args.runs)
         large = None
         directory = count[COUNT_LINKS_SIZES[-1]].get("directory", {}).get("path")
         if directory:
@@ -1214,8 +1259,10 @@ def main():
             large = run_large_directory_switch(binary, build, directory, 3 if args.quick else 10)
         progress("measuring the bytes of sc's grid moves ...")
         peer = measure_peer(binary, workdir, PEER_MOVES)
-        print_report(entries, editor, programs, grid_times, count, large, peer, args)
+        print_report(entries, editor, programs, grid_times, count, find_family, large, peer, args)
         missing = measurements_missing(entries, editor, programs, grid_times, count, large, peer)
+        if find_family.get("returncode") != 0 or "find_ms" not in find_family:
+            missing.append("the find through a family of %d links" % FIND_FAMILY_LINKS)
         if missing:
             print("\nNot measured: %s." % "; ".join(missing))
             return 1

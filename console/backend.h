@@ -1,4 +1,5 @@
-// What each console backend provides: the keyboard, the clock and the ways the program ends.
+// What each console backend provides: the keyboard, the system clipboard, the clock and the ways
+// the program ends.
 // The terminal backend (console/terminal/*.cpp) and the in-memory backend used by the tests
 // (console/memory/memory.cpp) both define every procedure here; the build links exactly one of
 // them.
@@ -12,6 +13,12 @@
 // terminal. A break request (Ctrl+C) does not return: it discards pending keys, writes
 // "^C" and a line break and ends the program with status 255.
 int ReadKey();
+
+// Offers a text to the system clipboard, as its code page 437 glyphs show on the screen. The
+// terminal backend sends it with the next screen update as OSC 52, which the terminal takes or
+// ignores as its settings say; no terminal answers, so nothing tells which. The in-memory
+// backend records it.
+void OfferToClipboard(std::string_view glyphs);
 
 struct Date {
   std::uint16_t year = 0;

@@ -99,3 +99,21 @@ char Cp437LineDrawingLetter(unsigned char byte) {
 char Cp437AsciiStandIn(unsigned char byte) {
   return kAscii[byte];
 }
+
+unsigned char Cp437UpperCase(unsigned char byte) {
+  if (byte >= 'a' && byte <= 'z') return static_cast<unsigned char>(byte - 'a' + 'A');
+  // The lower-case letters of code page 437 with an upper-case form, and that form.
+  constexpr unsigned char kPairs[][2] = {
+      {0x81, 0x9A},  // ü Ü
+      {0x82, 0x90},  // é É
+      {0x84, 0x8E},  // ä Ä
+      {0x86, 0x8F},  // å Å
+      {0x87, 0x80},  // ç Ç
+      {0x91, 0x92},  // æ Æ
+      {0x94, 0x99},  // ö Ö
+      {0xA4, 0xA5},  // ñ Ñ
+  };
+  for (const auto& pair : kPairs)
+    if (pair[0] == byte) return pair[1];
+  return byte;
+}

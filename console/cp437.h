@@ -15,3 +15,8 @@ unsigned char Cp437HighByteFor(char32_t character);
 char Cp437LineDrawingLetter(unsigned char byte);
 // For a locale without UTF-8: a printable ASCII character that keeps the byte readable.
 char Cp437AsciiStandIn(unsigned char byte);
+
+// The byte of the letter in upper case, for comparing texts without regard to case: ASCII's
+// letters and code page 437's accented ones that have both cases (é and É, ä and Ä, ...); every
+// other byte stays itself.
+unsigned char Cp437UpperCase(unsigned char byte);

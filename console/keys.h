@@ -10,6 +10,10 @@ constexpr int kKeyBackspace = 8;
 constexpr int kKeyTab = 9;
 constexpr int kKeyEnter = 13;
 constexpr int kKeyEsc = 27;
+// The grid's find, cut and paste keys, as every terminal sends them (nano's ^F, ^K, ^U).
+constexpr int kKeyCtrlF = 6;
+constexpr int kKeyCtrlK = 11;
+constexpr int kKeyCtrlU = 21;
 
 // A character beyond ASCII (é, «, €) arrives as one code from 128 to 255: the code page 437
 // byte whose glyph it is, or 255 for a character without one. The editors type only printable
@@ -52,7 +56,8 @@ constexpr int kScanCtrlF11 = 137;
 constexpr int kScanCtrlF12 = 138;
 constexpr int kScanAltF11 = 139;
 constexpr int kScanAltF12 = 140;
-// Ctrl and Alt with a cursor or editing key make other keys too; Shift leaves the key as it is.
+// Ctrl and Alt with a cursor or editing key make other keys too; Shift leaves the key as it is,
+// except Del (kScanShiftDel below).
 constexpr int kScanCtrlLeft = 115;
 constexpr int kScanCtrlRight = 116;
 constexpr int kScanCtrlEnd = 117;
@@ -73,6 +78,11 @@ constexpr int kScanAltDown = 160;
 constexpr int kScanAltPageDown = 161;
 constexpr int kScanAltIns = 162;
 constexpr int kScanAltDel = 163;
+// Alt+6, the PC keyboard's code for it: the copy key where the terminal sends Alt as Esc.
+constexpr int kScanAlt6 = 125;
+// Shift+Del, the PC's cut key, has no code of its own on a PC keyboard; it gets this one so that
+// the grid can tell it from Del. The editors of a cell and a prompt take it as Del.
+constexpr int kScanShiftDel = 164;
 
 // An Alt+key, a function key beyond F12 without a code of its own, or an escape sequence the
 // terminal backend does not know: it does nothing anywhere.

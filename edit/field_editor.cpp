@@ -119,7 +119,8 @@ void Delete(Field& field) {
 void ActOnScan(Field& field, int scan) {
   if (scan != kScanF1) EndNotice();
   switch (scan) {
-    case kScanDel: Delete(field); break;
+    case kScanDel:
+    case kScanShiftDel: Delete(field); break;  // Shift+Del cuts only in the grid
     case kScanF1: ShowHelp(field.rules.place); break;
     case kScanIns:
       InsertMode = !InsertMode;

@@ -7,8 +7,11 @@
 #include "console/screen.h"
 #include "console/services/command_line.h"
 #include "console/services/files.h"
+#include "edit/cell_copy.h"
 #include "edit/cell_editor.h"
 #include "edit/ending.h"
+#include "edit/entry_move.h"
+#include "edit/find.h"
 #include "edit/help.h"
 #include "edit/history.h"
 #include "edit/prompts.h"
@@ -70,15 +73,58 @@ void SayWhenCreated(Opening opening) {
   if (opening == Opening::kCreated) DrawNewFileNotice(LeafOfPath(TextView(DiskFile.path)));
 }
 
-// U and R: the last change of a cell is taken back, or made again, and the highlight moves to that
-// cell; the bell when there is none. In view mode too: the edits there are only tried out.
+// U and R: the last change is taken back, or made again, and the highlight moves to the cell that
+// changed (the moved entry's, for a move, whose two rows are drawn again); the bell when there is
+// none. In view mode too: the edits there are only tried out.
 void UndoOrRedo(HistoryStep step) {
   if (!step.changed) {
     SoundBell();
     return;
   }
+  if (step.other_row != 0) {
+    SetBackground(kBlack);
+    DrawTableRow(step.row);
+    DrawTableRow(step.other_row);
+  }
   CurrentCell.column = static_cast<std::uint16_t>(step.column);
   CurrentCell.row = static_cast<std::uint16_t>(step.row);
+}
+
+// Cut, paste and the moves change the table, which view mode never does, not even as a try: there
+// the bell sounds and nothing changes. Returns whether the key may act.
+bool MayChangeTable() {
+  if (ViewOnly) SoundBell();
+  return !ViewOnly;
+}
+
+void CutCurrentCell() {
+  if (MayChangeTable()) CutCell(CurrentCell.column, CurrentCell.row);
+}
+
+// Ctrl+U: the bell when nothing has been copied yet.
+void PasteIntoCurrentCell() {
+  if (MayChangeTable() && !PasteIntoCell(CurrentCell.column, CurrentCell.row)) SoundBell();
+}
+
+// Ctrl+Up and Ctrl+Down: the highlighted entry changes places with its neighbour and the
+// highlight goes with it; at the first and last row the bell sounds (no wrap-around).
+void MoveCurrentEntry(int step) {
+  if (!MayChangeTable()) return;
+  const int row = MoveEntry(CurrentCell.row, step, CurrentCell.column);
+  if (row == CurrentCell.row) SoundBell();
+  CurrentCell.row = static_cast<std::uint16_t>(row);
+}
+
+// Loads the link that CurrentFile names now, or creates it, with a table of its own: the cells
+// shaded, the table loaded and drawn, the history dropped and the family counted again. Returns
+// whether the file was loaded or created.
+Opening LoadNamedLink() {
+  FillEmptyCells();
+  const Opening opening = OpenTrackFile();
+  ForgetChanges();
+  DrawTrackTable();
+  CurrentFile.link_count = CountLinks();
+  return opening;
 }
 
 // Reads a link number in the header and opens that link of the family, loading or creating it
@@ -89,16 +135,8 @@ void SwitchLink() {
   const Text<255> typed = PromptLinkNumber(TextView(OfferedLinkText()), TableHasUnsavedEdits());
   LinkRefusal refusal;
   const bool switched = SwitchToTypedLink(TextView(typed), refusal);
-  Opening opening = Opening::kLoaded;
-  if (switched) {
-    FillEmptyCells();
-    opening = OpenTrackFile();
-    ForgetChanges();
-    DrawTrackTable();
-    CurrentFile.link_count = CountLinks();
-  } else {
-    SoundBell();
-  }
+  const Opening opening = switched ? LoadNamedLink() : Opening::kLoaded;
+  if (!switched) SoundBell();
   ShowFileInfo();
   DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
   if (!switched)
@@ -106,8 +144,48 @@ void SwitchLink() {
   SayWhenCreated(opening);
 }
 
-// The grid's extended keys: the arrows move with wrap-around, F9 and F10 end the pass, and so do
-// the extended keys with scan codes 1 and 2 (edit/ending.h); every other one does nothing.
+// Finds the next cell that holds the text (edit/find.h) and puts the highlight on it; a match in
+// another link loads that link as the link switch does. While the table holds edits that are not
+// on disk only this link is searched, so that a find never drops them. The status line says what
+// was found, and the bell sounds when nothing was.
+void FindText(std::string_view text) {
+  const FindResult found =
+      FindNextCell(text, CurrentCell.column, CurrentCell.row, TableHasUnsavedEdits());
+  if (found.outcome == FindOutcome::kInOtherLink) {
+    SwitchToFoundLink(TextView(found.link.name), found.link.number);
+    LoadNamedLink();
+    ShowFileInfo();
+  }
+  if (found.row != 0) {
+    CurrentCell.column = static_cast<std::uint16_t>(found.column);
+    CurrentCell.row = static_cast<std::uint16_t>(found.row);
+  }
+  SayWhatFindFound(found, text, TableHasUnsavedEdits());
+}
+
+// / and Ctrl+F: the find prompt on the status line; Enter on an empty text finds the last text
+// again, Esc finds nothing.
+void FindWithPrompt() {
+  Text<255> typed;
+  const bool accepted = PromptFindText(typed);
+  // The grid's line under what the find says, so that the next key puts the grid's keys back.
+  DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
+  if (accepted && typed.length > 0) RememberFindText(TextView(typed));
+  if (accepted && LastFindText.length > 0) FindText(TextView(LastFindText));
+}
+
+// F3: the last text again, without the prompt; before any find it opens the prompt.
+void FindAgain() {
+  if (LastFindText.length == 0)
+    FindWithPrompt();
+  else
+    FindText(TextView(LastFindText));
+}
+
+// The grid's extended keys: the arrows move with wrap-around, F3 finds the last text again,
+// Ctrl+Ins and Alt+6 copy the cell, Shift+Del cuts it, Ctrl+Up and Ctrl+Down move its entry, F9
+// and F10 end the pass, and so do the extended keys with scan codes 1 and 2 (edit/ending.h);
+// every other one does nothing.
 // Returns how the pass ends, or nothing when it goes on.
 std::optional<PassOutcome> ActOnExtendedKey(int scan) {
   if (scan != kScanF1) EndNotice();
@@ -121,6 +199,12 @@ std::optional<PassOutcome> ActOnExtendedKey(int scan) {
       CurrentCell.column = CurrentCell.column == kGridColumns ? 1 : CurrentCell.column + 1;
       break;
     case kScanF1: ShowHelp(Place::kGrid); break;
+    case kScanCtrlIns:
+    case kScanAlt6: CopyCell(CurrentCell.column, CurrentCell.row); break;
+    case kScanShiftDel: CutCurrentCell(); break;
+    case kScanF3: FindAgain(); break;
+    case kScanCtrlUp: MoveCurrentEntry(-1); break;
+    case kScanCtrlDown: MoveCurrentEntry(1); break;
     case kScanF9: return PassOutcome::kOpenAnother;
     case kScanF10: SaveOrRefuse(); return PassOutcome::kQuit;
     case kScanAltEsc: return PassOutcome::kOpenAnother;
@@ -131,8 +215,9 @@ std::optional<PassOutcome> ActOnExtendedKey(int scan) {
 }
 
 // The grid's keys by their first code. Ctrl+A and Ctrl+B end the pass as F9 and Esc do, without
-// saving (edit/ending.h); every key not listed does nothing. Returns how the pass ends, or
-// nothing when it goes on.
+// saving (edit/ending.h); / and Ctrl+F find, Ctrl+K cuts the cell and Ctrl+U pastes: no plain
+// letter cuts or pastes, so one typed here by mistake empties no cell. Every key not listed does
+// nothing. Returns how the pass ends, or nothing when it goes on.
 std::optional<PassOutcome> ActOnKey(int key) {
   if (key == kKeyExtended) return ActOnExtendedKey(ReadKey());
   if (key != kKeyCtrlG) EndNotice();
@@ -150,6 +235,10 @@ std::optional<PassOutcome> ActOnKey(int key) {
     case 'u': UndoOrRedo(UndoChange()); break;
     case 'R':
     case 'r': UndoOrRedo(RedoChange()); break;
+    case '/':
+    case kKeyCtrlF: FindWithPrompt(); break;
+    case kKeyCtrlK: CutCurrentCell(); break;
+    case kKeyCtrlU: PasteIntoCurrentCell(); break;
     default: break;
   }
   return std::nullopt;

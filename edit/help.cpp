@@ -1,5 +1,6 @@
 #include "edit/help.h"
 
+#include <span>
 #include <string_view>
 
 #include "console/backend.h"
@@ -12,8 +13,10 @@
 namespace {
 
 // The help covers the table box exactly: rows 5-24, columns 6-75. Inside, a key column and the
-// text of each key, wrapped at word ends; the title stands in the top line and the closing words
-// in the bottom one.
+// text of each key, wrapped at word ends, then the notes on the status line, the text form and the
+// manual; the title stands in the top line and the closing words in the bottom one. A place whose
+// keys and notes need more rows than the box has shows them on pages, the keys first: Page Down
+// and Page Up turn them.
 constexpr int kKeyColumn = kTableLeftColumn + 2;
 constexpr int kKeyWidth = 16;
 constexpr int kTextColumn = kKeyColumn + kKeyWidth;
@@ -42,6 +45,7 @@ std::string_view TitleOf(Place place) {
     case Place::kCellEditor: return " Keys in a cell ";
     case Place::kNamePrompt: return " Keys at the name prompt ";
     case Place::kLinkPrompt: return " Keys at the link prompt ";
+    case Place::kFindPrompt: return " Keys at the find prompt ";
     case Place::kGrid: break;
   }
   return ViewOnly ? " Keys in the grid of a file shown read-only " : " Keys in the grid ";
@@ -79,6 +83,18 @@ std::string_view FirstLine(std::string_view text) {
   return text.substr(0, blank == std::string_view::npos ? kTextWidth : blank);
 }
 
+// How many rows a key's text takes in the text column.
+int RowsOf(std::string_view text) {
+  int rows = 0;
+  do {
+    const std::string_view line = FirstLine(text);
+    text.remove_prefix(line.size());
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    ++rows;
+  } while (!text.empty());
+  return rows;
+}
+
 // Draws a key and its text from the row on, as many rows as the text needs while rows are left
 // above last_row; returns the row after it.
 int DrawKey(int row, int last_row, std::string_view keys, std::string_view text) {
@@ -96,17 +112,70 @@ int DrawKey(int row, int last_row, std::string_view keys, std::string_view text)
   return row;
 }
 
-void DrawHelp(Place place) {
+constexpr int kPageRows = kLastRow - kFirstRow + 1;
+// Where each page's keys begin: page p shows the keys from first_key[p] to first_key[p + 1]. The
+// notes stand at the bottom of the last page, or on a page of their own when the keys leave no
+// room for them.
+constexpr int kMostPages = 8;
+struct HelpPages {
+  int count = 1;
+  int first_key[kMostPages + 1] = {};
+  bool notes_alone = false;  // the last page holds the notes only
+};
+
+HelpPages PagesOf(std::span<const PlaceKey> keys) {
+  HelpPages pages;
+  const int key_count = static_cast<int>(keys.size());
+  int used = 0;
+  for (int i = 0; i < key_count; ++i) {
+    const int rows = RowsOf(keys[i].help);
+    if (used > 0 && used + rows > kPageRows && pages.count < kMostPages - 1) {
+      pages.first_key[pages.count++] = i;
+      used = 0;
+    }
+    used += rows;
+  }
+  pages.first_key[pages.count] = key_count;
+  if (used + kStatusAndManualRows > kPageRows) {
+    pages.notes_alone = true;
+    pages.first_key[++pages.count] = key_count;
+  }
+  return pages;
+}
+
+std::string_view ClosingWords(const HelpPages& pages, int page) {
+  if (pages.count == 1) return " Any key closes the help ";
+  if (page == 0) return " Page Down: more  Any other key closes the help ";
+  if (page == pages.count - 1) return " Page Up: back  Any other key closes the help ";
+  return " Page Down: more  Page Up: back  Any other key closes ";
+}
+
+void DrawHelpPage(Place place, const HelpPages& pages, int page) {
   SetBackground(kBlue);
   BorderLine(kTableTopRow, kTopLeft, kTopRight, TitleOf(place));
   for (int row = kTableTopRow + 1; row < kTableBottomRow; ++row) ClearInside(row);
-  const int last_key_row = kLastRow - kStatusAndManualRows;
+  const std::span<const PlaceKey> keys = WordsOf(place, ViewOnly).keys;
   int row = kFirstRow;
-  for (const PlaceKey& key : WordsOf(place, ViewOnly).keys)
-    if (row <= last_key_row) row = DrawKey(row, last_key_row, key.key, key.help);
-  row = last_key_row + 1;
-  for (const HelpLine& line : kStatusAndManual) row = DrawKey(row, kLastRow, line.keys, line.text);
-  BorderLine(kTableBottomRow, kBottomLeft, kBottomRight, " Any key closes the help ");
+  for (int i = pages.first_key[page]; i < pages.first_key[page + 1]; ++i)
+    row = DrawKey(row, kLastRow, keys[static_cast<std::size_t>(i)].key,
+                  keys[static_cast<std::size_t>(i)].help);
+  if (page == pages.count - 1) {
+    // At the bottom below the keys; on a page of their own from the top, without the blank line.
+    const int first = pages.notes_alone ? 1 : 0;
+    row = pages.notes_alone ? kFirstRow : kLastRow - kStatusAndManualRows + 1;
+    for (int i = first; i < kStatusAndManualRows; ++i)
+      row = DrawKey(row, kLastRow, kStatusAndManual[i].keys, kStatusAndManual[i].text);
+  }
+  BorderLine(kTableBottomRow, kBottomLeft, kBottomRight, ClosingWords(pages, page));
+}
+
+// The page a key turns to, or -1 for a key that closes the help.
+int TurnedPage(const HelpPages& pages, int page, int key) {
+  if (key != kKeyExtended) return -1;
+  const int scan = ReadKey();
+  if (scan == kScanPageDown && page + 1 < pages.count) return page + 1;
+  if (scan == kScanPageUp && page > 0) return page - 1;
+  return -1;
 }
 
 // The screen under the help, put back when it closes.
@@ -117,7 +186,8 @@ ConsoleScreen covered;
 void ShowHelp(Place place) {
   covered = Screen;
   SetCursorShape(CursorShapes.hidden);
-  DrawHelp(place);
-  if (ReadKey() == kKeyExtended) ReadKey();
+  const HelpPages pages = PagesOf(WordsOf(place, ViewOnly).keys);
+  for (int page = 0; page >= 0; page = TurnedPage(pages, page, ReadKey()))
+    DrawHelpPage(place, pages, page);
   RestoreScreen(covered);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -29,9 +30,16 @@ const unsigned char* FieldOf(const TrackEntry& entry, int column) {
   return FieldOf(const_cast<TrackEntry&>(entry), column);
 }
 
-struct CellChange {
+enum class ChangeKind : std::uint8_t {
+  kField,      // a cell's field: before and after
+  kEntryMove,  // the entries of rows row and other_row changed places
+};
+
+struct Change {
+  ChangeKind kind;
   std::uint8_t column;
-  std::uint8_t row;
+  std::uint8_t row;        // a move: the row the moved entry left
+  std::uint8_t other_row;  // a move: the row it went to
   unsigned char before[kLongestField];
   unsigned char after[kLongestField];
 };
@@ -39,7 +47,7 @@ struct CellChange {
 // The ring: count changes from the oldest on, of which the first applied are in the table; the
 // ones after them were undone and may be redone.
 struct ChangeRing {
-  CellChange changes[kHistoryCapacity];
+  Change changes[kHistoryCapacity];
   int oldest = 0;
   int count = 0;
   int applied = 0;
@@ -47,14 +55,41 @@ struct ChangeRing {
 
 ChangeRing ring;
 
-CellChange& ChangeAt(int index) {
+Change& ChangeAt(int index) {
   return ring.changes[(ring.oldest + index) % kHistoryCapacity];
 }
 
-HistoryStep WriteField(const CellChange& change, const unsigned char* bytes) {
+// The place of a new change, after the applied ones: what was undone can no longer be redone,
+// and a full ring drops its oldest change.
+Change& NewChange() {
+  ring.count = ring.applied;
+  if (ring.count == kHistoryCapacity) {
+    ring.oldest = (ring.oldest + 1) % kHistoryCapacity;
+    --ring.count;
+  }
+  Change& change = ChangeAt(ring.count);
+  ring.applied = ++ring.count;
+  return change;
+}
+
+HistoryStep WriteField(const Change& change, const unsigned char* bytes) {
   std::memcpy(FieldOf(TrackTable.entries[change.row - 1], change.column), bytes,
               FieldWidth(change.column));
-  return HistoryStep{true, change.column, change.row};
+  return HistoryStep{true, change.column, change.row, 0};
+}
+
+// A move is undone and redone alike, by the entries changing places again; the highlight goes
+// with the moved entry to the row it ends in.
+HistoryStep SwapEntries(const Change& change, int ends_in, int other) {
+  std::swap(TrackTable.entries[change.row - 1], TrackTable.entries[change.other_row - 1]);
+  return HistoryStep{true, change.column, ends_in, other};
+}
+
+HistoryStep Apply(const Change& change, bool undo) {
+  if (change.kind == ChangeKind::kEntryMove)
+    return undo ? SwapEntries(change, change.row, change.other_row)
+                : SwapEntries(change, change.other_row, change.row);
+  return WriteField(change, undo ? change.before : change.after);
 }
 
 }  // namespace
@@ -70,29 +105,32 @@ void RecordCommit(int column, int row, const TrackEntry& before) {
   const unsigned char* new_field = FieldOf(TrackTable.entries[row - 1], column);
   const std::size_t width = FieldWidth(column);
   if (std::memcmp(old_field, new_field, width) == 0) return;
-  ring.count = ring.applied;  // what was undone can no longer be redone
-  if (ring.count == kHistoryCapacity) {
-    ring.oldest = (ring.oldest + 1) % kHistoryCapacity;
-    --ring.count;
-  }
-  CellChange& change = ChangeAt(ring.count);
+  Change& change = NewChange();
+  change.kind = ChangeKind::kField;
   change.column = static_cast<std::uint8_t>(column);
   change.row = static_cast<std::uint8_t>(row);
+  change.other_row = 0;
   std::memcpy(change.before, old_field, width);
   std::memcpy(change.after, new_field, width);
-  ring.applied = ++ring.count;
+}
+
+void RecordEntryMove(int from, int to, int column) {
+  Change& change = NewChange();
+  change.kind = ChangeKind::kEntryMove;
+  change.column = static_cast<std::uint8_t>(column);
+  change.row = static_cast<std::uint8_t>(from);
+  change.other_row = static_cast<std::uint8_t>(to);
 }
 
 HistoryStep UndoChange() {
   if (ring.applied == 0) return HistoryStep{};
   --ring.applied;
-  const CellChange& change = ChangeAt(ring.applied);
-  return WriteField(change, change.before);
+  return Apply(ChangeAt(ring.applied), true);
 }
 
 HistoryStep RedoChange() {
   if (ring.applied == ring.count) return HistoryStep{};
-  const CellChange& change = ChangeAt(ring.applied);
+  const Change& change = ChangeAt(ring.applied);
   ++ring.applied;
-  return WriteField(change, change.after);
+  return Apply(change, false);
 }

@@ -7,6 +7,7 @@
 #include "screen/layout.h"
 #include "screen/status_line.h"
 #include "track/names.h"
+#include "track/rescue.h"
 #include "track/storage.h"
 
 namespace {
@@ -80,4 +81,15 @@ Text<255> PromptLinkNumber(std::string_view current, bool unsaved_edits) {
   GotoXY(kLinkValueColumn, kFileNameRow);
   for (int i = 0; i < width; ++i) WriteChar(' ');
   return entered;
+}
+
+bool PromptFindText(Text<255>& typed) {
+  DrawStatusLine(Place::kFindPrompt, TableHasUnsavedEdits());
+  SetForeground(kGreen);
+  SetBackground(kBlack);
+  GotoXY(kFindFieldColumn, kStatusRow);
+  SetCursorShape(CursorShapes.standard);
+  const bool accepted = LineInputAccepted("", kFindFieldWidth, Place::kFindPrompt, typed);
+  SetCursorShape(CursorShapes.hidden);
+  return accepted;
 }

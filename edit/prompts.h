@@ -1,6 +1,6 @@
-// The prompts in the header: the track file name at the start of a pass, and the link number of
-// the link switch. Both are typed with the line input in green on black, with the console's own
-// cursor shape, and leave the cursor hidden.
+// The prompts: in the header the track file name at the start of a pass and the link number of
+// the link switch, on the status line the text of a find. Each is typed with the line input in
+// green on black, with the console's own cursor shape, and leaves the cursor hidden.
 #pragma once
 
 #include <string_view>
@@ -21,3 +21,8 @@ void PromptTrackFileName(bool first_pass);
 // Esc. The prompt is cleared afterwards. Its status line names its keys and, while the table holds
 // unsaved edits, says that they will be lost, with the mark; the caller draws its own line back.
 Text<255> PromptLinkNumber(std::string_view current, bool unsaved_edits);
+
+// The find prompt on the status line (its field after "Find:", its keys after the field): true
+// with the text typed on Enter, which may be empty; false when the user left with Esc. The field
+// is left as typed: the caller draws its own status line back.
+bool PromptFindText(Text<255>& typed);

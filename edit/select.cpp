@@ -27,13 +27,6 @@ std::string_view CommittedMHText() {
   return FieldText(CellBuffers.edit_buffer, kMHWidth);
 }
 
-// Draws the cell's text as its glyphs (a Reply String's 13 as «), then shading to its width.
-void DrawCell(int column, int row, std::string_view text) {
-  GotoXY(CellScreenColumn(column), CellScreenRow(row));
-  DrawCellText(column, text);
-  for (int i = static_cast<int>(text.size()); i < CellWidth(column); ++i) WriteGlyph(kEmptyMark);
-}
-
 // A character of an MH text counts as its digit value, anything but a digit as 0.
 int DigitValue(unsigned char c) {
   const char text[1] = {static_cast<char>(c)};
@@ -56,7 +49,7 @@ SelectedCell SelectCell(int column, int row) {
   const TrackEntry& entry = TrackTable.entries[row - 1];
   const MHDisplay mh = MHDisplayText(entry.mh);
   const std::string_view text = column == 3 ? MHText(mh) : TextField(column, entry);
-  DrawCell(column, row, text);
+  DrawShadedCell(column, row, text);
   std::memset(CellBuffers.saved_buffer, 0, sizeof CellBuffers.saved_buffer);
   std::memcpy(CellBuffers.saved_buffer, text.data(), text.size());
   std::memcpy(CellBuffers.edit_buffer, CellBuffers.saved_buffer, sizeof CellBuffers.edit_buffer);
@@ -82,5 +75,5 @@ void CommitCell(const SelectedCell& selected) {
     default: entry.mh = edited ? MHFromText(text) : selected.mh_byte; break;
   }
   RecordCommit(column, selected.row, before);
-  DrawCell(column, selected.row, column == 3 ? CommittedMHText() : TextField(column, entry));
+  DrawShadedCell(column, selected.row, column == 3 ? CommittedMHText() : TextField(column, entry));
 }

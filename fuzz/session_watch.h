@@ -13,9 +13,13 @@
 //   - in the grid the current cell is the only highlighted one and every cell shows its field;
 //   - in a cell or prompt the cursor stays inside it, within the text or just after it, and the
 //     field shows its text followed only by shading;
+//   - a find (F3, or Enter at the find prompt) moves only the highlight, or loads another link of
+//     the family, which then is what its file holds; the status line may say what it found;
 //   - EditBuffer and SavedBuffer hold only zeros after their text;
 //   - the table changes only in the field of the cell that was left, every text field it
-//     changed holds only zeros after its text, and every MH it changed is 0-99; U and R in the
+//     changed holds only zeros after its text, and every MH it changed is 0-99; a cut in the grid
+//     empties the cell, a paste puts the text last copied there, a move swaps the entry with its
+//     neighbour and the highlight goes with it (none of them in view mode); U and R in the
 //     grid step back and forth between the tables each change since the load left, the
 //     highlight on the cell that changed;
 //   - a loaded table equals the file's first 976 bytes, and after S the file's first 976 bytes
@@ -32,6 +36,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +54,7 @@
 #include "console/screen.h"
 #include "console/services/command_line.h"
 #include "console/services/files.h"
+#include "edit/cell_copy.h"
 #include "edit/grid.h"
 #include "edit/history.h"
 #include "edit/select.h"
@@ -61,7 +67,7 @@
 
 namespace watch {
 
-enum class Mode { kNone, kGrid, kCell, kLinkPrompt, kNamePrompt, kHelp, kUnknown };
+enum class Mode { kNone, kGrid, kCell, kLinkPrompt, kNamePrompt, kFindPrompt, kHelp, kUnknown };
 
 inline const char* ModeName(Mode mode) {
   switch (mode) {
@@ -70,6 +76,7 @@ inline const char* ModeName(Mode mode) {
     case Mode::kCell: return "cell editor";
     case Mode::kLinkPrompt: return "link prompt";
     case Mode::kNamePrompt: return "name prompt";
+    case Mode::kFindPrompt: return "find prompt";
     case Mode::kHelp: return "help";
     default: return "unknown";
   }
@@ -182,7 +189,8 @@ struct Snapshot {
   Cell cell;
   unsigned char edit[kEditBufferSize];
   unsigned char saved[kEditBufferSize];
-  int link_width = 2;  // the width the link prompt had, or would have, before the key
+  int link_width = 2;     // the width the link prompt had, or would have, before the key
+  std::string file_name;  // TrackFileName
   std::set<std::string> entries = {};  // the names in the working directory before a prompt's key
 };
 
@@ -232,6 +240,9 @@ class WatchedSession {
     draining_ = false;
     drained_ = 0;
     in_help_ = false;
+    // The copy lasts as long as the program's process, through every run.
+    copy_held_ = CellCopy.held;
+    copy_ = std::string(TextView(CellCopy.text));
     tables_.clear();
     at_ = 0;
     SetBeforeKeyHook([this, &source](int) {
@@ -243,7 +254,7 @@ class WatchedSession {
       } else {
         if (problem_.empty()) in_help_ ? CheckHelpClosed(mode) : CheckAfterKey(mode);
         // The state before the key; the source cannot change it (it may move the clock).
-        previous_ = Snapshot{mode, Screen, TrackTable, CurrentCell, {}, {}};
+        previous_ = Snapshot{mode, Screen, TrackTable, CurrentCell, {}, {}, 2, {}};
         std::memcpy(previous_.edit, CellBuffers.edit_buffer, sizeof CellBuffers.edit_buffer);
         std::memcpy(previous_.saved, CellBuffers.saved_buffer, sizeof CellBuffers.saved_buffer);
         previous_.link_width = LinkPromptWidth();
@@ -251,6 +262,7 @@ class WatchedSession {
         // are the entries listed, to tell a file created from one found.
         if (mode == Mode::kLinkPrompt || mode == Mode::kNamePrompt)
           previous_.entries = EntryNames();
+        previous_.file_name = FileName();
       }
       in_help_ = mode == Mode::kHelp;
       std::vector<int> key;
@@ -296,6 +308,8 @@ class WatchedSession {
     if (y == kPromptRow && x >= kLinkColumn && x < kLinkColumn + LinkPromptWidth())
       return Mode::kLinkPrompt;
     if (y == kPromptRow && x >= kNameColumn && x < kNameColumn + 12) return Mode::kNamePrompt;
+    if (y == kStatusRow && x >= kFindFieldColumn && x < kFindFieldColumn + kFindFieldWidth)
+      return Mode::kFindPrompt;
     return Mode::kUnknown;
   }
 
@@ -321,8 +335,15 @@ class WatchedSession {
     problem_ = out.str();
   }
 
-  std::string FileName() const { return std::string(TextView(CurrentFile.track_file_name)); }
+  static std::string FileName() { return std::string(TextView(CurrentFile.track_file_name)); }
   static std::string DiskFileName() { return std::string(LeafOfPath(TextView(DiskFile.path))); }
+
+  // The find's keys: F3 in the grid, and the end of the find prompt (Enter finds, Esc does not).
+  bool AfterFind(Mode mode) const {
+    if (mode != Mode::kGrid) return false;
+    return (previous_.mode == Mode::kGrid && IsExtended(last_key_, kScanF3)) ||
+           previous_.mode == Mode::kFindPrompt;
+  }
 
   void CheckFileHoldsTable(const char* when) {
     const std::string bytes = FileBytes(FileName());
@@ -336,8 +357,13 @@ class WatchedSession {
     if (mode == Mode::kUnknown) return Fail("the cursor is visible outside every cell and prompt");
     if (mode == Mode::kNamePrompt) widest_link_ = 2;  // a new pass drew the frame afresh
     if (mode == Mode::kGrid) widest_link_ = std::max(widest_link_, Digits(CurrentFile.link_number));
+    // A find that found a cell in another link loaded it; a find prompt left without one did not.
     const bool loaded =
-        mode == Mode::kGrid && previous_.mode != Mode::kGrid && previous_.mode != Mode::kCell;
+        mode == Mode::kGrid &&
+        (AfterFind(mode) ? FileName() != previous_.file_name
+                         : previous_.mode != Mode::kGrid && previous_.mode != Mode::kCell &&
+                               previous_.mode != Mode::kFindPrompt);
+    loaded_by_find_ = loaded && AfterFind(mode);
     const bool saved = previous_.mode == Mode::kGrid && mode == Mode::kGrid &&
                        (IsKey(last_key_, 'S') || IsKey(last_key_, 's'));
     // What is on disk: the table after a load or S; at the name prompt the pass's edits are
@@ -351,6 +377,7 @@ class WatchedSession {
     CheckChangedScreen(mode);
     CheckBuffers();
     CheckTable(loaded, mode);
+    FollowCopy(mode);
     if (loaded) {
       baseline_ = TrackTable;
       tables_.assign(1, TrackTable);
@@ -366,6 +393,7 @@ class WatchedSession {
       case Mode::kCell: CheckCellEditor(); break;
       case Mode::kLinkPrompt: CheckPrompt(kLinkColumn, LinkPromptWidth()); break;
       case Mode::kNamePrompt: CheckPrompt(kNameColumn, 12); break;
+      case Mode::kFindPrompt: CheckPrompt(kFindFieldColumn, kFindFieldWidth, kStatusRow); break;
       default: break;
     }
   }
@@ -445,24 +473,42 @@ class WatchedSession {
       case Mode::kCell: return WordsOf(Place::kCellEditor, ViewOnly);
       case Mode::kLinkPrompt: return WordsOf(Place::kLinkPrompt, ViewOnly, modified);
       case Mode::kNamePrompt: return WordsOf(Place::kNamePrompt, ViewOnly);
+      case Mode::kFindPrompt: return WordsOf(Place::kFindPrompt, ViewOnly);
       default: return WordsOf(Place::kGrid, ViewOnly);
     }
   }
 
   // The status line, blue over all 80 columns: the keys of the place, with the mark after the
   // version while the table is not what is on disk.
+  // After a find the status line may say what it found in place of the keys, in words the watcher
+  // does not work out; the find prompt's field shows what is typed, in the prompts' colours.
   void CheckStatusLine(Mode mode) {
     const bool modified = std::memcmp(&TrackTable, &on_disk_, sizeof TrackTable) != 0;
     std::string expected(TextView(StatusLineText(QUORVAX_VERSION, ExpectedWords(mode, modified))));
     expected += "  ";
     if (modified) expected[kModifiedMarkColumn - 1] = static_cast<char>(kModifiedMark);
+    std::string shown = ScreenGlyphs(1, kStatusRow, kScreenColumns);
+    const auto in_field = [mode](int column) {
+      return mode == Mode::kFindPrompt && column >= kFindFieldColumn &&
+             column < kFindFieldColumn + kFindFieldWidth;
+    };
     for (int column = 1; column <= kScreenColumns; ++column) {
       const ScreenCell& cell = Screen.cells[kStatusRow - 1][column - 1];
+      if (in_field(column)) {
+        shown[static_cast<std::size_t>(column - 1)] = ' ';
+        continue;
+      }
       if (cell.foreground != kLightCyan || cell.background != kBlue)
         return Fail("the status line is not light cyan on blue at column " +
                     std::to_string(column));
     }
-    if (ScreenGlyphs(1, kStatusRow, kScreenColumns) != expected)
+    if (AfterFind(mode) && shown != expected) {
+      const std::size_t words = static_cast<std::size_t>(kModifiedMarkColumn) + 1;
+      if (shown.substr(0, words) != expected.substr(0, words))
+        return Fail("the status line after a find does not begin with the version and mark");
+      return;
+    }
+    if (shown != expected)
       return Fail(std::string("the status line shows \"") +
                   ScreenGlyphs(1, kStatusRow, kScreenColumns) + "\" instead of \"" + expected +
                   "\"");
@@ -486,10 +532,17 @@ class WatchedSession {
       allowed.AddCell(previous_.cell.column, previous_.cell.row);
     if (mode == Mode::kGrid || mode == Mode::kCell)
       allowed.AddCell(CurrentCell.column, CurrentCell.row);
+    // A move, or an undo or redo of one, draws the two rows whose entries changed places.
+    if (before == Mode::kGrid && mode == Mode::kGrid &&
+        (MoveStep(last_key_) != 0 || IsUndoOrRedo(before, mode, last_key_)))
+      for (int row = std::max(1, CurrentCell.row - 1); row <= std::min(16, CurrentCell.row + 1);
+           ++row)
+        for (int column = 1; column <= 3; ++column) allowed.AddCell(column, row);
     if (before == Mode::kLinkPrompt || mode == Mode::kLinkPrompt)
       allowed.Add(kLinkColumn, 2, kLinkColumn + previous_.link_width - 1);
     if (before == Mode::kNamePrompt) allowed.Add(kNameColumn, 2, kNameColumn + 11);
-    if ((before == Mode::kLinkPrompt || before == Mode::kNamePrompt) && mode == Mode::kGrid) {
+    if (((before == Mode::kLinkPrompt || before == Mode::kNamePrompt) && mode == Mode::kGrid) ||
+        loaded_by_find_) {
       allowed.AddAllCells();  // the table is drawn, then the header values
       allowed.Add(21, 2, 28);
       allowed.Add(kLinkColumn, 2, 70 + widest_link_);
@@ -532,6 +585,68 @@ class WatchedSession {
     return key.size() == 2 && key[0] == kKeyExtended && key[1] == scan;
   }
 
+  // The grid's copy, cut, paste and move keys.
+  static bool IsCopy(const std::vector<int>& key) {
+    return IsExtended(key, kScanCtrlIns) || IsExtended(key, kScanAlt6);
+  }
+  static bool IsCut(const std::vector<int>& key) {
+    return IsExtended(key, kScanShiftDel) || IsKey(key, kKeyCtrlK);
+  }
+  static bool IsPaste(const std::vector<int>& key) { return IsKey(key, kKeyCtrlU); }
+  // -1 up, 1 down, 0 for any other key.
+  static int MoveStep(const std::vector<int>& key) {
+    return IsExtended(key, kScanCtrlUp) ? -1 : IsExtended(key, kScanCtrlDown) ? 1 : 0;
+  }
+
+  // The text a copy of the cell takes: a field's bytes up to its first zero, MH in decimal.
+  static std::string CellText(const TrackEntry& entry, int column) {
+    if (column == 3) return std::to_string(entry.mh);
+    const unsigned char* field = column == 1 ? entry.track_string : entry.reply_string;
+    const int width = column == 1 ? kTrackStringWidth : kReplyStringWidth;
+    int n = 0;
+    while (n < width && field[n] != 0) ++n;
+    return std::string(reinterpret_cast<const char*>(field), static_cast<std::size_t>(n));
+  }
+
+  // A text put into a cell as a paste or a cut does: its first bytes up to the width, or for MH
+  // its first two digits as a number. As with an edit, a text equal to the one the cell shows
+  // changes nothing, so the bytes after a field's end and an MH above 99 stay.
+  static void PutText(TrackEntry& entry, int column, const std::string& text) {
+    std::string kept;
+    for (char c : text)
+      if (column != 3 || (c >= '0' && c <= '9')) kept.push_back(c);
+    kept = kept.substr(0, static_cast<std::size_t>(CellWidth(column)));
+    const std::string shown =
+        column == 3 ? (entry.mh > 99 ? "##" : std::to_string(entry.mh)) : CellText(entry, column);
+    if (kept == shown) return;
+    if (column == 3)
+      entry.mh = static_cast<std::uint8_t>(TypedMHValue(kept));
+    else if (column == 1)
+      StoreFieldText(entry.track_string, kTrackStringWidth, kept);
+    else
+      StoreFieldText(entry.reply_string, kReplyStringWidth, kept);
+  }
+
+  // What a cut, a paste or a move in the grid makes of the table before it; false for any other
+  // key, and for these keys where they do nothing (view mode, no copy yet, a move at the edge).
+  bool GridCommandTable(TrackTableImage& table) const {
+    if (previous_.mode != Mode::kGrid || ViewOnly) return false;
+    const Cell cell = previous_.cell;
+    TrackEntry& entry = table.entries[cell.row - 1];
+    if (IsCut(last_key_)) {
+      PutText(entry, cell.column, "");
+      return true;
+    }
+    if (IsPaste(last_key_) && copy_held_) {
+      PutText(entry, cell.column, copy_);
+      return true;
+    }
+    const int to = cell.row + MoveStep(last_key_);
+    if (to == cell.row || to < 1 || to > 16) return false;
+    std::swap(entry, table.entries[to - 1]);
+    return true;
+  }
+
   // The keys that leave the cell editor keeping its edit: F10 and Ctrl+A, and an extended key
   // whose scan code is 1, since the editor ends on the code 1 whichever key left it. (F9,
   // Ctrl+B and an extended key with scan code 2 drop the edit.)
@@ -572,6 +687,16 @@ class WatchedSession {
   void CheckCommit(Mode mode) {
     if (IsUndoOrRedo(previous_.mode, mode, last_key_)) return CheckUndoOrRedo();
     const bool same_table = std::memcmp(&TrackTable, &previous_.table, sizeof TrackTable) == 0;
+    if (TrackTableImage expected = previous_.table;
+        mode == Mode::kGrid && GridCommandTable(expected)) {
+      if (std::memcmp(&TrackTable, &expected, sizeof TrackTable) != 0)
+        return Fail("a cut, paste or move did not leave the table it should");
+      const int step = MoveStep(last_key_);
+      if (step != 0 && CurrentCell.row != previous_.cell.row + step)
+        return Fail("the highlight did not go with the moved entry");
+      if (!same_table) RecordChange();
+      return;
+    }
     const bool left_editor = previous_.mode == Mode::kCell && mode == Mode::kGrid;
     const bool accepted = left_editor && AcceptsCellEdit(last_key_);
     const bool changed_text = std::memcmp(previous_.edit, previous_.saved, kEditBufferSize) != 0;
@@ -602,10 +727,17 @@ class WatchedSession {
     if (loaded || previous_.mode == Mode::kNone) return;
     if (mode == Mode::kNamePrompt && previous_.mode != Mode::kNamePrompt) return;  // a new pass
     CheckCommit(mode);
-    // U and R change the cell they move the highlight to.
-    const Cell changed =
-        IsUndoOrRedo(previous_.mode, mode, last_key_) ? CurrentCell : previous_.cell;
+    // U and R change the cell they move the highlight to; a move, and the undo or redo of one,
+    // change the whole entries of two neighbouring rows, one of them the highlight's.
+    const bool undo_or_redo = IsUndoOrRedo(previous_.mode, mode, last_key_);
+    const Cell changed = undo_or_redo ? CurrentCell : previous_.cell;
+    const bool moved = previous_.mode == Mode::kGrid && mode == Mode::kGrid && !ViewOnly &&
+                       (MoveStep(last_key_) != 0 || undo_or_redo);
+    // The loaded bytes of an entry go with it when it moves, and may be anything there.
+    if (const int upper = SwappedRow(previous_.table, TrackTable); moved && upper != 0)
+      std::swap(baseline_.entries[upper - 1], baseline_.entries[upper]);
     for (int row = 1; row <= 16; ++row) {
+      if (moved && std::abs(row - CurrentCell.row) <= 1) continue;  // checked whole before
       const TrackEntry& now = TrackTable.entries[row - 1];
       const TrackEntry& before = previous_.table.entries[row - 1];
       const TrackEntry& base = baseline_.entries[row - 1];
@@ -628,6 +760,33 @@ class WatchedSession {
         return Fail("the editor stored MH " + std::to_string(now.mh) + " in row " +
                     std::to_string(row));
     }
+  }
+
+  // The upper of two neighbouring rows whose entries changed places, every other entry staying as
+  // it was; 0 for any other change.
+  static int SwappedRow(const TrackTableImage& before, const TrackTableImage& now) {
+    auto same = [](const TrackEntry& a, const TrackEntry& b) {
+      return std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    int upper = 0;
+    for (int row = 1; row <= 16; ++row) {
+      if (same(before.entries[row - 1], now.entries[row - 1])) continue;
+      if (upper != 0 && row == upper + 1) continue;
+      if (upper != 0 || row == 16 || !same(before.entries[row - 1], now.entries[row]) ||
+          !same(before.entries[row], now.entries[row - 1]))
+        return 0;
+      upper = row;
+    }
+    return upper;
+  }
+
+  // A copy or a cut in the grid takes the text of the cell it was made in; a cut in view mode
+  // does nothing.
+  void FollowCopy(Mode mode) {
+    if (previous_.mode != Mode::kGrid || mode != Mode::kGrid) return;
+    if (!IsCopy(last_key_) && !(IsCut(last_key_) && !ViewOnly)) return;
+    copy_ = CellText(previous_.table.entries[previous_.cell.row - 1], previous_.cell.column);
+    copy_held_ = true;
   }
 
   void CheckGrid() {
@@ -690,8 +849,8 @@ class WatchedSession {
     }
   }
 
-  void CheckPrompt(int x0, int width) {
-    const std::string shown = ScreenGlyphs(x0, kPromptRow, width);
+  void CheckPrompt(int x0, int width, int row = kPromptRow) {
+    const std::string shown = ScreenGlyphs(x0, row, width);
     const std::size_t first_shade = shown.find(static_cast<char>(kShade));
     const int n = first_shade == std::string::npos ? width : static_cast<int>(first_shade);
     if (shown.find_first_not_of(static_cast<char>(kShade), static_cast<std::size_t>(n)) !=
@@ -718,6 +877,9 @@ class WatchedSession {
   int widest_link_ = 2;
   bool saved_notice_ = false;     // S saved in the grid: the status line names the file
   bool new_file_notice_ = false;  // the key created the file loaded: the status line names it
+  bool loaded_by_find_ = false;   // the last key was a find that loaded another link
+  bool copy_held_ = false;        // the text a paste puts into a cell, once a copy was made
+  std::string copy_;
   std::string notice_;
   bool draining_ = false;
   int drained_ = 0;  // ending keys given since the session began to end

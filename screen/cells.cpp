@@ -12,11 +12,26 @@ void DrawCellText(int column, std::string_view text) {
   for (char c : text) WriteGlyph(CellGlyph(column, static_cast<unsigned char>(c)));
 }
 
+void DrawShadedCell(int column, int row, std::string_view text) {
+  GotoXY(CellScreenColumn(column), CellScreenRow(row));
+  DrawCellText(column, text);
+  for (int i = static_cast<int>(text.size()); i < CellWidth(column); ++i) WriteGlyph(kEmptyMark);
+}
+
 MHDisplay MHDisplayText(unsigned char mh) {
   if (mh >= 100) return MHDisplay{{'#', '#'}, 2};
   if (mh >= 10)
     return MHDisplay{{static_cast<char>('0' + mh / 10), static_cast<char>('0' + mh % 10)}, 2};
   return MHDisplay{{static_cast<char>('0' + mh), 0}, 1};
+}
+
+void DrawTableRow(int row) {
+  SetForeground(kWhite);
+  const TrackEntry& entry = TrackTable.entries[row - 1];
+  DrawShadedCell(1, row, FieldText(entry.track_string, kTrackStringWidth));
+  DrawShadedCell(2, row, FieldText(entry.reply_string, kReplyStringWidth));
+  const MHDisplay mh = MHDisplayText(entry.mh);
+  DrawShadedCell(3, row, std::string_view(mh.chars, static_cast<std::size_t>(mh.length)));
 }
 
 void DrawTrackTable() {

@@ -13,6 +13,10 @@ unsigned char CellGlyph(int column, unsigned char byte);
 // Draws a cell's text at the cursor as glyphs (CellGlyph), never acting on control bytes.
 void DrawCellText(int column, std::string_view text);
 
+// Draws a cell's text (column 1-3, row 1-16) from its first position in the current colours, as
+// DrawCellText does, and shading after it to the cell's width.
+void DrawShadedCell(int column, int row, std::string_view text);
+
 // The text an MH byte shows: its decimal digits for 0-99, and an overflow mark for 100-255,
 // which has no two-character form.
 struct MHDisplay {
@@ -20,6 +24,10 @@ struct MHDisplay {
   int length;
 };
 MHDisplay MHDisplayText(unsigned char mh);
+
+// Draws the three cells of a row (1-16) as the TrackTable holds them, each shaded after its
+// text, white on the current background.
+void DrawTableRow(int row);
 
 // Draws the 16 rows of the TrackTable in white on the current background: each field's text
 // from its cell's first column; the positions after it are left as they were.

@@ -21,7 +21,13 @@ constexpr PlaceKey kGridKeys[] = {
     {"Enter", "edit", "edit the highlighted cell"},
     {"S", "save", "save the table to the file"},
     {"L", "link", "open another link: Backspace, new number, Enter"},
-    {"U  R", "", "undo, redo the last change of a cell"},
+    {"U  R", "", "undo, redo the last change of a cell or a move"},
+    {"/  Ctrl+F", "", "find a text: on in this link, then the family"},
+    {"F3", "", "find the same text again"},
+    {"Ctrl+Ins  Alt+6", "", "copy the cell's text, to the clipboard too"},
+    {"Ctrl+K", "", "cut: copy the cell, then empty it; Shift+Del too"},
+    {"Ctrl+U", "", "paste the copy into the cell, over its text"},
+    {"Ctrl+Up/Down", "", "move the entry up or down; the highlight follows"},
     {"F9", "open", "open another family; edits not saved are dropped"},
     {"F10", "save & quit", "save and quit"},
     {"Esc", "quit", "quit; edits not saved are dropped"},
@@ -29,12 +35,15 @@ constexpr PlaceKey kGridKeys[] = {
     kHelpKeys,
     kBreakAndSuspendKeys,
 };
-// S is left out: nothing is saved in view mode.
+// S is left out, and so are cut, paste and the moves, which view mode does not take even as tries.
 constexpr PlaceKey kViewGridKeys[] = {
     {"Arrows", "", "move over the cells; they wrap at the edges"},
     {"Enter", "edit", "edit a cell to try it out: nothing is saved"},
     {"L", "link", "show another link: Backspace, new number, Enter"},
-    {"U  R", "", "undo, redo the last change of a cell"},
+    {"U  R", "", "undo, redo the last change of a cell or a move"},
+    {"/  Ctrl+F", "", "find a text: on in this link, then the family"},
+    {"F3", "", "find the same text again"},
+    {"Ctrl+Ins  Alt+6", "", "copy the cell's text, to the clipboard too"},
     {"F9", "open", "show another family"},
     {"F10", "quit", "quit"},
     {"Esc", "quit", "quit"},
@@ -123,6 +132,18 @@ constexpr PlaceKey kViewLinkPromptKeys[] = {
     kBreakAndSuspendKeys,
 };
 
+// The find prompt's text is typed on the status line, after "Find:"; its keys follow the field.
+constexpr PlaceKey kFindPromptKeys[] = {
+    {"Characters", "", "the text to find, as cells show it, in any case"},
+    {"Esc", "cancel", "find nothing"},
+    {"Enter", "find", "find the next cell that holds it; an empty text finds the last one again"},
+    {"Backspace  Del", "", "delete before the cursor, under it"},
+    {"Left  Right", "", "move; Home, End: to the start, to the end"},
+    {"Ins", "", "overwrite or insert (insert at first)"},
+    kHelpKeys,
+    kBreakAndSuspendKeys,
+};
+
 // The words of each place. The link prompt opens holding the current number with the cursor
 // after it, so a new number is typed after Backspace; both of its ending keys load a table, which
 // drops the unsaved edits of the one shown, and it says so while there are any.
@@ -132,6 +153,7 @@ struct PlaceLine {
   std::string_view lead;
   std::string_view lead_with_edits;  // instead of lead while the table holds unsaved edits
   std::span<const PlaceKey> keys;
+  int field_width = 0;
 };
 constexpr PlaceLine kPlaceLines[] = {
     {Place::kGrid, false, "", "", kGridKeys},
@@ -146,6 +168,8 @@ constexpr PlaceLine kPlaceLines[] = {
      "Unsaved edits will be lost:", kLinkPromptKeys},
     {Place::kLinkPrompt, true, "READ-ONLY  Backspace, then the number",
      "READ-ONLY  Unsaved edits will be lost:", kViewLinkPromptKeys},
+    {Place::kFindPrompt, false, kFindLead, kFindLead, kFindPromptKeys, kFindFieldWidth},
+    {Place::kFindPrompt, true, kFindLead, kFindLead, kFindPromptKeys, kFindFieldWidth},
 };
 
 // Appends the word after the gap when both fit in the line; returns whether they did.
@@ -180,7 +204,7 @@ void DrawStatusText(const StatusText& text) {
 PlaceWords WordsOf(Place place, bool view_only, bool unsaved_edits) {
   for (const PlaceLine& line : kPlaceLines) {
     if (line.place == place && line.view_only == view_only)
-      return {unsaved_edits ? line.lead_with_edits : line.lead, line.keys};
+      return {unsaved_edits ? line.lead_with_edits : line.lead, line.keys, line.field_width};
   }
   return {};
 }
@@ -190,6 +214,10 @@ StatusText StatusLineText(std::string_view version, const PlaceWords& words) {
   AppendText(line, kProgramLabel);
   AppendText(line, version);
   bool fits = words.lead.empty() || AppendWhole(line, words.lead);
+  if (fits && words.field_width > 0) {
+    fits = line.length + 1 + words.field_width <= kStatusTextWidth;
+    for (int i = 0; fits && i <= words.field_width; ++i) AppendChar(line, ' ');
+  }
   for (const PlaceKey& key : words.keys)
     if (!key.action.empty()) fits = fits && AppendWhole(line, key.key, key.action);
   while (line.length < kStatusTextWidth) AppendChar(line, ' ');
@@ -202,10 +230,15 @@ void DrawStatusLine(Place place, bool modified) {
   if (modified) DrawModifiedMark(true);
 }
 
+int NoticeRoom() {
+  return kStatusTextWidth -
+         static_cast<int>(kProgramLabel.size() + std::string_view(QUORVAX_VERSION).size() +
+                          kItemGap.size());
+}
+
 void DrawNotice(std::string_view words, bool modified) {
-  const std::size_t room = kStatusTextWidth - kProgramLabel.size() -
-                           std::string_view(QUORVAX_VERSION).size() - kItemGap.size();
-  DrawStatusText(StatusLineText(QUORVAX_VERSION, PlaceWords{words.substr(0, room), {}}));
+  const std::string_view shown = words.substr(0, static_cast<std::size_t>(NoticeRoom()));
+  DrawStatusText(StatusLineText(QUORVAX_VERSION, PlaceWords{shown, {}}));
   StatusLine.mark_shown = false;
   StatusLine.notice_shown = true;
   if (modified) DrawModifiedMark(true);

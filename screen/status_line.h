@@ -1,7 +1,7 @@
 // The status line on row 25: the program's name and version, the mark of unsaved edits right
 // after them, and what the keys do in the place where the user is.
 //
-// A place is where keys are read: the grid, the cell editor and the two prompts. Each has its
+// A place is where keys are read: the grid, the cell editor and the three prompts. Each has its
 // own words on the status line, from one table (WordsOf); in view mode the grid and the prompts
 // name what they do there, since nothing is saved or created. The table is also the one list of
 // each place's keys for anything else that names them: the help (edit/help.h) shows each key
@@ -21,6 +21,7 @@ enum class Place {
   kCellEditor,  // editing a cell in place
   kNamePrompt,  // typing a track file name: after F9, or at a start without a name
   kLinkPrompt,  // typing a link number after L
+  kFindPrompt,  // typing a text to find after / or Ctrl+F, on the status line itself
 };
 
 // One key of a place: as the status line names it, "Enter" and "edit", and what the help says
@@ -31,11 +32,19 @@ struct PlaceKey {
   std::string_view help;
 };
 
-// What the status line says in a place: the words before the keys (empty for none) and the keys.
+// What the status line says in a place: the words before the keys (empty for none), the width of
+// a field typed into after them (0 for none; the line holds blanks there), and the keys.
 struct PlaceWords {
   std::string_view lead;
   std::span<const PlaceKey> keys;
+  int field_width = 0;
 };
+
+// The find prompt's field on the status line: after the version, its mark, a blank, the lead
+// "Find:" and a blank; as wide as the widest cell.
+constexpr std::string_view kFindLead = "Find:";
+constexpr int kFindFieldWidth = kReplyStringWidth;
+constexpr int kFindFieldColumn = kModifiedMarkColumn + 2 + static_cast<int>(kFindLead.size()) + 1;
 
 // The words of a place's status line. In view mode (view_only) the grid and the prompts have their
 // own; with unsaved edits the link prompt says that its ending keys, which both load a table, drop
@@ -47,9 +56,10 @@ constexpr int kStatusTextWidth = 78;
 using StatusText = Text<kStatusTextWidth>;
 
 // The status line's text for a version: " Quorvax v" and the version, a blank that holds the mark
-// (ModifiedMarkColumnFor), a blank, then the lead and each key that has an action with it, two
-// blanks apart; blanks fill the rest. A word that does not fit whole is left out, with all after
-// it, so that a longer version costs the last keys and never a part of one.
+// (ModifiedMarkColumnFor), a blank, then the lead, the field's blanks after one more, and each key
+// that has an action with it, two blanks apart; blanks fill the rest. A word that does not fit
+// whole is left out, with all after it, so that a longer version costs the last keys and never a
+// part of one.
 StatusText StatusLineText(std::string_view version, const PlaceWords& words);
 
 // Draws the whole status line of the place, light cyan on blue over all 80 columns, with the
@@ -73,6 +83,10 @@ void DrawUnreadableNotice(std::string_view file_name, const FileOutcome& outcome
 // After a key: when a notice shows, draws the line of the place it covers again, with the mark
 // it had. The cursor and the colours stay as they were, so an editor may call it between keys.
 void EndNotice();
+
+// How many characters a notice may have: what the status line holds after the version, its mark
+// and a blank. DrawNotice cuts longer words there.
+int NoticeRoom();
 
 // Draws the modified mark, or the blank in its place, and nothing else.
 void DrawModifiedMark(bool modified);

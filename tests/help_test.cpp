@@ -135,6 +135,16 @@ std::vector<HelpPlace> Places() {
        FooImage(),
        foo_and_2,
        Place::kLinkPrompt},
+      {"the find prompt",
+       false,
+       "FOO",
+       Typed("/WEA"),
+       {kKeyEsc, kKeyEsc},
+       "Keys at the find prompt",
+       "in any case",
+       FooImage(),
+       foo,
+       Place::kFindPrompt},
       {"the link prompt in view mode",
        true,
        "FOO",
@@ -228,15 +238,42 @@ TEST_F(HelpTest, TheNextKeyClosesItAndTheScreenIsBackAsItWas) {
   }
 }
 
-// The help of the grid, as it looks: the box over the table, its colours, the marks of the status
-// line and where the text form and the manual are.
-TEST_F(HelpTest, TheGridsHelpCoversTheTableBox) {
+// The help of the grid, as it looks: the box over the table, its colours, its keys on the first
+// page and, after Page Down, the marks of the status line and where the text form and the manual
+// are. Page Up turns back; any other key closes it, Page Down on the last page and Page Up on the
+// first too.
+TEST_F(HelpTest, TheGridsHelpCoversTheTableBoxOnTwoPages) {
   WriteFileBytes("FOO.!01", FooImage());
-  const RecordedSession session = RecordSession("FOO", Script({kF1, {'x', kKeyEsc}}));
-  ASSERT_EQ(session.keys_left, 0);
-  Screen = session.before_key[2];
+  const std::vector<int> kPageDown = Ext(kScanPageDown), kPageUp = Ext(kScanPageUp);
   const ScreenRegion table_box{kTableLeftColumn, kTableTopRow, kTableRightColumn, kTableBottomRow};
-  EXPECT_TRUE(ScreenMatches(LoadScreenFixture("help_grid.txt"), table_box));
+  const ScreenFixture first = LoadScreenFixture("help_grid.txt");
+  const ScreenFixture second = LoadScreenFixture("help_grid_notes.txt");
+  const ScreenFixture* const kClosed = nullptr;
+  const struct {
+    std::vector<int> keys;                    // after F1; Esc follows
+    std::vector<const ScreenFixture*> pages;  // what each key met, the Esc included
+  } cases[] = {
+      {Script({kPageDown, kPageUp, kPageDown, kLeft}), {&first, &second, &first, &second, kClosed}},
+      {Script({kPageDown, kPageDown}), {&first, &second, kClosed}},
+      {Script({kPageUp, {'x'}}), {&first, kClosed, kClosed}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keys));
+    const RecordedSession session = RecordSession("FOO", Script({kF1, c.keys, {kKeyEsc}}));
+    ASSERT_EQ(session.keys_left, 0);
+    // The keys after F1 one by one (an extended key is two codes), each with what it met.
+    const std::vector<int> after_f1 = Script({c.keys, {kKeyEsc}});
+    std::size_t at = 0;
+    for (const ScreenFixture* page : c.pages) {
+      SCOPED_TRACE("key " + std::to_string(at) + " after F1");
+      Screen = session.before_key[2 + at];
+      if (page != kClosed)
+        EXPECT_TRUE(ScreenMatches(*page, table_box));
+      else
+        EXPECT_EQ(ScreenDifference(session.before_key[0], Screen), "");
+      at += after_f1[at] == kKeyExtended ? 2 : 1;
+    }
+  }
 }
 
 }  // namespace

@@ -112,6 +112,8 @@ const LineCase kLineCases[] = {
      Script({kHome, {kKeyBackspace}}), "abc", "abc_________", 1, 1},
     {"Del removes the character under the cursor", "abc", 12, Script({kHome, kDel}), "bc",
      "bc__________", 1, 0},
+    {"Shift+Del is Del at a prompt", "abc", 12, Script({kHome, Ext(kScanShiftDel)}), "bc",
+     "bc__________", 1, 0},
     {"Del after the text does nothing, silently", "abc", 12, kDel, "abc", "abc_________", 4, 0},
     {"Left at 1 and Right at the end do nothing; End goes after the text", "ab", 5,
      Script({kHome, kLeft, kEnd, kRight}), "ab", "ab___", 3, 0},

@@ -50,6 +50,10 @@ enum class Kind {
   kSave,           // S or s
   kLink,           // L or l
   kUndoRedo,       // U, u, R or r
+  kCopyPaste,      // Ctrl+Ins, Alt+6, Shift+Del, Ctrl+K, Ctrl+U
+  kMove,           // Ctrl+Up, Ctrl+Down
+  kFind,           // /, Ctrl+F, F3
+  kFindChar,       // characters the storm's tables hold, in either case, and digits
   kF9,
   kF10,
   kCtrlA,
@@ -64,19 +68,21 @@ struct Weight {
 
 // Keys that end the program or the pass are rare in the grid so that a session runs long.
 const std::vector<Weight> kGridKeys = {
-    {Kind::kArrow, 40},        {Kind::kEnter, 12},   {Kind::kSave, 4},
-    {Kind::kLink, 3},          {Kind::kUndoRedo, 4}, {Kind::kPrintable, 8},
-    {Kind::kHigh, 2},          {Kind::kControl, 2},  {Kind::kBackspace, 1},
-    {Kind::kDel, 1},           {Kind::kIns, 1},      {Kind::kHomeEnd, 2},
-    {Kind::kOtherExtended, 4}, {Kind::kEsc, 0.15},   {Kind::kF10, 0.15},
-    {Kind::kCtrlB, 0.1},       {Kind::kF9, 0.25},    {Kind::kCtrlA, 0.15},
-    {Kind::kExtendedEnd, 0.1},
+    {Kind::kArrow, 40},        {Kind::kEnter, 12},    {Kind::kSave, 4},
+    {Kind::kLink, 3},          {Kind::kUndoRedo, 4},  {Kind::kPrintable, 8},
+    {Kind::kHigh, 2},          {Kind::kControl, 2},   {Kind::kBackspace, 1},
+    {Kind::kDel, 1},           {Kind::kIns, 1},       {Kind::kHomeEnd, 2},
+    {Kind::kOtherExtended, 4}, {Kind::kEsc, 0.15},    {Kind::kF10, 0.15},
+    {Kind::kCtrlB, 0.1},       {Kind::kF9, 0.25},     {Kind::kCtrlA, 0.15},
+    {Kind::kExtendedEnd, 0.1}, {Kind::kCopyPaste, 4}, {Kind::kMove, 3},
+    {Kind::kFind, 3},
 };
 const std::vector<Weight> kCellKeys = {
     {Kind::kPrintable, 40}, {Kind::kEnter, 5},   {Kind::kEsc, 5},           {Kind::kBackspace, 8},
     {Kind::kDel, 8},        {Kind::kIns, 6},     {Kind::kArrow, 8},         {Kind::kHomeEnd, 6},
     {Kind::kHigh, 2},       {Kind::kControl, 2}, {Kind::kOtherExtended, 3}, {Kind::kF10, 3},
     {Kind::kF9, 2},         {Kind::kCtrlA, 1},   {Kind::kCtrlB, 1},         {Kind::kExtendedEnd, 1},
+    {Kind::kCopyPaste, 1},  {Kind::kMove, 1},
 };
 const std::vector<Weight> kLinkPromptKeys = {
     {Kind::kDigit, 40}, {Kind::kLinkChar, 8}, {Kind::kPrintable, 3},     {Kind::kBackspace, 6},
@@ -90,8 +96,15 @@ const std::vector<Weight> kNamePromptKeys = {
     {Kind::kOtherExtended, 2}, {Kind::kEnter, 8},     {Kind::kEsc, 0.3},
 };
 
+const std::vector<Weight> kFindPromptKeys = {
+    {Kind::kFindChar, 30}, {Kind::kPrintable, 3},     {Kind::kBackspace, 4}, {Kind::kDel, 2},
+    {Kind::kIns, 1},       {Kind::kArrow, 2},         {Kind::kHomeEnd, 2},   {Kind::kHigh, 1},
+    {Kind::kControl, 1},   {Kind::kOtherExtended, 1}, {Kind::kEnter, 12},    {Kind::kEsc, 3},
+};
+
 const std::vector<Weight>& KeysFor(Mode mode) {
   switch (mode) {
+    case Mode::kFindPrompt: return kFindPromptKeys;
     case Mode::kCell: return kCellKeys;
     case Mode::kLinkPrompt: return kLinkPromptKeys;
     case Mode::kNamePrompt: return kNamePromptKeys;
@@ -141,6 +154,9 @@ class KeyStorm {
                                          '!', '.', '!', ' ', '-', '_', '$', '*', '?'};
     static constexpr int kLinkChars[] = {'-', '+', '$', ' ', 'a', 'F', 'x'};
     static constexpr int kUndoRedoKeys[] = {'U', 'u', 'R', 'r'};
+    static constexpr int kCopyPasteScans[] = {kScanCtrlIns, kScanAlt6, kScanShiftDel};
+    static constexpr int kFindChars[] = {'e', 'E', 'l', 'R', 'r', 'T', 'A', 'b',
+                                         'h', '1', '0', '9', '#', ' ', 'x'};
     switch (kind) {
       case Kind::kPrintable: return {Uniform(32, 126)};
       case Kind::kDigit: return {Uniform('0', '9')};
@@ -161,6 +177,20 @@ class KeyStorm {
       case Kind::kSave: return {Uniform(0, 3) ? 'S' : 's'};
       case Kind::kLink: return {Uniform(0, 3) ? 'L' : 'l'};
       case Kind::kUndoRedo: return {OneOf(kUndoRedoKeys)};
+      case Kind::kCopyPaste:
+        switch (Uniform(0, 2)) {
+          case 0: return {kKeyExtended, OneOf(kCopyPasteScans)};
+          case 1: return {kKeyCtrlK};
+          default: return {kKeyCtrlU};
+        }
+      case Kind::kMove: return {kKeyExtended, Uniform(0, 1) ? kScanCtrlUp : kScanCtrlDown};
+      case Kind::kFind:
+        switch (Uniform(0, 2)) {
+          case 0: return {'/'};
+          case 1: return {kKeyCtrlF};
+          default: return {kKeyExtended, kScanF3};
+        }
+      case Kind::kFindChar: return {OneOf(kFindChars)};
       case Kind::kF9: return {kKeyExtended, kScanF9};
       case Kind::kF10: return {kKeyExtended, kScanF10};
       case Kind::kCtrlA: return {kKeyCtrlA};

@@ -122,7 +122,8 @@ const char* const kTerms[] = {"xterm",
 bool ActsSomewhere(const std::string& key) {
   if (key.rfind("0,", 0) != 0) return true;
   for (int scan : {kScanF9, kScanF10, kScanUp, kScanDown, kScanLeft, kScanRight, kScanHome,
-                   kScanEnd, kScanIns, kScanDel, 1, 2})
+                   kScanEnd, kScanIns, kScanDel, kScanF3, kScanCtrlUp, kScanCtrlDown, kScanCtrlIns,
+                   kScanShiftDel, kScanAlt6, 1, 2})
     if (key == Ext(scan)) return true;
   return false;
 }
@@ -209,8 +210,9 @@ std::string AltF(int n) {
 }
 
 // Shift, Ctrl and Alt with the function keys make keys of their own, as the PC keyboard's codes;
-// with the cursor and editing keys Ctrl and Alt do, and Shift leaves the key as it is. Where
-// several modifiers are held, Alt counts before Ctrl, Ctrl before Shift.
+// with the cursor and editing keys Ctrl and Alt do, and Shift leaves the key as it is, but for
+// Shift+Del, the cut key. Where several modifiers are held, Alt counts before Ctrl, Ctrl before
+// Shift.
 const ModifiedCase kModifiedKeys[] = {
     // xterm, tmux, st, mlterm, alacritty: "CSI n ; m ~" and "CSI 1 ; m final".
     {"\033[20;2~", ShiftF(9)},
@@ -233,7 +235,9 @@ const ModifiedCase kModifiedKeys[] = {
     {"\033[24;3~", Ext(kScanAltF12)},
     {"\033[1;2A", Ext(kScanUp)},
     {"\033[1;2H", Ext(kScanHome)},
-    {"\033[3;2~", Ext(kScanDel)},
+    {"\033[3;2~", Ext(kScanShiftDel)},
+    {"\033[3;6~", Ext(kScanCtrlDel)},  // Ctrl+Shift
+    {"\033[2;2~", Ext(kScanIns)},      // Shift+Ins, where a terminal lets it through
     {"\033[6;2~", Ext(kScanPageDown)},
     {"\033[1;5D", Ext(kScanCtrlLeft)},
     {"\033[1;5C", Ext(kScanCtrlRight)},
@@ -289,7 +293,7 @@ const ModifiedCase kModifiedKeys[] = {
     {"\033\033[B", Ext(kScanAltDown)},
     {"\033\033Od", Ext(kScanAltLeft)},  // Alt+Ctrl+Left
     {"\033[7$", Ext(kScanHome)},
-    {"\033[3$", Ext(kScanDel)},
+    {"\033[3$", Ext(kScanShiftDel)},
     {"\033[7^", Ext(kScanCtrlHome)},
     {"\033[8^", Ext(kScanCtrlEnd)},
     {"\033[5^", Ext(kScanCtrlPageUp)},
@@ -298,6 +302,7 @@ const ModifiedCase kModifiedKeys[] = {
     {"\033[7@", Ext(kScanCtrlHome)},
     {"\033\033[7~", Ext(kScanAltHome)},
     {"\033\033[3~", Ext(kScanAltDel)},
+    {"\033\033[3$", Ext(kScanAltDel)},  // Alt+Shift+Del
     // kitty's CSI forms of F1 to F4 (F3 as CSI 13 ~), also with modifiers.
     {"\033[P", Ext(kScanF1)},
     {"\033[S", Ext(kScanF4)},
@@ -305,8 +310,11 @@ const ModifiedCase kModifiedKeys[] = {
     {"\033[13;2~", ShiftF(3)},
     {"\033[13;5~", CtrlF(3)},
     {"\033[1;6Q", CtrlF(2)},
-    // Alt with a letter, with Enter or with Esc stays as it was: a key that does nothing (and
-    // then the Enter). Alt with the keypad's Enter does nothing, in rxvt's form and in xterm's.
+    // Alt with a letter, with another digit than 6, with Enter or with Esc stays as it was: a key
+    // that does nothing (and then the Enter). Alt+6 is the copy key. Alt with the keypad's Enter
+    // does nothing, in rxvt's form and in xterm's.
+    {"\0336", Ext(kScanAlt6)},
+    {"\0335", Ext(kScanUnknown)},
     {"\033a", Ext(kScanUnknown)},
     {"\033\r", Ext(kScanUnknown) + " 13"},
     {"\033\033", Ext(kScanUnknown)},
@@ -383,6 +391,8 @@ const BytesCase kBytes[] = {
      std::string("\x7f\x08\r\t\x01\x02\x1a", 7),
      {"8", "8", "13", "9", "1", "2", "26"}},
     {"xterm-256color", std::string("\0a\x03", 3), {"nothing", "97", "break"}},
+    // Ctrl+F, Ctrl+K and Ctrl+U, the grid's find, cut and paste, are their bytes everywhere.
+    {"rxvt-unicode-256color", "\x06\x0b\x15", {"6", "11", "21"}},
     // UTF-8 characters as their code page 437 byte; one without a byte as 255.
     {"xterm-256color", "\xc3\xa9\xe2\x96\x91\xc2\xab\xe2\x82\xac", {"130", "176", "174", "255"}},
     // Bytes that are not UTF-8, and a character cut short, one 255 each.

@@ -1,5 +1,7 @@
 #include "track/names.h"
 
+#include <algorithm>
+
 #include "console/backend.h"
 #include "console/services/command_line.h"
 #include "console/services/files.h"
@@ -30,11 +32,41 @@ bool InFamily(std::string_view entry, std::string_view base) {
   return entry.size() == base.size() || entry[base.size()] == '.';
 }
 
-Text<255> PathInTrackDirectory(std::string_view name) {
-  Text<255> path;
-  SetText(path, TextView(CurrentFile.directory));
-  AppendText(path, name);
-  return path;
+// The number of a link's name, BASE.!NN: the decimal digits after ".!", which must be all that
+// follows; false for any other name of the family.
+bool LinkNumberOf(std::string_view entry, std::size_t base_length, std::uint16_t& number) {
+  const std::string_view extension = entry.substr(base_length);
+  if (extension.size() < 3 || !extension.starts_with(".!")) return false;
+  for (const char c : extension.substr(2))
+    if (c < '0' || c > '9') return false;
+  number = static_cast<std::uint16_t>(NumberFromText(extension.substr(2)));
+  return true;
+}
+
+// Where a link comes in the search from the current link on: its distance from the number after
+// LinkNumber, counted upwards and round, then its name.
+bool ComesBefore(const FamilyLink& a, const FamilyLink& b) {
+  const auto distance = [](std::uint16_t number) {
+    return static_cast<std::uint16_t>(number - CurrentFile.link_number - 1);
+  };
+  if (distance(a.number) != distance(b.number)) return distance(a.number) < distance(b.number);
+  return TextView(a.name) < TextView(b.name);
+}
+
+// Keeps the kMostListedLinks links that come first: while the list is full it is a heap whose
+// top is the one that comes last, which a link coming before it replaces.
+void KeepLink(OtherLinks& list, const FamilyLink& link) {
+  FamilyLink* const links = list.links;
+  if (list.count < kMostListedLinks) {
+    links[list.count++] = link;
+    if (list.count == kMostListedLinks) std::make_heap(links, links + list.count, ComesBefore);
+    return;
+  }
+  ++list.left_out;
+  if (!ComesBefore(link, links[0])) return;
+  std::pop_heap(links, links + list.count, ComesBefore);
+  links[list.count - 1] = link;
+  std::push_heap(links, links + list.count, ComesBefore);
 }
 
 // How opening the file of the path for reading only goes, under the name it has on disk.
@@ -99,6 +131,37 @@ void TakeLetterCaseFromDisk() {
   if (leaf == name || !SameNameIgnoringCase(leaf, name)) return;
   SetText(CurrentFile.track_file_name, leaf);
   SetText(CurrentFile.base_name, leaf.substr(0, CurrentFile.base_name.length));
+}
+
+void SwitchToFoundLink(std::string_view name, std::uint16_t number) {
+  SetText(CurrentFile.track_file_name, name);
+  CurrentFile.link_number = number;
+}
+
+void ListOtherLinks(std::string_view open_name, OtherLinks& list) {
+  list.count = 0;
+  list.left_out = 0;
+  const std::string_view family = TextView(CurrentFile.base_name);
+  DirectorySearch search;
+  if (family.empty() || !StartDirectorySearch(search, TextView(CurrentFile.directory))) return;
+  std::string_view entry;
+  while (NextDirectoryEntry(search, entry)) {
+    FamilyLink link;
+    if (entry.size() > kNameWidth || entry == open_name || !InFamily(entry, family) ||
+        !LinkNumberOf(entry, family.size(), link.number))
+      continue;
+    SetText(link.name, entry);
+    KeepLink(list, link);
+  }
+  EndDirectorySearch(search);
+  std::sort(list.links, list.links + list.count, ComesBefore);
+}
+
+Text<255> PathInTrackDirectory(std::string_view name) {
+  Text<255> path;
+  SetText(path, TextView(CurrentFile.directory));
+  AppendText(path, name);
+  return path;
 }
 
 FileOutcome ViewableTrackFile() {

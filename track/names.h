@@ -44,6 +44,8 @@ extern CurrentFileRecord CurrentFile;
 
 // The path of the file: TrackDirectory followed by TrackFileName.
 Text<255> TrackFilePath();
+// The path of another entry of TrackDirectory, such as another link of the family.
+Text<255> PathInTrackDirectory(std::string_view name);
 
 // Sets the values above from a name as given by the user (no input, no drawing); the name
 // prompt (edit/prompts.h) uses it after reading the name. False, with nothing changed, when the
@@ -81,6 +83,38 @@ struct LinkRefusal {
   FileOutcome outcome;
 };
 bool SwitchToTypedLink(std::string_view typed, LinkRefusal& refusal);
+
+// The find's link switch: makes the link of that name and number, found in TrackDirectory by
+// ListOtherLinks, the current file (TrackDirectory and BaseName stay). LinkCount and FileDate are
+// the caller's to renew once the link is open.
+void SwitchToFoundLink(std::string_view name, std::uint16_t number);
+
+// A link of the family as the directory holds it: its entry's name and the number its extension
+// gives (".!" and decimal digits, the number kept in 16 bits as LinkNumber is).
+struct FamilyLink {
+  Text<kTrackFileNameWidth> name;
+  std::uint16_t number = 0;
+};
+
+// The most links one listing holds, many times the family of 99 that two-digit numbers make.
+constexpr int kMostListedLinks = 1000;
+
+// The links of the family other than the open file, in the order in which a search through the
+// family visits them: by number from the one after LinkNumber up, coming round from 0 to
+// LinkNumber itself, links of one number in byte order of their names. A family larger than
+// kMostListedLinks keeps the ones that come first, and says how many it left out. Written by
+// ListOtherLinks; read by its caller.
+struct OtherLinks {
+  FamilyLink links[kMostListedLinks];
+  int count = 0;
+  int left_out = 0;
+};
+
+// Lists the other links of BaseName's family with one read of TrackDirectory, as CountLinks reads
+// it: the entries whose name is BaseName (letter case ignored), ".!" and decimal digits, and no
+// longer than a track file name, except open_name, the open file's entry. Nothing else is asked of
+// the file system: the cost is that of the family count.
+void ListOtherLinks(std::string_view open_name, OtherLinks& list);
 
 // How opening the named file (TrackFilePath, under the name it has on disk) for reading only
 // goes: kFileOk when view mode can show it; kFileNotFound for an empty TrackFileName. Never fails.

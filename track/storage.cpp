@@ -298,6 +298,17 @@ Opening OpenTrackFile() {
   return Opening::kLoaded;
 }
 
+FileOutcome ReadLinkTable(std::string_view name, TrackTableImage& image) {
+  const Text<255> path = PathInTrackDirectory(name);
+  FileHandle file;
+  const FileOutcome opened =
+      ViewOnly ? OpenFileForReading(TextView(path), file) : OpenExistingFile(TextView(path), file);
+  if (opened.code != kFileOk) return opened;
+  const FileOutcome read = ReadFileStart(file, &image, kTrackFileSize);
+  CloseFile(file);
+  return read;
+}
+
 void DropTrackFile() {
   DiskFile.present = false;
 }

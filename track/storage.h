@@ -27,6 +27,14 @@
 enum class Opening { kLoaded, kCreated };
 Opening OpenTrackFile();
 
+// Reads the first 976 bytes of another link of the family (its name in TrackDirectory) into
+// image, opening it as a load would (for reading and writing; in view mode for reading only) so
+// that a link read here can be loaded after, and without loading it: the TrackTable and the file
+// as last seen stay as they are, and nothing ends the program. kFileOk, or how it failed (a file
+// of fewer than 976 bytes: kReadFault; one that is no plain file or may not be written:
+// kAccessDenied).
+FileOutcome ReadLinkTable(std::string_view name, TrackTableImage& image);
+
 // Writes the whole table over the start of the file that was loaded or created, when it is still
 // that file as it was loaded or last saved; never creates it. A failed file step writes the
 // rescue file when the table holds unsaved edits, then ends the program. In view mode it writes

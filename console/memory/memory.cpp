@@ -10,6 +10,7 @@ std::size_t next_key = 0;
 Date clock_date;
 TimeOfDay clock_time;
 std::function<void(int)> before_key;
+std::vector<std::string> clipboard_offers;
 
 [[noreturn]] void EndRun(int status, std::string message, bool exhausted = false) {
   throw ProgramEnded{status, std::move(message), exhausted};
@@ -25,6 +26,7 @@ void StartMemoryConsole(const MemoryConsoleSetup& setup) {
   clock_date = setup.date;
   clock_time = setup.time;
   before_key = nullptr;
+  clipboard_offers.clear();
 }
 
 void QueueKeys(const std::vector<int>& keys) {
@@ -35,6 +37,14 @@ int KeysRead() {
 }
 int KeysPending() {
   return static_cast<int>(script.size() - next_key);
+}
+
+const std::vector<std::string>& ClipboardOffers() {
+  return clipboard_offers;
+}
+
+void OfferToClipboard(std::string_view glyphs) {
+  clipboard_offers.emplace_back(glyphs);
 }
 
 void SetClock(Date date, TimeOfDay time) {

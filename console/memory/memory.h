@@ -37,6 +37,9 @@ void QueueKeys(const std::vector<int>& keys);
 int KeysRead();
 int KeysPending();
 
+// The texts offered to the clipboard since the start, oldest first.
+const std::vector<std::string>& ClipboardOffers();
+
 // Changes the clock for the following reads.
 void SetClock(Date date, TimeOfDay time);
 

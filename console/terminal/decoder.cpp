@@ -135,7 +135,7 @@ Decoded AfterEscape(const unsigned char* bytes, std::size_t length, bool delay_p
     return Key(IsModifiedKey(with_alt) ? with_alt : kUnknownKey, inner.length + 1);
   }
   if (IsControl(next)) return Key(kUnknownKey, 1);
-  if (next < 0x80) return Key(kUnknownKey, 2);  // Alt+key
+  if (next < 0x80) return Key(AltCharacterKey(next), 2);
   const Decoded character = Character(bytes + 1, length - 1, delay_passed);
   if (character.status != DecodeStatus::kKey) return character;
   return Key(kUnknownKey, character.length + 1);

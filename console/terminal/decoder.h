@@ -5,7 +5,8 @@
 // (ESC [ parameters final) or SS3 sequence (ESC O final) by its final byte, its number and its
 // modifier, so a function key with Shift, Ctrl or Alt is a key of its own; ESC ESC and a
 // sequence (Alt with a key that sends one, as rxvt does) as that key's Alt form, or as a key
-// that does nothing; ESC and a printable character (Alt+key) as a key that does nothing; a
+// that does nothing; ESC and a printable character (Alt+key) as a key that does nothing, but
+// for Alt+6 (console/terminal/key_tables.h); a
 // lone ESC once the delay has passed as Esc itself. A control byte inside or right after such
 // a sequence ends it (the sequence does nothing) and is then read as its own key, so Esc
 // followed at once by Ctrl+C still gives the break. Other bytes are characters: ASCII, UTF-8

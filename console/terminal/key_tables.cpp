@@ -175,7 +175,7 @@ constexpr ModifiedCodes kModifiedCodes[] = {
     {kScanDown, kScanDown, kScanCtrlDown, kScanAltDown},
     {kScanPageDown, kScanPageDown, kScanCtrlPageDown, kScanAltPageDown},
     {kScanIns, kScanIns, kScanCtrlIns, kScanAltIns},
-    {kScanDel, kScanDel, kScanCtrlDel, kScanAltDel},
+    {kScanDel, kScanShiftDel, kScanCtrlDel, kScanAltDel},
 };
 
 // The row holding the scan code in any of its columns, and the modifiers of that column.
@@ -315,6 +315,10 @@ TerminalKey Ss3Key(unsigned char final, int modifier_parameter) {
 TerminalKey LinuxFunctionKey(unsigned char final) {
   if (final < 'A' || final > 'E') return kUnknownKey;
   return Extended(kScanF1 + (final - 'A'));
+}
+
+TerminalKey AltCharacterKey(unsigned char character) {
+  return character == '6' ? Extended(kScanAlt6) : kUnknownKey;
 }
 
 TerminalKey TranslateCharacter(char32_t character) {

@@ -50,11 +50,11 @@ bool StartsEntryKey(const unsigned char* bytes, std::size_t length);
 int ModifiersOfParameter(int parameter);
 // The key with the modifiers added, as the PC keyboard makes it: a function key becomes its
 // Alt, else Ctrl, else Shift form; a cursor or editing key its Alt or Ctrl form, and with Shift
-// alone stays itself. A key that is already a modified form gets the new modifiers beside its
-// own. Ordinary keys and keys without modified forms stay as they are.
+// alone stays itself, but for Shift+Del, the cut key. A key that is already a modified form gets
+// the new modifiers beside its own. Ordinary keys and keys without modified forms stay as they are.
 TerminalKey WithModifiers(TerminalKey key, int modifiers);
-// True for a Shift, Ctrl or Alt form of a function key, or a Ctrl or Alt form of a cursor or
-// editing key: one of the keys the editors let pass without acting.
+// True for a key that modifiers made of a plain key: a Shift, Ctrl or Alt form of a function
+// key, a Ctrl or Alt form of a cursor or editing key, and Shift+Del.
 bool IsModifiedKey(TerminalKey key);
 
 // CSI number ; modifier final ("ESC [ 1 ; 5 A", "ESC [ 20 ; 2 ~"): the key by its final byte and
@@ -65,6 +65,10 @@ TerminalKey ControlSequenceKey(unsigned char final, int number, int modifier_par
 TerminalKey Ss3Key(unsigned char final, int modifier_parameter);
 // The Linux console's function keys F1-F5, "ESC [ [ A" to "ESC [ [ E".
 TerminalKey LinuxFunctionKey(unsigned char final);
+
+// Alt with a printable ASCII character, as terminals send it (ESC and the character): Alt+6 is
+// the copy key of editors that read Alt so (nano's M-6); every other one does nothing.
+TerminalKey AltCharacterKey(unsigned char character);
 
 // A typed character (a control code, ASCII, or any Unicode character).
 TerminalKey TranslateCharacter(char32_t character);

@@ -8,6 +8,7 @@
 //   signals     the signal handlers and the one way out on a signal (LeaveOnSignal)
 //   restore     giving the terminal back, prepared at start; safe in a signal handler
 //   render      the shadow copy and the drawing of the model's changes
+//   clipboard   a text offered to the system clipboard (OSC 52), sent with the next update
 //   runs        runs of one look as a glyph and a repeat, or as an erase
 //   pen         how a cell looks on this terminal, and the attribute changes
 //   cursor      the cursor's visibility and shape
