@@ -91,31 +91,28 @@ def check_fatal_error_to_stderr(binary):
 
 
 def check_break_request(binary):
-    """Ctrl+C (and SIGINT from outside): "^C" and a line break, status 255, nothing saved and
-    nothing rescued."""
-    for how in ["Ctrl+C", "SIGINT"]:
-        with t.Scratch() as cwd, t.Session(binary, ["BREAK"], cwd=cwd) as s:
-            path = os.path.join(cwd, "BREAK.!01")
-            start_with_unsaved_edit(s)
-            if how == "Ctrl+C":
-                s.keys("C-c")
-            else:
-                os.kill(s.program_pid(), signal.SIGINT)
-            status = s.exit_status()
-            t.expect(status == 255, "exit status %d after %s" % (status, how))
-            check_terminal_back(s, how)
-            lines = [line.rstrip() for line in s.lines()]
-            t.expect("^C" in lines, "no ^C line after %s:\n%s" % (how, s.dump()))
-            x, y, _ = s.cursor()
-            t.expect(x == 1 and lines[y - 2] == "^C", "the cursor is not on the line after ^C")
-            t.expect(b"unsaved" not in read_file(path), "%s saved the edit" % how)
-            t.expect(os.listdir(cwd) == ["BREAK.!01"], "%s left %s" % (how, os.listdir(cwd)))
+    """Ctrl+C, a key in raw mode: "^C" and a line break, status 255, nothing saved and nothing
+    rescued. (A SIGINT from outside is one of END_SIGNALS.)"""
+    with t.Scratch() as cwd, t.Session(binary, ["BREAK"], cwd=cwd) as s:
+        path = os.path.join(cwd, "BREAK.!01")
+        start_with_unsaved_edit(s)
+        s.keys("C-c")
+        status = s.exit_status()
+        t.expect(status == 255, "exit status %d after Ctrl+C" % status)
+        check_terminal_back(s, "Ctrl+C")
+        lines = [line.rstrip() for line in s.lines()]
+        t.expect("^C" in lines, "no ^C line after Ctrl+C:\n%s" % s.dump())
+        x, y, _ = s.cursor()
+        t.expect(x == 1 and lines[y - 2] == "^C", "the cursor is not on the line after ^C")
+        t.expect(b"unsaved" not in read_file(path), "Ctrl+C saved the edit")
+        t.expect(os.listdir(cwd) == ["BREAK.!01"], "Ctrl+C left %s" % os.listdir(cwd))
 
 
 # Every signal whose default action ends the program, as one that ends it at once and one that
 # is a crash (the core dump of a crash is not wanted here: the program runs with --core=0).
-END_SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE, signal.SIGUSR1,
-               signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU]
+END_SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE,
+               signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF,
+               signal.SIGXCPU]
 CRASH_SIGNALS = [signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGILL]
 
 
@@ -158,6 +155,20 @@ def check_end_signals(binary):
             t.expect(status == 128 + number, "exit status %d after %s" % (status, name))
             check_terminal_back(s, name)
             check_rescued(s, cwd, "SIGNAL.!01", before, name)
+
+
+def check_file_size_signal_ignored(binary):
+    """SIGXFSZ from outside ends nothing: it is ignored, so that a file-size limit shows as a
+    failed write. The program goes on with its edit, and Esc still ends it with 0."""
+    with t.Scratch() as cwd, t.Session(*without_core(binary, ["XFSZ"]), cwd=cwd) as s:
+        start_with_unsaved_edit(s)
+        os.kill(s.program_pid(), signal.SIGXFSZ)
+        s.keys("Down")
+        t.wait_highlight(s, 1, 2)
+        s.keys("Escape")
+        status = s.exit_status()
+        t.expect(status == 0, "exit status %d after SIGXFSZ and Esc" % status)
+        t.expect(os.listdir(cwd) == ["XFSZ.!01"], "SIGXFSZ left %s" % os.listdir(cwd))
 
 
 def check_crash_signals(binary):
@@ -409,7 +420,8 @@ def check_suspend_key_follows_stty(binary):
 
 if __name__ == "__main__":
     t.run_checks([check_normal_ends, check_fatal_error, check_fatal_error_to_stderr,
-                  check_break_request, check_end_signals, check_crash_signals,
+                  check_break_request, check_end_signals, check_file_size_signal_ignored,
+                  check_crash_signals,
                   check_rescue_keeps_the_tail, check_no_rescue_without_unsaved_edits,
                   check_stop_and_continue, check_stop_under_job_control, check_suspend_key,
                   check_suspend_key_follows_stty])
