@@ -4,6 +4,7 @@
 // row of the fault matrix in robust_faults_test.cpp; the tests here that need a changed process
 // (resource limits, a second instance) run in a forked child so the test process keeps its own.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -479,6 +480,64 @@ TEST_F(TrackStorageTest, OfTwoInstancesTheLaterSaveDoesNotOverwriteTheEarlierOne
   EXPECT_EQ(second.status, 5);
   EXPECT_EQ(ReadFileBytes("FOO.!01"), first_instance);
   EXPECT_EQ(ReadFileBytes("FOO~.!01"), EditedImage());
+}
+
+// A save holds the file from its check to its sync, against every other copy of the program. A
+// copy that finds it held waits a second for it: it saves when the other lets go within that
+// time, and otherwise writes nothing and rescues the edits.
+struct HeldFileCase {
+  const char* label;
+  int held_milliseconds;  // how long another process holds the file once the save starts
+  int status;             // after kEditAndSave and Esc
+  std::string file;       // what FOO.!01 holds afterwards
+  std::optional<std::string> rescue;
+};
+
+// Holds FOO.!01 locked in a child process of its own; returns once it is held.
+pid_t HoldFileInChild(int milliseconds) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    const int file = open("FOO.!01", O_RDWR);
+    const bool locked = file >= 0 && flock(file, LOCK_EX) == 0;
+    const ssize_t ignored = write(ready[1], locked ? "y" : "n", 1);
+    (void)ignored;
+    usleep(static_cast<useconds_t>(milliseconds) * 1000);
+    _exit(0);
+  }
+  close(ready[1]);
+  char answer = 'n';
+  const ssize_t count = read(ready[0], &answer, 1);
+  close(ready[0]);
+  EXPECT_TRUE(count == 1 && answer == 'y') << "the child could not lock the file";
+  return child;
+}
+
+TEST_F(TrackStorageTest, ASaveWaitsBrieflyForAnotherCopyThatHoldsTheFile) {
+  const HeldFileCase cases[] = {
+      {"let go after 0.3 s", 300, 0, EditedImage(), std::nullopt},
+      {"held for 1.5 s", 1500, 5, FilledImage(), EditedImage()},
+  };
+  for (const HeldFileCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove("FOO~.!01");
+    WriteFileBytes("FOO.!01", FilledImage());
+    pid_t holder = -1;
+    const ProgramEnded ended =
+        RunSession("FOO", Script({kEditAndSave, {kKeyEsc}}), {},
+                   BeforeTheSave([&] { holder = HoldFileInChild(c.held_milliseconds); }));
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(ended.status, c.status);
+    EXPECT_EQ(ended.message,
+              c.status == 0 ? "" : "Runtime error 005 at open FOO.!01 (changed on disk).");
+    EXPECT_EQ(ReadFileBytes("FOO.!01"), c.file);
+    if (c.rescue) {
+      EXPECT_EQ(ReadFileBytes("FOO~.!01"), *c.rescue);
+    } else {
+      EXPECT_FALSE(FileExists("FOO~.!01"));
+    }
+  }
 }
 
 TEST_F(TrackStorageTest, ALinkToAFileIsFollowedForLoadingAndSaving) {

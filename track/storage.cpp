@@ -12,6 +12,11 @@
 
 namespace {
 
+// How long a save waits for another copy of the program to finish saving the same file. What
+// that copy writes makes this save find the file changed, unless its own check failed and it
+// wrote nothing; either way the wait is short.
+constexpr double kLockWaitSeconds = 1.0;
+
 ImageWriteResult Failed(ImageWriteResult result, const FileOutcome& outcome, const char* step) {
   result.outcome = outcome;
   result.step = step;
@@ -192,6 +197,14 @@ ImageWriteResult WriteTableImage(std::string_view path, const TrackTableImage& i
   const FileOutcome opened = OpenExistingFile(path, file);
   if (opened.code == kFileNotFound && expected == nullptr) return CreateWithTableImage(path, image);
   if (opened.code != kFileOk) return Failed(result, opened, "open");
+  // Held from the check to the sync: a second copy saving at the same moment must not check
+  // between this one's check and its write, or one of the two edits would be lost unseen.
+  if (const FileOutcome locked = LockFileForWriting(file, kLockWaitSeconds);
+      locked.code != kFileOk) {
+    CloseFile(file);
+    if (expected != nullptr) result.detail = " (changed on disk)";
+    return Failed(result, locked, "open");
+  }
   FileStart before;
   const char* step = "";
   if (const FileOutcome read = ReadStartAsItIs(file, before, step); read.code != kFileOk) {

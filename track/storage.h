@@ -58,7 +58,10 @@ struct ImageWriteResult {
 // nothing is written (kAccessDenied, " (changed on disk)"), and a missing file is not created
 // (kFileNotFound). Without expected, a missing file is created as CreateWithTableImage does. A
 // write or sync that fails part way puts back the bytes it overwrote, as far as the fault
-// allows. The data is synced to the device before kFileOk is returned.
+// allows. The data is synced to the device before kFileOk is returned. From the check to the
+// sync the open file is locked against every other copy of the program: one that holds it
+// longer than a second makes this call give up (kAccessDenied, " (changed on disk)" with
+// expected), and one that wrote meanwhile leaves the file changed for the check.
 ImageWriteResult WriteTableImage(std::string_view path, const TrackTableImage& image,
                                  const TrackFileOnDisk* expected);
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +130,7 @@ struct CauseWords {
 constexpr CauseWords kCauseWords[] = {
     {kNotPlainFile, "not a plain file"},
     {kNoWriteBits, "read-only file"},
+    {kSavedElsewhere, "being saved by another copy of the program"},
     {EACCES, "permission denied"},
     {EPERM, "operation not permitted"},
     {EROFS, "read-only file system"},
@@ -458,6 +460,18 @@ FileOutcome SetFileLength(FileHandle file, std::int64_t length) {
     if (errno != EINTR) return WriteFailure(errno);
   }
   return {};
+}
+
+FileOutcome LockFileForWriting(FileHandle file, double wait_seconds) {
+  const double deadline = MonotonicSeconds() + wait_seconds;
+  for (;;) {
+    if (flock(file.descriptor, LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return {};  // no locks here (ENOLCK, EINVAL ...): unlocked
+    if (MonotonicSeconds() >= deadline) return Outcome(kAccessDenied, kSavedElsewhere);
+    const timespec pause{0, 10 * 1000 * 1000};
+    clock_nanosleep(CLOCK_MONOTONIC, 0, &pause, nullptr);
+  }
 }
 
 FileOutcome SyncFile(FileHandle file) {

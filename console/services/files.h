@@ -7,10 +7,10 @@
 // finding a file when a name is given, never for writing a file already opened.
 //
 // Every procedure from OpenExistingFile to MonotonicSeconds makes system calls only (open,
-// openat, read, write, pread, pwrite, lseek, fstat, lstat, fcntl, fsync, ftruncate, linkat,
-// renameat2, link, close, unlink, getpid, sigprocmask, clock_gettime, signal), with no
-// allocation, stdio or locale, so the rescue of unsaved edits may call them from a signal
-// handler. A name is copied onto the stack for the call, at most 4 KiB.
+// openat, read, write, pread, pwrite, lseek, fstat, lstat, fcntl, flock, fsync, ftruncate,
+// linkat, renameat2, link, close, unlink, getpid, sigprocmask, clock_gettime, clock_nanosleep,
+// signal), with no allocation, stdio or locale, so the rescue of unsaved edits may call them
+// from a signal handler. A name is copied onto the stack for the call, at most 4 KiB.
 #pragma once
 
 #include <csignal>
@@ -32,8 +32,9 @@ constexpr int kWriteFault = 101;  // a write stored fewer bytes than asked; a fu
 
 // Refusals of the file service's own, where no system call failed; they stand in
 // FileOutcome::cause where an errno would.
-constexpr int kNotPlainFile = -1;  // a FIFO, device or socket, which is never read or written
-constexpr int kNoWriteBits = -2;   // a plain file without any write permission bit
+constexpr int kNotPlainFile = -1;    // a FIFO, device or socket, which is never read or written
+constexpr int kNoWriteBits = -2;     // a plain file without any write permission bit
+constexpr int kSavedElsewhere = -3;  // another copy of the program holds the file to write it
 
 // How a file step went: code is kFileOk or the code of the failure (the exit status it ends
 // the program with), and cause what lay behind it: the errno of the system call that failed,
@@ -119,6 +120,12 @@ bool NextDataStretch(FileHandle file, std::int64_t offset, std::int64_t limit, s
                      std::int64_t& end);
 // Cuts or extends the file to length bytes; an extension is a hole.
 FileOutcome SetFileLength(FileHandle file, std::int64_t length);
+// Holds the open file against every other copy of the program that writes it, for as long as
+// this descriptor stays open: an exclusive lock (flock) on the open file, so that checking what
+// it holds, writing and syncing are one step that no other copy can enter. A lock held by
+// another copy is waited for up to wait_seconds; then kAccessDenied with kSavedElsewhere. A file
+// system that cannot lock gives kFileOk: the file is written unlocked, as it would be anyway.
+FileOutcome LockFileForWriting(FileHandle file, double wait_seconds);
 // Waits until the file's data is on the device; a failure is a write fault.
 FileOutcome SyncFile(FileHandle file);
 FileOutcome IdentifyFile(FileHandle file, FileIdentity& identity);

@@ -262,5 +262,63 @@ def check_sparse_tail(binary):
             t.expect(f.read(4096) == bytes(4096), "the hole does not read as zeros")
 
 
+def waiting_call(pid, baseline, what):
+    """Waits until the process sits in one system call other than baseline for two looks 30 ms
+    apart: the call strace holds back. Returns its number."""
+    deadline, last, held = time.time() + 10, None, 0
+    while held < 2 and time.time() < deadline:
+        now = current_call(pid)
+        held = held + 1 if now is not None and now != baseline and now == last else 0
+        last = now
+        time.sleep(0.03)
+    t.expect(held == 2, "%s: the program never waited in a held call" % what)
+    return last
+
+
+def check_two_copies_saving_at_once(binary):
+    """Two copies on one file, each with its own edit; the first one's table write is held back
+    after its check while the second presses S. The second must not save over the first (and
+    then lose its edit to the first's write): it ends with the changed-on-disk error and a
+    whole rescue of its edit, and the first saves."""
+    if not strace_usable():
+        print("skip check_two_copies_saving_at_once: strace cannot trace here")
+        return
+    name, rescue = "TWO.!01", "TWO~.!01"
+    with t.Scratch() as cwd:
+        path = os.path.join(cwd, name)
+        write_track_file(path, [])
+        with t.Session(binary, ["TWO"], cwd=cwd) as first, \
+                t.Session(binary, ["TWO"], cwd=cwd) as second:
+            for s, typed in [(first, "A"), (second, "B")]:
+                t.wait_grid(s)
+                t.keep_edit_of_first_cell(s, typed, "first" + typed)
+            pid = first.program_pid()
+            waiting = current_call(pid)
+            tracer = attach_strace(pid, ["-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                                         "inject=pwrite64:delay_enter=1500000:when=1"])
+            try:
+                first.keys("S")
+                waiting_call(pid, waiting, "the first copy's save")
+                second.keys("S")
+                status = second.exit_status(timeout=5)
+                first.wait_for(lambda: any("Saved " + name in line for line in first.lines()),
+                               "the first copy's save done")
+            finally:
+                tracer.terminate()
+                tracer.wait(timeout=10)
+            t.expect(status == 5, "the second copy ended with %d" % status)
+            lines = [line.rstrip() for line in second.lines()]
+            t.expect("Runtime error 005 at open %s (changed on disk)." % name in lines,
+                     "no changed-on-disk error:\n" + second.dump())
+            t.expect("quorvax: unsaved edits of %s written to %s" % (name, rescue) in lines,
+                     "no rescue note:\n" + second.dump())
+            first.keys("Escape")
+            t.expect(first.exit_status() == 0, "the first copy did not end with 0")
+        t.expect(read_file(path) == b"firstA" + table_bytes()[6:], "the first edit is not saved")
+        t.expect(read_file(os.path.join(cwd, rescue)) == b"firstB" + table_bytes()[6:],
+                 "the rescue does not hold the second edit")
+
+
 if __name__ == "__main__":
-    t.run_checks([check_kill_at_each_call, check_kill_after_term, check_sparse_tail])
+    t.run_checks([check_kill_at_each_call, check_kill_after_term, check_sparse_tail,
+                  check_two_copies_saving_at_once])
