@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "app/driver.h"
+#include "console/forced_exit.h"
 #include "console/keys.h"
 #include "console/services/command_line.h"
 #include "console/services/files.h"
@@ -335,6 +336,78 @@ INSTANTIATE_TEST_SUITE_P(Names, RescueFileTest,
                                                           {"FOO~.!01", "FOO~.!01.1@"},
                                                           "FOO~.!01.2"}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A rescue that a signal, a hang-up or a crash sets off while a cell editor is open takes the
+// edit typed there as if it had been kept, and its note says so; an open cell that changes
+// nothing adds nothing, and an edit dropped with F9 is gone. The rescue is what the terminal
+// backend's signal exit calls; here it runs just before the key after `before`.
+struct OpenEditCase {
+  const char* label;
+  std::vector<int> before;  // the keys up to the rescue
+  std::vector<int> after;   // the keys from it to the end of the program
+  std::optional<std::string> rescue;
+  std::string notes;
+};
+
+void PrintTo(const OpenEditCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
+class OpenEditRescueTest : public ScratchDirTest,
+                           public ::testing::WithParamInterface<OpenEditCase> {};
+
+TEST_P(OpenEditRescueTest, TakesTheOpenEditAsIfKept) {
+  const OpenEditCase& c = GetParam();
+  WriteFileBytes("FOO.!01", FilledImage());
+  const ProgramEnded ended = RunHooked("FOO", Script({c.before, c.after}), [&c](int keys_read) {
+    if (keys_read == static_cast<int>(c.before.size())) SaveUnsavedWorkBeforeForcedExit();
+  });
+  EXPECT_EQ(ended.status, 0) << ended.message;
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), FilledImage());
+  if (c.rescue) {
+    EXPECT_EQ(ReadFileBytes("FOO~.!01"), *c.rescue);
+  } else {
+    EXPECT_FALSE(FileExists("FOO~.!01"));
+  }
+  EXPECT_EQ(ExitNotes(), c.notes);
+}
+
+std::string FilledWithMH(int entry, unsigned char mh) {
+  std::string image = FilledImage();
+  PutMH(image, entry, mh);
+  return image;
+}
+
+const std::string kRescueNote = "quorvax: unsaved edits of FOO.!01 written to FOO~.!01";
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, OpenEditRescueTest,
+    ::testing::Values(
+        OpenEditCase{"TrackStringTypedNotKept",
+                     {kKeyEnter, 'Z'},
+                     Script({Ext(kScanF10), {kKeyEsc}}),
+                     EditedImage(),
+                     kRescueNote + " (with the edit still open in the Track String of entry 1, "
+                                   "as if it had been kept)\n"},
+        // The MH cell of entry 2 shows "42"; a 7 typed over its last digit gives 47.
+        OpenEditCase{"MHTypedNotKept", Script({Ext(kScanDown), Ext(kScanLeft), {kKeyEnter, '7'}}),
+                     Script({Ext(kScanF9), {kKeyEsc}}), FilledWithMH(2, 47),
+                     kRescueNote + " (with the edit still open in the MH of entry 2, as if it "
+                                   "had been kept)\n"},
+        OpenEditCase{"NothingTypedAfterAnEditKept",
+                     Script({{kKeyEnter, 'Z'}, Ext(kScanF10), Ext(kScanDown), {kKeyEnter}}),
+                     Script({Ext(kScanF9), {kKeyEsc}}), EditedImage(), kRescueNote + "\n"},
+        OpenEditCase{"NothingTypedNothingEdited",
+                     {kKeyEnter},
+                     Script({Ext(kScanF9), {kKeyEsc}}),
+                     std::nullopt,
+                     ""},
+        OpenEditCase{"DroppedWithF9",
+                     Script({{kKeyEnter, 'Z'}, Ext(kScanF9)}),
+                     {kKeyEsc},
+                     std::nullopt,
+                     ""}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // A file written under no name, or where the file system cannot do that under a hidden
 // temporary one, is seen under its name only once it is given one, and never over an entry.

@@ -33,8 +33,9 @@ void StopProgramHere();
 // every other handler calls LeaveOnSignal, which calls, and must call no more than:
 //   RestoreTerminalNow (console/terminal/restore.h), with WriteToTerminal
 //     (console/terminal/output.h) and the flag CursorStyleChanged (console/terminal/cursor.h);
-//   SaveUnsavedWorkBeforeForcedExit (console/forced_exit.h), which is RescueUnsavedEdits with
-//     TableHasUnsavedEdits (track/rescue.h), and through them the file service's HoldAllSignals,
+//   SaveUnsavedWorkBeforeForcedExit (console/forced_exit.h), which is RescueUnsavedEdits
+//     (track/rescue.h), with the edit still open in a cell that it reads, and through it the
+//     system's memcmp and memcpy, the file service's HoldAllSignals,
 //     ReleaseSignals, MonotonicSeconds, CreateUnnamedFile, NameUnnamedFile, NameTaken,
 //     CloseUnnamedFile, WriteFileAt, OpenFileForReading, IdentifyFile, SameFileUnchanged,
 //     NextDataStretch, ReadFileAt, SetFileLength, SyncFile, CloseFile, OpenFailure,

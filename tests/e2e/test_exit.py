@@ -91,21 +91,54 @@ def check_fatal_error_to_stderr(binary):
 
 
 def check_break_request(binary):
-    """Ctrl+C, a key in raw mode: "^C" and a line break, status 255, nothing saved and nothing
-    rescued. (A SIGINT from outside is one of END_SIGNALS.)"""
-    with t.Scratch() as cwd, t.Session(binary, ["BREAK"], cwd=cwd) as s:
-        path = os.path.join(cwd, "BREAK.!01")
-        start_with_unsaved_edit(s)
-        s.keys("C-c")
-        status = s.exit_status()
-        t.expect(status == 255, "exit status %d after Ctrl+C" % status)
-        check_terminal_back(s, "Ctrl+C")
-        lines = [line.rstrip() for line in s.lines()]
-        t.expect("^C" in lines, "no ^C line after Ctrl+C:\n%s" % s.dump())
-        x, y, _ = s.cursor()
-        t.expect(x == 1 and lines[y - 2] == "^C", "the cursor is not on the line after ^C")
-        t.expect(b"unsaved" not in read_file(path), "Ctrl+C saved the edit")
-        t.expect(os.listdir(cwd) == ["BREAK.!01"], "Ctrl+C left %s" % os.listdir(cwd))
+    """Ctrl+C, a key in raw mode, in the grid and in a cell editor with an edit open: "^C" and a
+    line break, status 255, nothing saved and nothing rescued. (A SIGINT from outside is one of
+    END_SIGNALS.)"""
+    for where, keys in [("the grid", []), ("a cell editor", ["Down", "Enter", "o", "p"])]:
+        what = "Ctrl+C in " + where
+        with t.Scratch() as cwd, t.Session(binary, ["BREAK"], cwd=cwd) as s:
+            path = os.path.join(cwd, "BREAK.!01")
+            start_with_unsaved_edit(s)
+            if keys:
+                s.keys(*keys)
+                t.wait_cell(s, 1, 2, "op")
+            s.keys("C-c")
+            status = s.exit_status()
+            t.expect(status == 255, "exit status %d after %s" % (status, what))
+            check_terminal_back(s, what)
+            lines = [line.rstrip() for line in s.lines()]
+            t.expect("^C" in lines, "no ^C line after %s:\n%s" % (what, s.dump()))
+            x, y, _ = s.cursor()
+            t.expect(x == 1 and lines[y - 2] == "^C", "the cursor is not on the line after ^C")
+            t.expect(b"unsaved" not in read_file(path), "%s saved the edit" % what)
+            t.expect(os.listdir(cwd) == ["BREAK.!01"], "%s left %s" % (what, os.listdir(cwd)))
+
+
+def check_window_closed_mid_edit(binary):
+    """The window closes (the tmux server goes, and the terminal with it) while a cell editor
+    holds an edit not yet kept: the rescue holds that edit as if it had been kept, and the
+    note, on standard error, says so."""
+    with t.Scratch() as cwd:
+        shell = ["-c", 'exec "$0" OPEN 2>err', binary]
+        with t.Session("sh", shell, cwd=cwd) as s:
+            t.wait_grid(s)
+            s.keys("Right", "Enter")
+            t.wait_cursor(s, 32, 8)
+            s.text("typed")
+            t.wait_cell(s, 2, 1, "typed")
+            pid = s.program_pid()
+            s.tmux("kill-server", check=False)
+            s.wait_for(lambda: not os.path.exists("/proc/%d" % pid) or
+                       process_state(pid) == "Z", "the program ended")
+        before = read_file(os.path.join(cwd, "OPEN.!01"))
+        t.expect(before[20:25] == bytes(5), "the file was saved")
+        rescued = read_file(os.path.join(cwd, "OPEN~.!01"))
+        t.expect(rescued == before[:20] + b"typed" + before[25:],
+                 "the rescue holds %r" % rescued[:64])
+        note = (rescue_note("OPEN.!01") + " (with the edit still open in the Reply String of "
+                "entry 1, as if it had been kept)\n")
+        err = read_file(os.path.join(cwd, "err"))
+        t.expect(err == note.encode(), "standard error holds %r" % err)
 
 
 # Every signal whose default action ends the program, as one that ends it at once and one that
@@ -130,16 +163,18 @@ def rescue_note(name):
     return "quorvax: unsaved edits of %s written to %s" % (name, rescue_name(name))
 
 
-def check_rescued(s, cwd, name, before, what):
-    """NAME untouched; its rescue the table with the edit; the note on the pane."""
+def check_rescued(s, cwd, name, before, what, rescued=None, note=None):
+    """NAME untouched; its rescue the table with the edit (or rescued); the note (or note) on
+    the pane, where a long one wraps onto the next row."""
     path = os.path.join(cwd, name)
     t.expect(read_file(path) == before, "%s changed %s" % (what, name))
     rescue = os.path.join(cwd, rescue_name(name))
     t.expect(os.path.exists(rescue), "no rescue after %s: %s" % (what, os.listdir(cwd)))
-    t.expect(read_file(rescue) == b"unsaved" + before[7:],
-             "the rescue after %s holds %r" % (what, read_file(rescue)[:40]))
-    lines = [line.rstrip() for line in s.lines()]
-    t.expect(rescue_note(name) in lines, "no rescue note after %s:\n%s" % (what, s.dump()))
+    rescued = rescued if rescued is not None else b"unsaved" + before[7:]
+    t.expect(read_file(rescue) == rescued,
+             "the rescue after %s holds %r" % (what, read_file(rescue)[:80]))
+    note = note if note is not None else rescue_note(name)
+    t.expect(note in "".join(s.lines()), "no rescue note after %s:\n%s" % (what, s.dump()))
 
 
 def check_end_signals(binary):
@@ -173,8 +208,8 @@ def check_file_size_signal_ignored(binary):
 
 def check_crash_signals(binary):
     """A crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) in the cell editor: terminal back, the
-    table's unsaved edit rescued without what the open cell holds, then the signal's default
-    action."""
+    table's unsaved edit rescued with what the open cell holds as if it had been kept, the note
+    saying so, then the signal's default action."""
     for number in CRASH_SIGNALS:
         name = signal.Signals(number).name
         with t.Scratch() as cwd, t.Session(*without_core(binary, ["CRASH"]), cwd=cwd) as s:
@@ -188,7 +223,10 @@ def check_crash_signals(binary):
             status = s.exit_status()
             t.expect(status == 128 + number, "status %d after %s" % (status, name))
             check_terminal_back(s, name)
-            check_rescued(s, cwd, "CRASH.!01", before, name)
+            rescued = b"unsaved" + before[7:61] + b"open" + before[65:]
+            note = rescue_note("CRASH.!01") + (" (with the edit still open in the Track String "
+                                                "of entry 2, as if it had been kept)")
+            check_rescued(s, cwd, "CRASH.!01", before, name, rescued, note)
 
 
 def check_rescue_keeps_the_tail(binary):
@@ -420,7 +458,8 @@ def check_suspend_key_follows_stty(binary):
 
 if __name__ == "__main__":
     t.run_checks([check_normal_ends, check_fatal_error, check_fatal_error_to_stderr,
-                  check_break_request, check_end_signals, check_file_size_signal_ignored,
+                  check_break_request, check_window_closed_mid_edit, check_end_signals,
+                  check_file_size_signal_ignored,
                   check_crash_signals,
                   check_rescue_keeps_the_tail, check_no_rescue_without_unsaved_edits,
                   check_stop_and_continue, check_stop_under_job_control, check_suspend_key,
