@@ -690,8 +690,9 @@ TEST_F(TrackStorageTest, WriteTableImageWritesOverTheStartOrCreatesTheFile) {
       {"a missing file", "FOO.!01", [] {}, kFileOk, "", edited},
       {"a longer file", "FOO.!01", [&] { WriteFileBytes("FOO.!01", FilledImage() + tail); },
        kFileOk, "", edited + tail},
-      {"a shorter file", "FOO.!01", [] { WriteFileBytes("FOO.!01", "short"); }, kFileOk, "",
-       edited},
+      {"a shorter file, which is no track file", "FOO.!01",
+       [] { WriteFileBytes("FOO.!01", "short"); }, kReadFault, "read", "short"},
+      {"an empty file", "FOO.!01", [] { WriteFileBytes("FOO.!01", ""); }, kReadFault, "read", ""},
       {"a dangling link", "FOO.!01", [] { ASSERT_EQ(symlink("NEW", "FOO.!01"), 0); }, kAccessDenied,
        "create", std::nullopt},
       {"a directory", "FOO.!01", [] { mkdir("FOO.!01", 0755); }, kAccessDenied, "open",
@@ -721,9 +722,10 @@ TEST_F(TrackStorageTest, WriteTableImageWritesOverTheStartOrCreatesTheFile) {
   }
 }
 
-// A write that fails part way leaves the file as it was, length included.
-TEST_F(TrackStorageTest, WriteTableImagePutsAShortFileBackAfterAShortWrite) {
-  WriteFileBytes("FOO.!01", "a short file");
+// A write that fails part way leaves the file as it was, its bytes after the table included.
+TEST_F(TrackStorageTest, WriteTableImagePutsTheFileBackAfterAShortWrite) {
+  const std::string file = FilledImage() + TailBytes(100);
+  WriteFileBytes("FOO.!01", file);
   const ChildEnd end = RunInChild([] {
     LimitFileSize();
     TrackTableImage image;
@@ -732,7 +734,7 @@ TEST_F(TrackStorageTest, WriteTableImagePutsAShortFileBackAfterAShortWrite) {
     return ProgramEnded{result.outcome.code, result.step};
   });
   EXPECT_CHILD_END(end, kWriteFault, "write");
-  EXPECT_EQ(ReadFileBytes("FOO.!01"), "a short file");
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), file);
 }
 
 }  // namespace

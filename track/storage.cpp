@@ -119,12 +119,10 @@ bool IsAsExpected(const FileStart& start, const TrackFileOnDisk& expected) {
          std::memcmp(&start.bytes, &expected.image, sizeof start.bytes) == 0;
 }
 
-// Puts back the first bytes that a failed write overwrote, and the old length of a file that
-// was shorter than the image; then syncs, as far as the fault lets any of it through.
+// Puts back the first bytes that a failed write overwrote (the file holds a whole table, so its
+// length is never changed); then syncs, as far as the fault lets any of it through.
 void PutBack(FileHandle file, const FileStart& before, std::size_t overwritten) {
   WriteFileStart(file, &before.bytes, overwritten < before.length ? overwritten : before.length);
-  if (before.identity.size < static_cast<std::int64_t>(kTrackFileSize))
-    SetFileLength(file, before.identity.size);
   SyncFile(file);
 }
 
@@ -215,6 +213,12 @@ ImageWriteResult WriteTableImage(std::string_view path, const TrackTableImage& i
     CloseFile(file);
     result.detail = " (changed on disk)";
     return Failed(result, FileOutcome{kAccessDenied, 0}, "open");
+  }
+  // A file too short for a table is no track file, as loading it would say; writing a table
+  // over it would lose what it is.
+  if (before.identity.size < static_cast<std::int64_t>(kTrackFileSize)) {
+    CloseFile(file);
+    return Failed(result, FileOutcome{kReadFault, 0}, "read");
   }
   return OverwriteStart(file, image, before);
 }
