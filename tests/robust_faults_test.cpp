@@ -237,6 +237,18 @@ std::string ExpectNothingCreated(RowState&) {
   return "";
 }
 
+// The rescue FOO~.!01 has this owner and group, and no permission bit outside the mask.
+std::string ExpectRescueOwnedAs(uid_t owner, gid_t group, mode_t mask) {
+  struct stat status;
+  if (stat("FOO~.!01", &status) != 0) return "no FOO~.!01";
+  std::ostringstream found;
+  if (status.st_uid != owner || status.st_gid != group)
+    found << "FOO~.!01 is owned by " << status.st_uid << ":" << status.st_gid << " ";
+  if ((status.st_mode & 07777 & ~mask) != 0)
+    found << "FOO~.!01 has mode " << std::oct << (status.st_mode & 07777);
+  return found.str();
+}
+
 // The rescue of BASE.EXT is BASE~.EXT.
 std::string RescueNote(const std::string& name) {
   const std::string rescue = name.substr(0, name.find('.')) + "~" + name.substr(name.find('.'));
@@ -526,6 +538,36 @@ std::vector<FaultRow> FaultRows() {
        .report = "Runtime error 005 at open FOO.!01.",
        .files = {{"FOO.!01", sample}, {"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
+      // Root's rescue of another user's file is that user's, with the file's rights, so that
+      // the user can read it; a user's rescue of a file whose group is not one of the user's
+      // gives the group no rights at all.
+      {.fault = "another user's 0600 file deleted before S, as root",
+       .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0600); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
+       .act = [] { unlink("FOO.!01"); },
+       .status = 2,
+       .report = "Runtime error 002 at open FOO.!01.",
+       .files = {{"FOO~.!01", SampleEdited()}},
+       .notes = RescueNote("FOO.!01"),
+       .check = [](RowState&) { return ExpectRescueOwnedAs(kNobody, kNobody, 0600); }},
+      {.fault = "a root-owned 0666 file deleted before S, as an ordinary user",
+       .prepare =
+           [sample](RowState&) {
+             WriteFileBytes("FOO.!01", sample);
+             chmod("FOO.!01", 0666);
+           },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
+       .act = [] { unlink("FOO.!01"); },
+       .as_nobody = true,
+       .status = 2,
+       .report = "Runtime error 002 at open FOO.!01.",
+       .files = {{"FOO~.!01", SampleEdited()}},
+       .notes = RescueNote("FOO.!01"),
+       .check = [](RowState&) { return ExpectRescueOwnedAs(kNobody, kNobody, 0606); }},
       {.fault = "a read-only file, as root",
        .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0444); },
        .argument = "FOO",

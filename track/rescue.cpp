@@ -216,10 +216,13 @@ FileOutcome NameRescue(std::string_view path, UnnamedFile& file, RescueName& nam
 bool WriteRescue(std::string_view path, bool anonymous, double started, RescueFile& rescue,
                  bool& retry) {
   retry = false;
-  const std::uint32_t permissions = (DiskFile.identity.permissions & 0666) | 0600;
+  // The file's own rights and, where we may set them, its owner and group: root rescuing
+  // another user's file leaves a rescue that user can read, and no one else.
+  const std::uint32_t permissions = DiskFile.identity.permissions & 0666;
   UnnamedFile file;
   const RescueName first = FormRescueName(path, 0);
   if (CreateUnnamedFile(View(first), permissions, anonymous, file).code != kFileOk) return false;
+  TakeOwnerOf(file.file, DiskFile.identity);
   bool written = FillRescue(file.file, started, rescue.table_alone);
   if (written) {
     const FileOutcome named = NameRescue(path, file, rescue.name);

@@ -118,6 +118,8 @@ void TakeIdentity(const struct stat& status, FileIdentity& identity) {
   identity.modified_seconds = status.st_mtim.tv_sec;
   identity.modified_nanoseconds = status.st_mtim.tv_nsec;
   identity.permissions = status.st_mode & 07777;
+  identity.owner = status.st_uid;
+  identity.group = status.st_gid;
 }
 
 // The system's reasons in the words of its own messages, in lower case as ours are. A table of
@@ -545,6 +547,15 @@ void CloseUnnamedFile(UnnamedFile& unnamed) {
   unnamed.file.descriptor = -1;
   if (unnamed.hidden) unlink(unnamed.temporary);
   unnamed.hidden = false;
+}
+
+void TakeOwnerOf(FileHandle file, const FileIdentity& other) {
+  const int descriptor = file.descriptor;
+  if (fchown(descriptor, other.owner, other.group) == 0) return;
+  if (fchown(descriptor, static_cast<uid_t>(-1), other.group) == 0) return;
+  struct stat status;
+  if (fstat(descriptor, &status) == 0 && status.st_gid != other.group)
+    fchmod(descriptor, status.st_mode & 07707);
 }
 
 HeldSignals HoldAllSignals() {

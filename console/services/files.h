@@ -7,10 +7,10 @@
 // finding a file when a name is given, never for writing a file already opened.
 //
 // Every procedure from OpenExistingFile to MonotonicSeconds makes system calls only (open,
-// openat, read, write, pread, pwrite, lseek, fstat, lstat, fcntl, flock, fsync, ftruncate,
-// linkat, renameat2, link, close, unlink, getpid, sigprocmask, clock_gettime, clock_nanosleep,
-// signal), with no allocation, stdio or locale, so the rescue of unsaved edits may call them
-// from a signal handler. A name is copied onto the stack for the call, at most 4 KiB.
+// openat, read, write, pread, pwrite, lseek, fstat, lstat, fcntl, fchown, fchmod, flock, fsync,
+// ftruncate, linkat, renameat2, link, close, unlink, getpid, sigprocmask, clock_gettime,
+// clock_nanosleep, signal), with no allocation, stdio or locale, so the rescue of unsaved edits
+// may call them from a signal handler. A name is copied onto the stack for the call, at most 4 KiB.
 #pragma once
 
 #include <csignal>
@@ -53,7 +53,8 @@ struct FileHandle {
 };
 
 // What tells a file from another and shows whether it was written: the device and inode, and
-// the size and modification time. The permission bits come along for files made beside it.
+// the size and modification time. The permission bits, owner and group come along for files made
+// beside it.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -61,6 +62,8 @@ struct FileIdentity {
   std::int64_t modified_seconds = 0;
   std::int64_t modified_nanoseconds = 0;
   std::uint32_t permissions = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
 };
 
 // True when both name the same file with the same size and modification time.
@@ -155,6 +158,11 @@ FileOutcome CreateUnnamedFile(std::string_view beside, std::uint32_t permissions
 FileOutcome NameUnnamedFile(UnnamedFile& unnamed, std::string_view name);
 // Closes the file; one still unnamed is gone with it, and so is its hidden temporary name.
 void CloseUnnamedFile(UnnamedFile& unnamed);
+// Gives a file made for another one the other's owner and group, as far as this process may set
+// them (root sets both; another user only a group of its own), so that the other file's owner can
+// read it. When the group stays another than the other file's, the group's permission bits are
+// taken away, so that the file never opens to more users than the other one does.
+void TakeOwnerOf(FileHandle file, const FileIdentity& other);
 
 // Every signal that can be held waits while a file that must be whole is written, and comes
 // once the mask before it is put back.
