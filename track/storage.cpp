@@ -24,14 +24,18 @@ ImageWriteResult Failed(ImageWriteResult result, const FileOutcome& outcome, con
 }
 
 // The place named in the fatal error report: the step and the file.
-[[noreturn]] void FailFileStep(const FileOutcome& outcome, std::string_view step,
-                               std::string_view path, std::string_view detail = "") {
+ReportText FailedPlace(std::string_view step, std::string_view path, std::string_view detail) {
   ReportText place;
   AppendPlain(place, step);
   AppendPlain(place, " ");
   AppendPlain(place, path);
   AppendPlain(place, detail);
-  FatalError(outcome.code, ReportView(place));
+  return place;
+}
+
+[[noreturn]] void FailFileStep(const FileOutcome& outcome, std::string_view step,
+                               std::string_view path, std::string_view detail = "") {
+  FatalError(outcome.code, ReportView(FailedPlace(step, path, detail)));
 }
 
 [[noreturn]] void FailWrite(const ImageWriteResult& result, std::string_view path) {
@@ -268,6 +272,10 @@ void SaveTrackFile() {
     // After a write of our own that was put back, the file's bytes after the table are still
     // the loaded ones, so the rescue may copy them.
     if (result.identity_known) DiskFile.identity = result.identity;
+    // Known before the rescue: a signal held while it is written ends the program as soon as
+    // it is done, and must still say why the save failed.
+    const ReportText place = FailedPlace(result.step, TextView(DiskFile.path), result.detail);
+    SetFatalReport(FatalErrorLine(result.outcome.code, ReportView(place)));
     RescueUnsavedEdits();
     FailWrite(result, TextView(DiskFile.path));
   }

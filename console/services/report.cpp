@@ -13,6 +13,9 @@ constexpr std::size_t kNotesCapacity = 2048;
 char notes[kNotesCapacity];
 std::size_t notes_length = 0;
 
+// Written by SetFatalReport, read by WriteExitNotes.
+ReportText fatal_report;
+
 void AppendByte(ReportText& text, char c) {
   if (text.length < ReportText::kCapacity) text.chars[text.length++] = c;
 }
@@ -102,6 +105,11 @@ std::string_view ExitNotes() {
 
 void ClearExitNotes() {
   notes_length = 0;
+  fatal_report.length = 0;
+}
+
+void SetFatalReport(const ReportText& line) {
+  fatal_report = line;
 }
 
 void WriteReportLine(const ReportText& line) {
@@ -110,5 +118,6 @@ void WriteReportLine(const ReportText& line) {
 }
 
 void WriteExitNotes() {
+  if (fatal_report.length > 0) WriteReportLine(fatal_report);
   WriteAll(STDERR_FILENO, notes, notes_length);
 }

@@ -205,8 +205,8 @@ void EndProgram(int status) {
 
 // The report goes to standard error, so that `quorvax X 2>err` keeps it off the screen.
 void FatalError(int code, std::string_view place) {
+  SetFatalReport(FatalErrorLine(code, place));  // said even if a signal cuts the way out short
   GiveTerminalBack();
-  WriteReportLine(FatalErrorLine(code, place));
   WriteExitNotes();
   std::exit(code);
 }

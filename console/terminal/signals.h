@@ -42,7 +42,7 @@ void StopProgramHere();
 //     OpenFailure, DirectoryOfPath and LeafOfPath (console/services/files.h), the report's
 //     AppendPlain, AppendVisible and AddExitNote (console/services/report.h), and DecimalText and
 //     TextView (console/text.h) and DecodeUtf8 (console/utf8.h);
-//   WriteExitNotes (console/services/report.h);
+//   WriteExitNotes, with WriteReportLine (console/services/report.h);
 //   and the system's signal, sigfillset, sigemptyset, sigaddset, sigprocmask, raise and _exit.
 // Each of these is async-signal-safe: only async-signal-safe system calls, fixed buffers, plain
 // loops, no allocation, stdio, locale or exception. A change to one of them keeps it so; a

@@ -319,6 +319,45 @@ def check_two_copies_saving_at_once(binary):
                  "the rescue does not hold the second edit")
 
 
+def check_signal_during_a_failed_saves_rescue(binary):
+    """A save that fails (the file made read-only) writes the rescue from normal code, with every
+    signal held; a SIGTERM that comes while the rescue is being named (its linkat held back)
+    waits until the rescue is whole and its note taken, then ends the program: status 143,
+    a whole rescue, and both the failed save's report and the rescue's note on standard error."""
+    if not strace_usable():
+        print("skip check_signal_during_a_failed_saves_rescue: strace cannot trace here")
+        return
+    with t.Scratch() as cwd:
+        path = os.path.join(cwd, NAME)
+        write_track_file(path, KILL_PIECES)
+        original = read_file(path)
+        shell = ["-c", 'exec "$0" KILL 2>err', binary]
+        with t.Session("sh", shell, cwd=cwd) as s:
+            t.wait_grid(s)
+            t.keep_edit_of_first_cell(s, "X", "firstX")
+            os.chmod(path, 0o444)
+            pid = s.program_pid()
+            waiting = current_call(pid)
+            tracer = attach_strace(pid, ["-o", "/dev/null", "-e", "trace=linkat", "-e",
+                                         "inject=linkat:delay_enter=1000000:when=1"])
+            try:
+                s.keys("S")
+                waiting_call(pid, waiting, "the rescue's linkat")
+                os.kill(pid, signal.SIGTERM)
+                status = s.exit_status()
+            finally:
+                tracer.terminate()
+                tracer.wait(timeout=10)
+            t.expect(status == 128 + signal.SIGTERM, "the program ended with %d" % status)
+        err = read_file(os.path.join(cwd, "err"))
+        os.unlink(os.path.join(cwd, "err"))
+        t.expect(check_left_whole(cwd, original, "SIGTERM during a failed save's rescue"),
+                 "no rescue after SIGTERM during a failed save's rescue")
+        expected = ("Runtime error 005 at open %s.\nquorvax: unsaved edits of %s written to %s\n"
+                    % (NAME, NAME, RESCUE))
+        t.expect(err == expected.encode(), "standard error holds %r" % err)
+
+
 if __name__ == "__main__":
     t.run_checks([check_kill_at_each_call, check_kill_after_term, check_sparse_tail,
-                  check_two_copies_saving_at_once])
+                  check_two_copies_saving_at_once, check_signal_during_a_failed_saves_rescue])
