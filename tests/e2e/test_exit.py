@@ -90,6 +90,24 @@ def check_fatal_error_to_stderr(binary):
                  "standard error holds %r" % report)
 
 
+def check_failed_save_to_stderr(binary):
+    """S on a file made read-only meanwhile: status 5, and on standard error the report line
+    once, then the rescue's line."""
+    with t.Scratch() as cwd:
+        path = os.path.join(cwd, "RO.!01")
+        shell = ["-c", 'exec "$0" RO 2>err', binary]
+        with t.Session("sh", shell, cwd=cwd) as s:
+            start_with_unsaved_edit(s)
+            os.chmod(path, 0o444)
+            s.keys("S")
+            status = s.exit_status()
+            t.expect(status == 5, "exit status %d for a failed save" % status)
+            check_terminal_back(s, "a failed save")
+        expected = "Runtime error 005 at open RO.!01.\n" + rescue_note("RO.!01") + "\n"
+        err = read_file(os.path.join(cwd, "err"))
+        t.expect(err == expected.encode(), "standard error holds %r" % err)
+
+
 def check_break_request(binary):
     """Ctrl+C, a key in raw mode, in the grid and in a cell editor with an edit open: "^C" and a
     line break, status 255, nothing saved and nothing rescued. (A SIGINT from outside is one of
@@ -458,6 +476,7 @@ def check_suspend_key_follows_stty(binary):
 
 if __name__ == "__main__":
     t.run_checks([check_normal_ends, check_fatal_error, check_fatal_error_to_stderr,
+                  check_failed_save_to_stderr,
                   check_break_request, check_window_closed_mid_edit, check_end_signals,
                   check_file_size_signal_ignored,
                   check_crash_signals,
