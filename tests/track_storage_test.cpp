@@ -451,6 +451,66 @@ INSTANTIATE_TEST_SUITE_P(Ways, UnnamedFileTest, ::testing::Bool(), [](const auto
   return std::string(info.param ? "Anonymous" : "HiddenTemporary");
 });
 
+// A process killed between making a rescue's hidden temporary and renaming it (only where the
+// file system cannot make unnamed files) leaves ".FOO~.!01.PID.part" behind. The next pass in
+// that directory removes it once its process is gone and it has been left a minute; nothing
+// else goes, and view mode removes nothing.
+void MakeOld(const std::string& name) {
+  const timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << name;
+}
+
+// The hidden temporary of a rescue in a process that was then killed: its name, with the id of
+// that process, which is gone.
+std::string HiddenTemporaryOfAKilledRescue() {
+  int report[2];
+  if (pipe(report) != 0) return "";
+  const pid_t child = fork();
+  if (child == 0) {
+    UnnamedFile file;
+    CreateUnnamedFile("FOO~.!01", 0644, /*anonymous=*/false, file);
+    const ssize_t ignored = write(report[1], file.temporary, std::strlen(file.temporary));
+    (void)ignored;
+    _exit(0);  // as SIGKILL would: nothing closed or named
+  }
+  close(report[1]);
+  char name[256] = {};
+  const ssize_t count = read(report[0], name, sizeof name - 1);
+  close(report[0]);
+  waitpid(child, nullptr, 0);
+  return count > 0 ? std::string(name, static_cast<std::size_t>(count)) : "";
+}
+
+TEST_F(TrackStorageTest, APassRemovesTheHiddenTemporariesOfKilledRescues) {
+  for (const bool view : {false, true}) {
+    SCOPED_TRACE(view ? "in view mode" : "editing");
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      std::filesystem::remove_all(entry.path());
+    WriteFileBytes("FOO.!01", FilledImage());
+    const std::string stale = HiddenTemporaryOfAKilledRescue();
+    ASSERT_FALSE(stale.empty());
+    const std::string without_end = stale.substr(0, stale.size() - std::strlen(".part"));
+    const std::string gone = without_end.substr(without_end.rfind('.') + 1);  // its process id
+    const std::string second = ".FOO~.!01." + gone + "-1.part";
+    const std::string fresh = ".FOO~.!02." + gone + ".part";
+    const std::string alive = ".FOO~.!01.1.part";  // process 1 is always there
+    const std::string foreign = ".notes." + gone + ".part";
+    const std::string directory = ".BAR~.!01." + gone + ".part";
+    for (const std::string& name : {second, fresh, alive, foreign}) WriteFileBytes(name, "x");
+    std::filesystem::create_directory(directory);
+    for (const std::string& name : {stale, second, alive, foreign, directory}) MakeOld(name);
+
+    ViewOnly = view;
+    const ProgramEnded ended = RunSession("FOO", {kKeyEsc});
+    ViewOnly = false;
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(FileExists(stale), view) << stale;
+    EXPECT_EQ(FileExists(second), view) << second;
+    for (const std::string& kept : {fresh, alive, foreign, directory, std::string("FOO.!01")})
+      EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+  }
+}
+
 TEST_F(TrackStorageTest, ARescueGoesBesideTheFileInItsDirectory) {
   std::filesystem::create_directory("data");
   WriteFileBytes("data/FOO.!01", FilledImage());

@@ -293,6 +293,10 @@ void ArmRescue() {
   EndOpenCellEdit();  // a cell edit left open belonged to the table before
 }
 
+void RemoveStaleRescueTemporaries(std::string_view track_path) {
+  if (!ViewOnly) RemoveStaleHiddenFiles(DirectoryOfPath(track_path), kRescueMark);
+}
+
 void KeepOpenCellEdit(int column, int row, const TrackEntry& entry) {
   const int next = OpenCellEdit.shown == 0 ? 1 : 0;
   OpenCellEdit.slots[next] = OpenCellEditSlot{column, row, entry};

@@ -7,6 +7,8 @@
 // them.
 #pragma once
 
+#include <string_view>
+
 #include "track/table.h"
 
 // True when the table holds edits that are not on disk: a file was loaded or created and the
@@ -38,6 +40,12 @@ bool RescueUnsavedEdits();
 // A new table is about to be loaded or created: it may be rescued again. Called by
 // OpenTrackFile.
 void ArmRescue();
+
+// Removes the hidden temporaries of rescues whose process was killed before it could name them
+// (only where the file system cannot make unnamed files), in the directory of the track file:
+// called by RunPass before the pass loads or creates its file, not by a link switch, which
+// stays in that directory. Not async-signal-safe, and never in view mode, which changes nothing.
+void RemoveStaleRescueTemporaries(std::string_view track_path);
 
 // The edit still open in a cell editor, which the rescue takes as if it had been kept: the entry
 // of the cell (column 1-3, row 1-16) as the edit would leave it. Kept by the cell editor before

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,6 +208,39 @@ bool FormTemporaryName(std::string_view beside, unsigned attempt, char* out, std
 }
 
 constexpr unsigned kTemporaryAttempts = 100;
+
+// How long a hidden temporary must have been left alone before it counts as left for good.
+constexpr time_t kStaleSeconds = 60;
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The process id in a hidden temporary's name, ".NAME.PID.part" or ".NAME.PID-N.part" with mark
+// in NAME, as FormTemporaryName makes it; 0 for any other name.
+pid_t TemporaryOwner(std::string_view entry, std::string_view mark) {
+  constexpr std::string_view kEnd = ".part";
+  if (entry.size() <= 1 + kEnd.size() || entry[0] != '.' || !entry.ends_with(kEnd)) return 0;
+  const std::string_view rest = entry.substr(1, entry.size() - 1 - kEnd.size());
+  const std::size_t dot = rest.rfind('.');
+  if (dot == std::string_view::npos || rest.substr(0, dot).find(mark) == std::string_view::npos)
+    return 0;
+  const std::string_view number = rest.substr(dot + 1);
+  const std::size_t dash = number.find('-');
+  const std::string_view process = number.substr(0, dash);
+  if (!AllDigits(process) || process.size() > 9) return 0;
+  if (dash != std::string_view::npos && !AllDigits(number.substr(dash + 1))) return 0;
+  pid_t owner = 0;
+  for (char c : process) owner = owner * 10 + (c - '0');
+  return owner;
+}
+
+bool ProcessIsGone(pid_t process) {
+  return kill(process, 0) != 0 && errno == ESRCH;
+}
 
 FileOutcome CreateHiddenFile(std::string_view beside, mode_t mode, UnnamedFile& unnamed) {
   for (unsigned attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
@@ -643,4 +677,20 @@ bool CurrentEntryDate(DirectorySearch& search, Date& date) {
 void EndDirectorySearch(DirectorySearch& search) {
   if (search.descriptor >= 0) close(search.descriptor);
   search.descriptor = -1;
+}
+
+void RemoveStaleHiddenFiles(std::string_view directory, std::string_view mark) {
+  DirectorySearch search;
+  if (!StartDirectorySearch(search, directory)) return;
+  const time_t now = time(nullptr);
+  std::string_view entry;
+  while (NextDirectoryEntry(search, entry)) {
+    const pid_t owner = TemporaryOwner(entry, mark);
+    if (owner <= 0 || owner == getpid() || !ProcessIsGone(owner)) continue;
+    struct stat status;
+    if (fstatat(search.descriptor, search.name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_mtime <= now - kStaleSeconds)
+      unlinkat(search.descriptor, search.name, 0);
+  }
+  EndDirectorySearch(search);
 }

@@ -210,3 +210,10 @@ bool NextDirectoryEntry(DirectorySearch& search, std::string_view& name);
 // The local date of the last modification of the entry last delivered.
 bool CurrentEntryDate(DirectorySearch& search, Date& date);
 void EndDirectorySearch(DirectorySearch& search);
+
+// Removes from the directory (an empty text is the current one) the hidden temporaries that
+// UnnamedFile left when its process was killed before naming the file: plain files named
+// ".NAME.PID.part" or ".NAME.PID-N.part", NAME holding mark, whose process is gone and which have
+// not changed for a minute (a process of another machine or container, whose id means nothing
+// here, is long done with them by then). Every other entry is left as it is.
+void RemoveStaleHiddenFiles(std::string_view directory, std::string_view mark);
