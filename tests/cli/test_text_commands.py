@@ -294,7 +294,9 @@ def check_import_failures():
         write(path("self.txt"), text_of({1: ("SELF", "", 1)}))
         os.link(path("self.txt"), path("SELF.!01"))
         cases = [  # text, track file, status, message
-            ("t.txt", "RO.!01", 5, "quorvax: RO.!01: access denied (read-only file)"),
+            # Root passes open() and meets the missing write bits; a normal user's open() fails.
+            ("t.txt", "RO.!01", 5, "quorvax: RO.!01: access denied (%s)" %
+             ("read-only file" if os.geteuid() == 0 else "permission denied")),
             ("t.txt", "DIR.!01", 5, "quorvax: DIR.!01: access denied (is a directory)"),
             ("t.txt", "FIFO.!01", 5, "quorvax: FIFO.!01: access denied (not a plain file)"),
             ("t.txt", "DANGLING.!01", 5, "quorvax: DANGLING.!01: access denied (file exists)"),
