@@ -2,9 +2,9 @@
 // user's own keys, while the table holds edits that are not on disk, the table goes to a new
 // file beside the track file, so that no edit is lost without a trace.
 //
-// The rescue's procedures are async-signal-safe: they use only the file service's system calls,
-// fixed buffers and plain loops, with no stdio, allocation or locale, so a signal handler may call
-// them.
+// The rescue (RescueUnsavedEdits and the procedures of the open cell edit) is async-signal-safe:
+// it uses only the file service's system calls, fixed buffers and plain loops, with no stdio,
+// allocation or locale, so a signal handler may call it.
 #pragma once
 
 #include <string_view>
@@ -28,9 +28,8 @@ bool TableHasUnsavedEdits();
 // name (or a hidden temporary one), synced, and only then given its name; every signal that can
 // be held waits until it is done. The exit note says where the edits went, that they include an
 // edit still open in a cell, that the rescue holds the table alone, or that they are lost when
-// no rescue file could be written; in that case no
-// file is left behind, except the hidden temporary of a process killed on a file system that
-// cannot make unnamed files.
+// no rescue file could be written; in that case no file is left behind, except the hidden
+// temporary of a process killed on a file system that cannot make unnamed files.
 //
 // Returns true when a rescue file was written. Once a rescue has been tried, later calls do
 // nothing until the next table is loaded (ArmRescue); nor does a call in view mode (ViewOnly of

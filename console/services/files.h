@@ -160,8 +160,8 @@ FileOutcome NameUnnamedFile(UnnamedFile& unnamed, std::string_view name);
 void CloseUnnamedFile(UnnamedFile& unnamed);
 // Gives a file made for another one the other's owner and group, as far as this process may set
 // them (root sets both; another user only a group of its own), so that the other file's owner can
-// read it. When the group stays another than the other file's, the group's permission bits are
-// taken away, so that the file never opens to more users than the other one does.
+// read it. When its group cannot be made the other file's, the group's permission bits are taken
+// away, so that the file never opens to more users than the other one does.
 void TakeOwnerOf(FileHandle file, const FileIdentity& other);
 
 // Every signal that can be held waits while a file that must be whole is written, and comes
