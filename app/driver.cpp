@@ -8,6 +8,7 @@
 #include "screen/frame.h"
 #include "screen/header.h"
 #include "track/names.h"
+#include "track/rescue.h"
 #include "track/storage.h"
 
 DriverRecord Driver;
@@ -27,6 +28,7 @@ void RunPass() {
     Driver.pass_result = PassOutcome::kQuit;
   } else {
     ShowFileInfo();
+    RemoveStaleRescueTemporaries(TextView(TrackFilePath()));
     const Opening opening = OpenTrackFile();
     DrawTrackTable();
     ArmClock();

@@ -95,14 +95,42 @@ std::string_view TextShownName(std::string_view text_name) {
   return text_name == "-" ? "(standard input)" : text_name;
 }
 
-// Reads the whole text into the reader, stopping at its first mistake. Returns how reading it
-// went; a mistake in the text is the reader's, not a file error.
-FileOutcome ReadTextInto(std::string_view text_name, TableTextReader& reader) {
+// True when the track file is the very file the text is read from (under its name, another
+// link to it, or standard input), which writing the table would destroy, as cp refuses to copy
+// a file over itself. A track file that cannot be opened is not that file.
+bool TrackFileIsTheText(FileHandle text, std::string_view track_name) {
+  FileIdentity text_identity;
+  FileIdentity track_identity;
+  FileHandle track;
+  if (IdentifyFile(text, text_identity).code != kFileOk) return false;
+  if (OpenFileForReading(track_name, track).code != kFileOk) return false;
+  const bool identified = IdentifyFile(track, track_identity).code == kFileOk;
+  CloseFile(track);
+  return identified && text_identity.device == track_identity.device &&
+         text_identity.inode == track_identity.inode;
+}
+
+// How reading the text went: a failed file step, or the text and the track file found to be one.
+struct TextRead {
+  FileOutcome outcome;
+  bool same_file = false;
+};
+
+// Reads the whole text into the reader, stopping at its first mistake; nothing is read when the
+// track file is the text itself. A mistake in the text is the reader's, not a file error.
+TextRead ReadTextInto(std::string_view text_name, std::string_view track_name,
+                      TableTextReader& reader) {
   const bool standard_input = text_name == "-";
   FileHandle text{STDIN_FILENO};
+  TextRead read;
   if (!standard_input) {
-    if (const FileOutcome opened = OpenTextForReading(text_name, text); opened.code != kFileOk)
-      return opened;
+    read.outcome = OpenTextForReading(text_name, text);
+    if (read.outcome.code != kFileOk) return read;
+  }
+  read.same_file = TrackFileIsTheText(text, track_name);
+  if (read.same_file) {
+    if (!standard_input) CloseFile(text);
+    return read;
   }
   StartTableText(reader);
   static char buffer[1 << 16];
@@ -111,7 +139,43 @@ FileOutcome ReadTextInto(std::string_view text_name, TableTextReader& reader) {
   while ((outcome = ReadFileOn(text, buffer, sizeof buffer, count)).code == kFileOk && count > 0)
     if (!ReadTableText(reader, std::string_view(buffer, count))) break;
   if (!standard_input) CloseFile(text);
-  return outcome;
+  read.outcome = outcome;
+  return read;
+}
+
+// "quorvax: TEXT and TRACKFILE are the same file", the names shown visibly.
+void ReportSameFile(std::string_view text_name, std::string_view track_name) {
+  ReportText line;
+  AppendPlain(line, "quorvax: ");
+  AppendVisible(line, TextShownName(text_name));
+  AppendPlain(line, " and ");
+  AppendVisible(line, track_name);
+  AppendPlain(line, " are the same file");
+  WriteReportLine(line);
+}
+
+// Whether the words of a code already say which step of writing the track file failed: an open
+// or a creation that was refused, a read that came short, a write that stored too little.
+bool StepGoesWithoutSaying(int code, std::string_view step) {
+  if (step == "open" || step == "create") return code != kReadFault && code != kWriteFault;
+  if (step == "read") return code == kReadFault;
+  if (step == "write") return code == kWriteFault;
+  return false;
+}
+
+// "quorvax: NAME: WORDS at STEP (REASON)" for a failed step of writing the track file, the step
+// left out where the words say it: "short write at sync (input/output error)", but "short write
+// (file too large)" for the write itself.
+int ReportWriteError(std::string_view name, const ImageWriteResult& written) {
+  ReportText words;
+  AppendPlain(words, FileErrorWords(written.outcome.code));
+  if (!StepGoesWithoutSaying(written.outcome.code, written.step)) {
+    AppendPlain(words, " at ");
+    AppendPlain(words, written.step);
+  }
+  AppendFileCause(words, written.outcome.cause);
+  ReportProblem(name, ReportView(words));
+  return written.outcome.code;
 }
 
 void ReportTextMistake(std::string_view text_name, const TextFormError& error) {
@@ -180,14 +244,18 @@ int DumpTrackFiles(std::span<const std::string_view> names, DumpKind kind) {
 
 int ImportTrackFile(std::string_view text_name, std::string_view track_name) {
   TableTextReader reader;
-  const FileOutcome read = ReadTextInto(text_name, reader);
-  if (read.code != kFileOk) return ReportFileError(TextShownName(text_name), read);
+  const TextRead read = ReadTextInto(text_name, track_name, reader);
+  if (read.outcome.code != kFileOk) return ReportFileError(TextShownName(text_name), read.outcome);
+  if (read.same_file) {
+    ReportSameFile(text_name, track_name);
+    return kCommandFailed;
+  }
   if (!EndTableText(reader)) {
     ReportTextMistake(text_name, reader.error);
     return kCommandFailed;
   }
   // Written as the editor saves: over the first 976 bytes, or a new file, put back on a failure.
   const ImageWriteResult written = WriteTableImage(track_name, reader.image, nullptr);
-  if (written.outcome.code != kFileOk) return ReportFileError(track_name, written.outcome);
+  if (written.outcome.code != kFileOk) return ReportWriteError(track_name, written);
   return 0;
 }

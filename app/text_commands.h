@@ -23,8 +23,11 @@ int DumpTrackFiles(std::span<const std::string_view> names, DumpKind kind = Dump
 
 // Reads the text named text_name ("-" for standard input) and, only when all of it is right,
 // writes the table over the first 976 bytes of the track file, creating it when it is missing.
-// Returns the exit status: 0; 1 for a mistake in the text (reported with line and column);
-// otherwise the file error code of the failed step.
+// Nothing is read or written when the track file is the text itself, and a file too short for a
+// table is refused as the editor refuses it (short read). Returns the exit status: 0; 1 for a
+// mistake in the text (reported with line and column) or a text that is the track file;
+// otherwise the file error code of the failed step, whose message names the step where the
+// code's words do not ("short write at sync (input/output error)").
 int ImportTrackFile(std::string_view text_name, std::string_view track_name);
 
 // "quorvax: standard output: write error (REASON)" on standard error, for output that could not

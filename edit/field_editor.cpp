@@ -15,32 +15,20 @@ namespace {
 
 constexpr unsigned char kBell = 7;  // written to sound the bell at a refused key
 
-// One edit: the width w, the text length n, the cursor position p (1-based, at most n + 1 and
-// at most w) and the field's first column and row.
-struct Field {
-  unsigned char* bytes;
-  int width;
-  int n;
-  int p;
-  int x0;
-  int y0;
-  const FieldRules& rules;
-};
-
-unsigned char& Byte(Field& field, int position) {
+unsigned char& Byte(FieldEdit& field, int position) {
   return field.bytes[position - 1];
 }
 
 // Shows a byte of the text. In a cell it is drawn as the cell's glyph, so that a control byte
 // loaded from a file never moves the cursor off the cell.
-void Show(const Field& field, unsigned char byte) {
+void Show(const FieldEdit& field, unsigned char byte) {
   if (field.rules.glyph_column == 0)
     WriteChar(byte);
   else
     WriteGlyph(CellGlyph(field.rules.glyph_column, byte));
 }
 
-void ShowRange(Field& field, int from, int to) {
+void ShowRange(FieldEdit& field, int from, int to) {
   for (int i = from; i <= to; ++i) Show(field, Byte(field, i));
 }
 
@@ -49,12 +37,12 @@ void StepLeft() {
 }
 
 // Moves positions from..to one position left, over the one before from, and zeroes position to.
-void CloseUp(Field& field, int from, int to) {
+void CloseUp(FieldEdit& field, int from, int to) {
   for (int i = from; i <= to; ++i) Byte(field, i - 1) = Byte(field, i);
   Byte(field, to) = 0;
 }
 
-void Type(Field& field, unsigned char c) {
+void Type(FieldEdit& field, unsigned char c) {
   const int w = field.width;
   if (field.n == w && field.p == w) {
     Byte(field, w) = c;
@@ -80,7 +68,7 @@ void Type(Field& field, unsigned char c) {
   }
 }
 
-void Backspace(Field& field) {
+void Backspace(FieldEdit& field) {
   if (field.n == 0 || field.p == 1) {
     WriteChar(kBell);
   } else if (field.p == field.n + 1) {
@@ -103,7 +91,7 @@ void Backspace(Field& field) {
   }
 }
 
-void Delete(Field& field) {
+void Delete(FieldEdit& field) {
   if (field.n == 0) {
     WriteChar(kBell);
   } else if (field.p <= field.n) {
@@ -116,7 +104,7 @@ void Delete(Field& field) {
 
 // Acts on an extended key by its scan code; the keys that do not edit do nothing. Every key but
 // the help's ends a notice on the status line.
-void ActOnScan(Field& field, int scan) {
+void ActOnScan(FieldEdit& field, int scan) {
   if (scan != kScanF1) EndNotice();
   switch (scan) {
     case kScanDel:
@@ -140,7 +128,7 @@ void ActOnScan(Field& field, int scan) {
 
 // The byte a key types, or -1 when it types nothing: the printable characters 32-126, and in
 // the cell editor Enter and Esc too.
-int TypedByte(const Field& field, int key) {
+int TypedByte(const FieldEdit& field, int key) {
   if (key >= 32 && key <= 126) return key;
   if (field.rules.ending == FieldEnding::kByF10OrF9) {
     if (key == kKeyEnter) return kStoredEnter;
@@ -155,7 +143,7 @@ bool IsCharacterBeyondAscii(int key) {
 
 // Acts on a key that is not extended; control characters other than Backspace do nothing. A
 // character beyond ASCII is not typed, and the bell says so: --import writes such bytes.
-void ActOnCharacter(Field& field, int key) {
+void ActOnCharacter(FieldEdit& field, int key) {
   if (key != kKeyCtrlG) EndNotice();
   const int typed = TypedByte(field, key);
   if (key == kKeyBackspace)
@@ -168,14 +156,14 @@ void ActOnCharacter(Field& field, int key) {
     WriteChar(kBell);
 }
 
-void MoveToCursor(const Field& field) {
+void MoveToCursor(const FieldEdit& field) {
   GotoXY(field.x0 + field.p - 1, field.y0);
 }
 
 // The cell editor's keys by their first code: F10 keeps the edit and F9 drops it; Ctrl+A and the
 // extended key with scan code 1 keep it as F10 does, Ctrl+B and scan code 2 drop it as F9 does
 // (edit/ending.h). Every other key edits. Returns how the edit ends, or nothing when it goes on.
-std::optional<FieldEnd> ActOnCellEditorKey(Field& field, int key) {
+std::optional<FieldEnd> ActOnCellEditorKey(FieldEdit& field, int key) {
   switch (key) {
     case kKeyCtrlA: return FieldEnd::kAccepted;
     case kKeyCtrlB: return FieldEnd::kCancelled;
@@ -194,7 +182,7 @@ std::optional<FieldEnd> ActOnCellEditorKey(Field& field, int key) {
 
 // The line input's keys by their first code: Enter accepts and Esc gives the default back; every
 // other key edits, and Ctrl+A, Ctrl+B and the function keys do nothing.
-std::optional<FieldEnd> ActOnLineInputKey(Field& field, int key) {
+std::optional<FieldEnd> ActOnLineInputKey(FieldEdit& field, int key) {
   switch (key) {
     case kKeyEnter: return FieldEnd::kAccepted;
     case kKeyEsc: return FieldEnd::kCancelled;
@@ -203,26 +191,30 @@ std::optional<FieldEnd> ActOnLineInputKey(Field& field, int key) {
   }
 }
 
-FieldEnd EditUntilAnEndingKey(Field& field) {
-  std::optional<FieldEnd> end;
-  do {
-    MoveToCursor(field);
-    const int key = ReadKey();
-    end = field.rules.ending == FieldEnding::kByF10OrF9 ? ActOnCellEditorKey(field, key)
-                                                        : ActOnLineInputKey(field, key);
-  } while (!end);
-  return *end;
-}
-
 }  // namespace
 
-FieldEnd EditField(unsigned char* bytes, int width, int& length, const FieldRules& rules) {
-  Field field{bytes, width, length, 1, WhereX(), WhereY(), rules};
+FieldEdit StartFieldEdit(unsigned char* bytes, int width, int length, const FieldRules& rules) {
+  FieldEdit field{bytes, width, length, 1, WhereX(), WhereY(), rules};
   ShowRange(field, 1, field.n);
   InsertMode = rules.starts_in_insert;
   for (int i = field.n; i < field.width; ++i) WriteGlyph(kEmptyMark);
   field.p = field.n + 1 < field.width ? field.n + 1 : field.width;
-  const FieldEnd end = EditUntilAnEndingKey(field);
+  return field;
+}
+
+std::optional<FieldEnd> EditFieldKey(FieldEdit& field) {
+  MoveToCursor(field);
+  const int key = ReadKey();
+  return field.rules.ending == FieldEnding::kByF10OrF9 ? ActOnCellEditorKey(field, key)
+                                                       : ActOnLineInputKey(field, key);
+}
+
+FieldEnd EditField(unsigned char* bytes, int width, int& length, const FieldRules& rules) {
+  FieldEdit field = StartFieldEdit(bytes, width, length, rules);
+  std::optional<FieldEnd> end;
+  do {
+    end = EditFieldKey(field);
+  } while (!end);
   length = field.n;
-  return end;
+  return *end;
 }

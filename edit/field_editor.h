@@ -17,6 +17,8 @@
 // In both, F1 and Ctrl+G show the help of the place the rules name, and change nothing else.
 #pragma once
 
+#include <optional>
+
 #include "console/keys.h"
 #include "screen/layout.h"
 #include "screen/status_line.h"
@@ -52,3 +54,21 @@ enum class FieldEnd { kAccepted, kCancelled };
 // text, and every position a deletion freed is zero. Writes only inside the field's width
 // columns of its row. Nothing is redrawn at the end.
 FieldEnd EditField(unsigned char* bytes, int width, int& length, const FieldRules& rules);
+
+// An edit in progress, for an editor that acts between its keys (the cell editor keeps its edit
+// where the rescue of unsaved edits finds it): the field's bytes, its width, the text length n,
+// the cursor position p (1-based, at most n + 1 and at most the width) and the field's first
+// column and row. StartFieldEdit shows the text as EditField does; EditFieldKey reads one key and
+// acts on it, and says how the edit ended once a key has ended it. EditField is the two.
+struct FieldEdit {
+  unsigned char* bytes;
+  int width;
+  int n;
+  int p;
+  int x0;
+  int y0;
+  FieldRules rules;
+};
+
+FieldEdit StartFieldEdit(unsigned char* bytes, int width, int length, const FieldRules& rules);
+std::optional<FieldEnd> EditFieldKey(FieldEdit& edit);

@@ -41,7 +41,7 @@ void EditCurrentCell() {
   SetCursorShape(CursorShapes.standard);
   const SelectedCell selected = SelectCell(CurrentCell.column, CurrentCell.row);
   GotoXY(CellScreenColumn(CurrentCell.column), CellScreenRow(CurrentCell.row));
-  EditCellField(CurrentCell.column);
+  EditCellField(selected);
   SetCursorShape(CursorShapes.hidden);
   CommitCell(selected);
   DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());

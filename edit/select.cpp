@@ -6,6 +6,7 @@
 #include "edit/history.h"
 #include "screen/cells.h"
 #include "screen/layout.h"
+#include "track/rescue.h"
 #include "track/table.h"
 
 CellBuffersRecord CellBuffers;
@@ -56,12 +57,9 @@ SelectedCell SelectCell(int column, int row) {
   return SelectedCell{column, row, entry.mh};
 }
 
-void CommitCell(const SelectedCell& selected) {
-  SetForeground(kWhite);
-  SetBackground(kBlack);
+TrackEntry CommittedEntry(const SelectedCell& selected) {
   const int column = selected.column;
-  TrackEntry& entry = TrackTable.entries[selected.row - 1];
-  const TrackEntry before = entry;
+  TrackEntry entry = TrackTable.entries[selected.row - 1];
   const bool edited = std::memcmp(CellBuffers.edit_buffer, CellBuffers.saved_buffer,
                                   sizeof CellBuffers.edit_buffer) != 0;
   const std::string_view text = FieldText(CellBuffers.edit_buffer, CellWidth(column));
@@ -74,6 +72,19 @@ void CommitCell(const SelectedCell& selected) {
       break;
     default: entry.mh = edited ? MHFromText(text) : selected.mh_byte; break;
   }
+  return entry;
+}
+
+void CommitCell(const SelectedCell& selected) {
+  SetForeground(kWhite);
+  SetBackground(kBlack);
+  const int column = selected.column;
+  TrackEntry& entry = TrackTable.entries[selected.row - 1];
+  const TrackEntry before = entry;
+  entry = CommittedEntry(selected);
+  // Only now that the table holds it is the cell's edit no longer open: a rescue in between
+  // finds it in one of the two.
+  EndOpenCellEdit();
   RecordCommit(column, selected.row, before);
   DrawShadedCell(column, selected.row, column == 3 ? CommittedMHText() : TextField(column, entry));
 }

@@ -6,6 +6,7 @@
 
 #include "console/text.h"
 #include "screen/layout.h"
+#include "track/table.h"
 
 constexpr int kEditBufferSize = 40;
 
@@ -34,10 +35,16 @@ struct SelectedCell {
 // with.
 SelectedCell SelectCell(int column, int row);
 
+// The entry of the cell that SelectCell selected as CommitCell would leave it now, from
+// EditBuffer; the TrackTable is not changed. The cell editor hands it to the rescue of unsaved
+// edits while its edit is open (track/rescue.h).
+TrackEntry CommittedEntry(const SelectedCell& selected);
+
 // Commits the edit of the cell that SelectCell selected, and draws it unselected. An EditBuffer
 // that differs from SavedBuffer is written into the TrackTable: a field's text, or an MH cell's
 // typed text as its number (each character its digit, others 0: "07" gives 7, "4x" 40); an MH
 // cell without an edit keeps the byte it had. The cell is drawn white on black, from its field or,
 // for an MH cell, as typed (the next select shows the number); those colours are left. A change
-// of the field is recorded for undo (edit/history.h).
+// of the field is recorded for undo (edit/history.h). The cell's edit is then no longer open
+// (EndOpenCellEdit of track/rescue.h).
 void CommitCell(const SelectedCell& selected);

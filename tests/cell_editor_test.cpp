@@ -49,7 +49,7 @@ std::string EditCell(int column, const std::string& image, const std::vector<int
   GotoXY(CellScreenColumn(column), CellScreenRow(kRow));
   InsertMode = true;
   const std::string row_before = RowBytes(CellScreenRow(kRow));
-  RunWithKeys(keys, [&] { EditCellField(column); });
+  RunWithKeys(keys, [&] { EditCellField(edited_cell); });
   return row_before;
 }
 

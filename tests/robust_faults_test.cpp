@@ -247,6 +247,26 @@ std::string ExpectNothingCreated(RowState&) {
   return "";
 }
 
+// FOO.!01 with the sample, and the first count rescue names of it (FOO~.!01, FOO~.!01.1, ...)
+// taken by files that hold "taken".
+void TakeRescueNames(const std::string& sample, int count) {
+  WriteFileBytes("FOO.!01", sample);
+  for (int number = 0; number < count; ++number)
+    WriteFileBytes(number == 0 ? "FOO~.!01" : "FOO~.!01." + std::to_string(number), "taken");
+}
+
+// The rescue FOO~.!01 has this owner and group, and no permission bit outside the mask.
+std::string ExpectRescueOwnedAs(uid_t owner, gid_t group, mode_t mask) {
+  struct stat status;
+  if (stat("FOO~.!01", &status) != 0) return "no FOO~.!01";
+  std::ostringstream found;
+  if (status.st_uid != owner || status.st_gid != group)
+    found << "FOO~.!01 is owned by " << status.st_uid << ":" << status.st_gid << " ";
+  if ((status.st_mode & 07777 & ~mask) != 0)
+    found << "FOO~.!01 has mode " << std::oct << (status.st_mode & 07777);
+  return found.str();
+}
+
 // The rescue of BASE.EXT is BASE~.EXT.
 std::string RescueNote(const std::string& name) {
   const std::string rescue = name.substr(0, name.find('.')) + "~" + name.substr(name.find('.'));
@@ -256,6 +276,12 @@ std::string RescueNote(const std::string& name) {
 // The reason for a file that could be shown but not written.
 std::string NotWritableReason(const std::string& name) {
   return "quorvax: " + name + ": not writable; quorvax -R " + name + " shows it read-only";
+}
+
+// The reason for a file made read-only before S: root passes open() and meets the missing write
+// bits; any other user's open() is refused.
+std::string ReadOnlyAtSaveReason(const std::string& name) {
+  return "quorvax: " + name + (geteuid() == 0 ? ": read-only file" : ": permission denied");
 }
 
 std::string LostNote(const std::string& name) {
@@ -551,6 +577,38 @@ std::vector<FaultRow> FaultRows() {
        .reason = "quorvax: FOO.!01: permission denied",
        .files = {{"FOO.!01", sample}, {"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
+      // Root's rescue of another user's file is that user's, with the file's rights, so that
+      // the user can read it; a user's rescue of a file whose group is not one of the user's
+      // gives the group no rights at all.
+      {.fault = "another user's 0600 file deleted before S, as root",
+       .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0600); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
+       .act = [] { unlink("FOO.!01"); },
+       .status = 2,
+       .report = "Runtime error 002 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: no longer there; a save never creates it",
+       .files = {{"FOO~.!01", SampleEdited()}},
+       .notes = RescueNote("FOO.!01"),
+       .check = [](RowState&) { return ExpectRescueOwnedAs(kNobody, kNobody, 0600); }},
+      {.fault = "a root-owned 0666 file deleted before S, as an ordinary user",
+       .prepare =
+           [sample](RowState&) {
+             WriteFileBytes("FOO.!01", sample);
+             chmod("FOO.!01", 0666);
+           },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
+       .act = [] { unlink("FOO.!01"); },
+       .as_nobody = true,
+       .status = 2,
+       .report = "Runtime error 002 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: no longer there; a save never creates it",
+       .files = {{"FOO~.!01", SampleEdited()}},
+       .notes = RescueNote("FOO.!01"),
+       .check = [](RowState&) { return ExpectRescueOwnedAs(kNobody, kNobody, 0606); }},
       {.fault = "a read-only file, as root",
        .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0444); },
        .argument = "FOO",
@@ -568,7 +626,7 @@ std::vector<FaultRow> FaultRows() {
        .as_root = true,
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01.",
-       .reason = "quorvax: FOO.!01: read-only file",
+       .reason = ReadOnlyAtSaveReason("FOO.!01"),
        .files = {{"FOO.!01", long_file}, {"FOO~.!01", SampleEdited() + long_file.substr(976)}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "a short write while creating",
@@ -747,10 +805,68 @@ std::vector<FaultRow> FaultRows() {
        .max_seconds = kPromptSeconds,
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01.",
-       .reason = "quorvax: FOO.!01: read-only file",
+       .reason = ReadOnlyAtSaveReason("FOO.!01"),
        .files = {{"FOO~.!01", SampleEdited()}},
        .notes = "quorvax: unsaved edits of FOO.!01 written to FOO~.!01 (the table alone: the "
                 "file's bytes after it could not be copied)\n"},
+      // The bound is on all the data copied, not on each stretch: two stretches of 33 MiB
+      // with a hole between them are more than a rescue copies.
+      {.fault = "two stretches of 33 MiB after the table in the rescue",
+       .prepare =
+           [sample](RowState&) {
+             WriteFileBytes("FOO.!01", sample);
+             const int file = open("FOO.!01", O_WRONLY);
+             const std::string block(1 << 20, 'd');
+             for (const off_t start : {off_t{976}, off_t{34} << 20})
+               for (off_t mib = 0; mib < 33; ++mib)
+                 if (pwrite(file, block.data(), block.size(), start + (mib << 20)) !=
+                     static_cast<ssize_t>(block.size()))
+                   ADD_FAILURE() << "could not write the tail";
+             close(file);
+           },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
+       .act = [] { chmod("FOO.!01", 0444); },
+       .max_seconds = kPromptSeconds,
+       .status = 5,
+       .report = "Runtime error 005 at open FOO.!01.",
+       .reason = ReadOnlyAtSaveReason("FOO.!01"),
+       .files = {{"FOO~.!01", SampleEdited()}},
+       .notes = "quorvax: unsaved edits of FOO.!01 written to FOO~.!01 (the table alone: the "
+                "file's bytes after it could not be copied)\n"},
+      // The rescue names run out at BASE~.EXT.999: the last free one is used, and with none
+      // free the edits are lost, said so, and nothing is left behind.
+      {.fault = "every rescue name but the last taken",
+       .prepare = [sample](RowState&) { TakeRescueNames(sample, 999); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
+       .act = [] { unlink("FOO.!01"); },
+       .status = 2,
+       .report = "Runtime error 002 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: no longer there; a save never creates it",
+       .files = {{"FOO~.!01.998", "taken"}, {"FOO~.!01.999", SampleEdited()}},
+       .notes = "quorvax: unsaved edits of FOO.!01 written to FOO~.!01.999\n"},
+      {.fault = "every rescue name taken",
+       .prepare = [sample](RowState&) { TakeRescueNames(sample, 1000); },
+       .argument = "FOO",
+       .keys = Script({kEditHi, {'S'}}),
+       .act_at = kSaveAt,
+       .act = [] { unlink("FOO.!01"); },
+       .status = 2,
+       .report = "Runtime error 002 at open FOO.!01.",
+       .reason = "quorvax: FOO.!01: no longer there; a save never creates it",
+       .files = {{"FOO~.!01.999", "taken"}, {"FOO~.!01.1000", std::nullopt}},
+       .notes = LostNote("FOO.!01"),
+       .check = [](RowState&) -> std::string {
+         int entries = 0;
+         for (const auto& entry : std::filesystem::directory_iterator(".")) {
+           (void)entry;
+           ++entries;
+         }
+         return entries == 1000 ? "" : std::to_string(entries) + " entries, not the 1000 names";
+       }},
       {.fault = "a directory part too long to hold",
        .prepare = [](RowState&) { mkdir("d", 0755); },
        .argument = "d/" + std::string(250, '.') + "/FOO",
@@ -1038,6 +1154,7 @@ struct FailedSyncCase {
   std::string keys;
   std::string report;
   std::string notes;
+  std::string tail = {};  // the file's bytes after its table
 };
 
 TEST_F(FaultMatrixTest, AFailedSyncIsAFailedWrite) {
@@ -1048,19 +1165,24 @@ TEST_F(FaultMatrixTest, AFailedSyncIsAFailedWrite) {
       {"saving", true, kTypeHiAndSave, "Runtime error 101 at sync FOO.!01.",
        "quorvax: unsaved edits of FOO.!01 written to FOO~.!01"},
       {"creating", false, "", "Runtime error 101 at sync FOO.!01.", ""},
+      // The failed write was put back, under a new time stamp: the file is still the one
+      // loaded, so the rescue keeps its bytes after the table.
+      {"saving a file with bytes after its table", true, kTypeHiAndSave,
+       "Runtime error 101 at sync FOO.!01.",
+       "quorvax: unsaved edits of FOO.!01 written to FOO~.!01", Tail(3000)},
   };
   for (const FailedSyncCase& c : cases) {
     SCOPED_TRACE(c.when);
     ClearDirectory();
-    if (c.file_there) WriteFileBytes("FOO.!01", SampleImage());
+    if (c.file_there) WriteFileBytes("FOO.!01", SampleImage() + c.tail);
     // Only the first fsync fails: the ones that put the old bytes back and sync the rescue work.
     const TerminalEnd end = RunBinaryOnTerminal(
         "FOO", {"strace", "-f", "-o", "/dev/null", "-e", "inject=fsync:error=EIO:when=1"}, c.keys);
     EXPECT_EQ(end.status, 101) << end.output;
     EXPECT_NE(end.output.find(c.report), std::string::npos) << end.output;
     if (c.file_there) {
-      EXPECT_EQ(ReadFileBytes("FOO.!01"), SampleImage());
-      EXPECT_EQ(ReadFileBytes("FOO~.!01"), WithHi(SampleImage()));
+      EXPECT_EQ(ReadFileBytes("FOO.!01"), SampleImage() + c.tail);
+      EXPECT_EQ(ReadFileBytes("FOO~.!01"), WithHi(SampleImage()) + c.tail);
       EXPECT_NE(end.output.find(c.notes), std::string::npos) << end.output;
     } else {
       EXPECT_FALSE(FileExists("FOO.!01"));

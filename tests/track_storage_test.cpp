@@ -4,6 +4,7 @@
 // row of the fault matrix in robust_faults_test.cpp; the tests here that need a changed process
 // (resource limits, a second instance) run in a forked child so the test process keeps its own.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <optional>
 
 #include "app/driver.h"
+#include "console/forced_exit.h"
 #include "console/keys.h"
 #include "console/services/command_line.h"
 #include "console/services/files.h"
@@ -335,6 +337,78 @@ INSTANTIATE_TEST_SUITE_P(Names, RescueFileTest,
                                                           "FOO~.!01.2"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A rescue that a signal, a hang-up or a crash sets off while a cell editor is open takes the
+// edit typed there as if it had been kept, and its note says so; an open cell that changes
+// nothing adds nothing, and an edit dropped with F9 is gone. The rescue is what the terminal
+// backend's signal exit calls; here it runs just before the key after `before`.
+struct OpenEditCase {
+  const char* label;
+  std::vector<int> before;  // the keys up to the rescue
+  std::vector<int> after;   // the keys from it to the end of the program
+  std::optional<std::string> rescue;
+  std::string notes;
+};
+
+void PrintTo(const OpenEditCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
+class OpenEditRescueTest : public ScratchDirTest,
+                           public ::testing::WithParamInterface<OpenEditCase> {};
+
+TEST_P(OpenEditRescueTest, TakesTheOpenEditAsIfKept) {
+  const OpenEditCase& c = GetParam();
+  WriteFileBytes("FOO.!01", FilledImage());
+  const ProgramEnded ended = RunHooked("FOO", Script({c.before, c.after}), [&c](int keys_read) {
+    if (keys_read == static_cast<int>(c.before.size())) SaveUnsavedWorkBeforeForcedExit();
+  });
+  EXPECT_EQ(ended.status, 0) << ended.message;
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), FilledImage());
+  if (c.rescue) {
+    EXPECT_EQ(ReadFileBytes("FOO~.!01"), *c.rescue);
+  } else {
+    EXPECT_FALSE(FileExists("FOO~.!01"));
+  }
+  EXPECT_EQ(ExitNotes(), c.notes);
+}
+
+std::string FilledWithMH(int entry, unsigned char mh) {
+  std::string image = FilledImage();
+  PutMH(image, entry, mh);
+  return image;
+}
+
+const std::string kRescueNote = "quorvax: unsaved edits of FOO.!01 written to FOO~.!01";
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, OpenEditRescueTest,
+    ::testing::Values(
+        OpenEditCase{"TrackStringTypedNotKept",
+                     {kKeyEnter, 'Z'},
+                     Script({Ext(kScanF10), {kKeyEsc}}),
+                     EditedImage(),
+                     kRescueNote + " (with the edit still open in the Track String of entry 1, "
+                                   "as if it had been kept)\n"},
+        // The MH cell of entry 2 shows "42"; a 7 typed over its last digit gives 47.
+        OpenEditCase{"MHTypedNotKept", Script({Ext(kScanDown), Ext(kScanLeft), {kKeyEnter, '7'}}),
+                     Script({Ext(kScanF9), {kKeyEsc}}), FilledWithMH(2, 47),
+                     kRescueNote + " (with the edit still open in the MH of entry 2, as if it "
+                                   "had been kept)\n"},
+        OpenEditCase{"NothingTypedAfterAnEditKept",
+                     Script({{kKeyEnter, 'Z'}, Ext(kScanF10), Ext(kScanDown), {kKeyEnter}}),
+                     Script({Ext(kScanF9), {kKeyEsc}}), EditedImage(), kRescueNote + "\n"},
+        OpenEditCase{"NothingTypedNothingEdited",
+                     {kKeyEnter},
+                     Script({Ext(kScanF9), {kKeyEsc}}),
+                     std::nullopt,
+                     ""},
+        OpenEditCase{"DroppedWithF9",
+                     Script({{kKeyEnter, 'Z'}, Ext(kScanF9)}),
+                     {kKeyEsc},
+                     std::nullopt,
+                     ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // A file written under no name, or where the file system cannot do that under a hidden
 // temporary one, is seen under its name only once it is given one, and never over an entry.
 class UnnamedFileTest : public ScratchDirTest, public ::testing::WithParamInterface<bool> {};
@@ -376,6 +450,66 @@ TEST_P(UnnamedFileTest, IsNamedOnlyWhenTheNameIsFreeAndLeavesNothingWhenClosedUn
 INSTANTIATE_TEST_SUITE_P(Ways, UnnamedFileTest, ::testing::Bool(), [](const auto& info) {
   return std::string(info.param ? "Anonymous" : "HiddenTemporary");
 });
+
+// A process killed between making a rescue's hidden temporary and renaming it (only where the
+// file system cannot make unnamed files) leaves ".FOO~.!01.PID.part" behind. The next pass in
+// that directory removes it once its process is gone and it has been left a minute; nothing
+// else goes, and view mode removes nothing.
+void MakeOld(const std::string& name) {
+  const timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << name;
+}
+
+// The hidden temporary of a rescue in a process that was then killed: its name, with the id of
+// that process, which is gone.
+std::string HiddenTemporaryOfAKilledRescue() {
+  int report[2];
+  if (pipe(report) != 0) return "";
+  const pid_t child = fork();
+  if (child == 0) {
+    UnnamedFile file;
+    CreateUnnamedFile("FOO~.!01", 0644, /*anonymous=*/false, file);
+    const ssize_t ignored = write(report[1], file.temporary, std::strlen(file.temporary));
+    (void)ignored;
+    _exit(0);  // as SIGKILL would: nothing closed or named
+  }
+  close(report[1]);
+  char name[256] = {};
+  const ssize_t count = read(report[0], name, sizeof name - 1);
+  close(report[0]);
+  waitpid(child, nullptr, 0);
+  return count > 0 ? std::string(name, static_cast<std::size_t>(count)) : "";
+}
+
+TEST_F(TrackStorageTest, APassRemovesTheHiddenTemporariesOfKilledRescues) {
+  for (const bool view : {false, true}) {
+    SCOPED_TRACE(view ? "in view mode" : "editing");
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      std::filesystem::remove_all(entry.path());
+    WriteFileBytes("FOO.!01", FilledImage());
+    const std::string stale = HiddenTemporaryOfAKilledRescue();
+    ASSERT_FALSE(stale.empty());
+    const std::string without_end = stale.substr(0, stale.size() - std::strlen(".part"));
+    const std::string gone = without_end.substr(without_end.rfind('.') + 1);  // its process id
+    const std::string second = ".FOO~.!01." + gone + "-1.part";
+    const std::string fresh = ".FOO~.!02." + gone + ".part";
+    const std::string alive = ".FOO~.!01.1.part";  // process 1 is always there
+    const std::string foreign = ".notes." + gone + ".part";
+    const std::string directory = ".BAR~.!01." + gone + ".part";
+    for (const std::string& name : {second, fresh, alive, foreign}) WriteFileBytes(name, "x");
+    std::filesystem::create_directory(directory);
+    for (const std::string& name : {stale, second, alive, foreign, directory}) MakeOld(name);
+
+    ViewOnly = view;
+    const ProgramEnded ended = RunSession("FOO", {kKeyEsc});
+    ViewOnly = false;
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(FileExists(stale), view) << stale;
+    EXPECT_EQ(FileExists(second), view) << second;
+    for (const std::string& kept : {fresh, alive, foreign, directory, std::string("FOO.!01")})
+      EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+  }
+}
 
 TEST_F(TrackStorageTest, ARescueGoesBesideTheFileInItsDirectory) {
   std::filesystem::create_directory("data");
@@ -481,6 +615,64 @@ TEST_F(TrackStorageTest, OfTwoInstancesTheLaterSaveDoesNotOverwriteTheEarlierOne
   EXPECT_EQ(ReadFileBytes("FOO~.!01"), EditedImage());
 }
 
+// A save holds the file from its check to its sync, against every other copy of the program. A
+// copy that finds it held waits a second for it: it saves when the other lets go within that
+// time, and otherwise writes nothing and rescues the edits.
+struct HeldFileCase {
+  const char* label;
+  int held_milliseconds;  // how long another process holds the file once the save starts
+  int status;             // after kEditAndSave and Esc
+  std::string file;       // what FOO.!01 holds afterwards
+  std::optional<std::string> rescue;
+};
+
+// Holds FOO.!01 locked in a child process of its own; returns once it is held.
+pid_t HoldFileInChild(int milliseconds) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    const int file = open("FOO.!01", O_RDWR);
+    const bool locked = file >= 0 && flock(file, LOCK_EX) == 0;
+    const ssize_t ignored = write(ready[1], locked ? "y" : "n", 1);
+    (void)ignored;
+    usleep(static_cast<useconds_t>(milliseconds) * 1000);
+    _exit(0);
+  }
+  close(ready[1]);
+  char answer = 'n';
+  const ssize_t count = read(ready[0], &answer, 1);
+  close(ready[0]);
+  EXPECT_TRUE(count == 1 && answer == 'y') << "the child could not lock the file";
+  return child;
+}
+
+TEST_F(TrackStorageTest, ASaveWaitsBrieflyForAnotherCopyThatHoldsTheFile) {
+  const HeldFileCase cases[] = {
+      {"let go after 0.3 s", 300, 0, EditedImage(), std::nullopt},
+      {"held for 1.5 s", 1500, 5, FilledImage(), EditedImage()},
+  };
+  for (const HeldFileCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove("FOO~.!01");
+    WriteFileBytes("FOO.!01", FilledImage());
+    pid_t holder = -1;
+    const ProgramEnded ended =
+        RunSession("FOO", Script({kEditAndSave, {kKeyEsc}}), {},
+                   BeforeTheSave([&] { holder = HoldFileInChild(c.held_milliseconds); }));
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(ended.status, c.status);
+    EXPECT_EQ(ended.message,
+              c.status == 0 ? "" : "Runtime error 005 at open FOO.!01 (changed on disk).");
+    EXPECT_EQ(ReadFileBytes("FOO.!01"), c.file);
+    if (c.rescue) {
+      EXPECT_EQ(ReadFileBytes("FOO~.!01"), *c.rescue);
+    } else {
+      EXPECT_FALSE(FileExists("FOO~.!01"));
+    }
+  }
+}
+
 TEST_F(TrackStorageTest, ALinkToAFileIsFollowedForLoadingAndSaving) {
   std::filesystem::create_directory("real");
   WriteFileBytes("real/FOO.!01", FilledImage());
@@ -558,8 +750,9 @@ TEST_F(TrackStorageTest, WriteTableImageWritesOverTheStartOrCreatesTheFile) {
       {"a missing file", "FOO.!01", [] {}, kFileOk, "", edited},
       {"a longer file", "FOO.!01", [&] { WriteFileBytes("FOO.!01", FilledImage() + tail); },
        kFileOk, "", edited + tail},
-      {"a shorter file", "FOO.!01", [] { WriteFileBytes("FOO.!01", "short"); }, kFileOk, "",
-       edited},
+      {"a shorter file, which is no track file", "FOO.!01",
+       [] { WriteFileBytes("FOO.!01", "short"); }, kReadFault, "read", "short"},
+      {"an empty file", "FOO.!01", [] { WriteFileBytes("FOO.!01", ""); }, kReadFault, "read", ""},
       {"a dangling link", "FOO.!01", [] { ASSERT_EQ(symlink("NEW", "FOO.!01"), 0); }, kAccessDenied,
        "create", std::nullopt},
       {"a directory", "FOO.!01", [] { mkdir("FOO.!01", 0755); }, kAccessDenied, "open",
@@ -589,9 +782,10 @@ TEST_F(TrackStorageTest, WriteTableImageWritesOverTheStartOrCreatesTheFile) {
   }
 }
 
-// A write that fails part way leaves the file as it was, length included.
-TEST_F(TrackStorageTest, WriteTableImagePutsAShortFileBackAfterAShortWrite) {
-  WriteFileBytes("FOO.!01", "a short file");
+// A write that fails part way leaves the file as it was, its bytes after the table included.
+TEST_F(TrackStorageTest, WriteTableImagePutsTheFileBackAfterAShortWrite) {
+  const std::string file = FilledImage() + TailBytes(100);
+  WriteFileBytes("FOO.!01", file);
   const ChildEnd end = RunInChild([] {
     LimitFileSize();
     TrackTableImage image;
@@ -600,7 +794,7 @@ TEST_F(TrackStorageTest, WriteTableImagePutsAShortFileBackAfterAShortWrite) {
     return ProgramEnded{result.outcome.code, result.step};
   });
   EXPECT_CHILD_END(end, kWriteFault, "write");
-  EXPECT_EQ(ReadFileBytes("FOO.!01"), "a short file");
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), file);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "track/rescue.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "console/forced_exit.h"
@@ -47,6 +50,58 @@ struct RescueFile {
 // Kept out of the stack, which may be a signal handler's small one.
 char tail_buffer[64 * 1024];
 bool rescue_tried = false;
+
+// The edit still open in a cell, in two slots: the cell editor fills the one the rescue does not
+// read and then turns shown to it, so that a signal in the middle of the filling still finds the
+// entry kept before. Written by KeepOpenCellEdit and EndOpenCellEdit; read by the rescue.
+struct OpenCellEditSlot {
+  int column = 0;
+  int row = 0;
+  TrackEntry entry{};
+};
+struct OpenCellEditRecord {
+  OpenCellEditSlot slots[2];
+  volatile std::sig_atomic_t shown = -1;  // the slot the rescue reads; -1 when no edit is open
+};
+OpenCellEditRecord OpenCellEdit;
+
+// The table the rescue writes: the TrackTable with the open cell edit in it. Written by
+// TakeTableToRescue.
+TrackTableImage rescued_table;
+
+// What the rescue writes and what it tells: where the open cell edit stood when it changed the
+// table.
+struct RescuedTable {
+  bool with_open_edit = false;
+  int column = 0;
+  int row = 0;
+};
+
+// Fills rescued_table; says whether the open cell edit, if any, changed it.
+RescuedTable TakeTableToRescue() {
+  rescued_table = TrackTable;
+  RescuedTable taken;
+  const int shown = OpenCellEdit.shown;
+  std::atomic_signal_fence(std::memory_order_acquire);
+  if (shown < 0) return taken;
+  const OpenCellEditSlot& slot = OpenCellEdit.slots[shown];
+  if (slot.row < 1 || slot.row > kEntryCount) return taken;
+  TrackEntry& entry = rescued_table.entries[slot.row - 1];
+  if (std::memcmp(&entry, &slot.entry, sizeof entry) == 0) return taken;
+  entry = slot.entry;
+  taken.with_open_edit = true;
+  taken.column = slot.column;
+  taken.row = slot.row;
+  return taken;
+}
+
+bool DiffersFromDisk(const TrackTableImage& table) {
+  const auto* ours = reinterpret_cast<const unsigned char*>(&table);
+  const auto* disk = reinterpret_cast<const unsigned char*>(&DiskFile.image);
+  for (std::size_t i = 0; i < kTrackFileSize; ++i)
+    if (ours[i] != disk[i]) return true;
+  return false;
+}
 
 void Append(RescueName& name, std::string_view text) {
   for (char c : text)
@@ -134,7 +189,7 @@ TailCopy CopyLoadedTail(FileHandle rescue, CopyBudget budget) {
 // The table, then what follows it in the loaded file, or the table alone when that cannot be
 // copied; then synced. False when not even the table is on the device.
 bool FillRescue(FileHandle rescue, double started, bool& table_alone) {
-  if (WriteFileAt(rescue, 0, &TrackTable, kTrackFileSize).code != kFileOk) return false;
+  if (WriteFileAt(rescue, 0, &rescued_table, kTrackFileSize).code != kFileOk) return false;
   table_alone = false;
   CopyBudget budget;
   budget.deadline = started + kTailCopySeconds;
@@ -161,10 +216,13 @@ FileOutcome NameRescue(std::string_view path, UnnamedFile& file, RescueName& nam
 bool WriteRescue(std::string_view path, bool anonymous, double started, RescueFile& rescue,
                  bool& retry) {
   retry = false;
-  const std::uint32_t permissions = (DiskFile.identity.permissions & 0666) | 0600;
+  // The file's own rights and, where we may set them, its owner and group: root rescuing
+  // another user's file leaves a rescue that user can read, and no one else.
+  const std::uint32_t permissions = DiskFile.identity.permissions & 0666;
   UnnamedFile file;
   const RescueName first = FormRescueName(path, 0);
   if (CreateUnnamedFile(View(first), permissions, anonymous, file).code != kFileOk) return false;
+  TakeOwnerOf(file.file, DiskFile.identity);
   bool written = FillRescue(file.file, started, rescue.table_alone);
   if (written) {
     const FileOutcome named = NameRescue(path, file, rescue.name);
@@ -175,35 +233,48 @@ bool WriteRescue(std::string_view path, bool anonymous, double started, RescueFi
   return written;
 }
 
-void NoteRescue(std::string_view path, const RescueFile* rescue) {
+const char* ColumnName(int column) {
+  switch (column) {
+    case 1: return "Track String";
+    case 2: return "Reply String";
+    default: return "MH";
+  }
+}
+
+void NoteRescue(std::string_view path, const RescueFile* rescue, const RescuedTable& table) {
   ReportText note;
   AppendPlain(note, "quorvax: unsaved edits of ");
   AppendVisible(note, path);
   if (rescue == nullptr) {
     AppendPlain(note, " are lost: no rescue file could be written beside it");
-  } else {
-    AppendPlain(note, " written to ");
-    AppendVisible(note, View(rescue->name));
-    if (rescue->table_alone)
-      AppendPlain(note, " (the table alone: the file's bytes after it could not be copied)");
+    AddExitNote(note);
+    return;
   }
+  AppendPlain(note, " written to ");
+  AppendVisible(note, View(rescue->name));
+  if (table.with_open_edit) {
+    AppendPlain(note, " (with the edit still open in the ");
+    AppendPlain(note, ColumnName(table.column));
+    AppendPlain(note, " of entry ");
+    AppendPlain(note, TextView(DecimalText(static_cast<std::uint32_t>(table.row))));
+    AppendPlain(note, ", as if it had been kept)");
+  }
+  if (rescue->table_alone)
+    AppendPlain(note, " (the table alone: the file's bytes after it could not be copied)");
   AddExitNote(note);
 }
 
 }  // namespace
 
 bool TableHasUnsavedEdits() {
-  if (!DiskFile.present) return false;
-  const auto* table = reinterpret_cast<const unsigned char*>(&TrackTable);
-  const auto* disk = reinterpret_cast<const unsigned char*>(&DiskFile.image);
-  for (std::size_t i = 0; i < kTrackFileSize; ++i)
-    if (table[i] != disk[i]) return true;
-  return false;
+  return DiskFile.present && DiffersFromDisk(TrackTable);
 }
 
 bool RescueUnsavedEdits() {
   // What is shown in view mode was never meant to be written anywhere.
-  if (ViewOnly || rescue_tried || !TableHasUnsavedEdits()) return false;
+  if (ViewOnly || rescue_tried || !DiskFile.present) return false;
+  const RescuedTable table = TakeTableToRescue();
+  if (!DiffersFromDisk(rescued_table)) return false;
   rescue_tried = true;
   const HeldSignals held = HoldAllSignals();
   const double started = MonotonicSeconds();
@@ -212,13 +283,30 @@ bool RescueUnsavedEdits() {
   bool retry = false;
   bool written = WriteRescue(path, true, started, rescue, retry);
   if (retry) written = WriteRescue(path, false, started, rescue, retry);
-  NoteRescue(path, written ? &rescue : nullptr);
+  NoteRescue(path, written ? &rescue : nullptr, table);
   ReleaseSignals(held);
   return written;
 }
 
 void ArmRescue() {
   rescue_tried = false;
+  EndOpenCellEdit();  // a cell edit left open belonged to the table before
+}
+
+void RemoveStaleRescueTemporaries(std::string_view track_path) {
+  if (!ViewOnly) RemoveStaleHiddenFiles(DirectoryOfPath(track_path), kRescueMark);
+}
+
+void KeepOpenCellEdit(int column, int row, const TrackEntry& entry) {
+  const int next = OpenCellEdit.shown == 0 ? 1 : 0;
+  OpenCellEdit.slots[next] = OpenCellEditSlot{column, row, entry};
+  // The slot is whole before the rescue may read it.
+  std::atomic_signal_fence(std::memory_order_release);
+  OpenCellEdit.shown = next;
+}
+
+void EndOpenCellEdit() {
+  OpenCellEdit.shown = -1;
 }
 
 void SaveUnsavedWorkBeforeForcedExit() {

@@ -13,6 +13,11 @@
 
 namespace {
 
+// How long a save waits for another copy of the program to finish saving the same file. What
+// that copy writes makes this save find the file changed, unless its own check failed and it
+// wrote nothing; either way the wait is short.
+constexpr double kLockWaitSeconds = 1.0;
+
 ImageWriteResult Failed(ImageWriteResult result, const FileOutcome& outcome, const char* step) {
   result.outcome = outcome;
   result.step = step;
@@ -48,15 +53,19 @@ ReportText ReasonLine(std::string_view path, const FileOutcome& outcome) {
 
 // The place named in the fatal error report: the step and the file; the reason follows on the
 // next line.
-[[noreturn]] void FailFileStep(const FileOutcome& outcome, std::string_view step,
-                               std::string_view path, std::string_view detail,
-                               const ReportText& reason) {
+ReportText FailedPlace(std::string_view step, std::string_view path, std::string_view detail) {
   ReportText place;
   AppendPlain(place, step);
   AppendPlain(place, " ");
   AppendPlain(place, path);
   AppendPlain(place, detail);
-  FatalError(outcome.code, ReportView(place), ReportView(reason));
+  return place;
+}
+
+[[noreturn]] void FailFileStep(const FileOutcome& outcome, std::string_view step,
+                               std::string_view path, std::string_view detail,
+                               const ReportText& reason) {
+  FatalError(outcome.code, ReportView(FailedPlace(step, path, detail)), ReportView(reason));
 }
 
 [[noreturn]] void FailFileStep(const FileOutcome& outcome, std::string_view step,
@@ -64,18 +73,21 @@ ReportText ReasonLine(std::string_view path, const FileOutcome& outcome) {
   FailFileStep(outcome, step, path, "", ReasonLine(path, outcome));
 }
 
-// A write that failed: at a save, the file may have gone or changed since it was loaded, which
+// Why a write failed: at a save, the file may have gone or changed since it was loaded, which
 // the save never writes over or creates again.
-[[noreturn]] void FailWrite(const ImageWriteResult& result, std::string_view path) {
+ReportText WriteFailureReason(const ImageWriteResult& result, std::string_view path) {
   const bool at_open = std::string_view(result.step) == "open";
-  ReportText reason;
+  if (at_open && result.outcome.cause == kSavedElsewhere)
+    return ProblemLine(path, "being saved by another copy of the program; not written over");
   if (at_open && !std::string_view(result.detail).empty())
-    reason = ProblemLine(path, "changed on disk since it was loaded or saved; not written over");
-  else if (at_open && result.outcome.code == kFileNotFound)
-    reason = ProblemLine(path, "no longer there; a save never creates it");
-  else
-    reason = ReasonLine(path, result.outcome);
-  FailFileStep(result.outcome, result.step, path, result.detail, reason);
+    return ProblemLine(path, "changed on disk since it was loaded or saved; not written over");
+  if (at_open && result.outcome.code == kFileNotFound)
+    return ProblemLine(path, "no longer there; a save never creates it");
+  return ReasonLine(path, result.outcome);
+}
+
+[[noreturn]] void FailWrite(const ImageWriteResult& result, std::string_view path) {
+  FailFileStep(result.outcome, result.step, path, result.detail, WriteFailureReason(result, path));
 }
 
 void Check(const FileOutcome& outcome, std::string_view step) {
@@ -173,12 +185,10 @@ bool IsAsExpected(const FileStart& start, const TrackFileOnDisk& expected) {
          std::memcmp(&start.bytes, &expected.image, sizeof start.bytes) == 0;
 }
 
-// Puts back the first bytes that a failed write overwrote, and the old length of a file that
-// was shorter than the image; then syncs, as far as the fault lets any of it through.
+// Puts back the first bytes that a failed write overwrote (the file holds a whole table, so its
+// length is never changed); then syncs, as far as the fault lets any of it through.
 void PutBack(FileHandle file, const FileStart& before, std::size_t overwritten) {
   WriteFileStart(file, &before.bytes, overwritten < before.length ? overwritten : before.length);
-  if (before.identity.size < static_cast<std::int64_t>(kTrackFileSize))
-    SetFileLength(file, before.identity.size);
   SyncFile(file);
 }
 
@@ -251,6 +261,14 @@ ImageWriteResult WriteTableImage(std::string_view path, const TrackTableImage& i
   const FileOutcome opened = OpenExistingFile(path, file);
   if (opened.code == kFileNotFound && expected == nullptr) return CreateWithTableImage(path, image);
   if (opened.code != kFileOk) return Failed(result, opened, "open");
+  // Held from the check to the sync: a second copy saving at the same moment must not check
+  // between this one's check and its write, or one of the two edits would be lost unseen.
+  if (const FileOutcome locked = LockFileForWriting(file, kLockWaitSeconds);
+      locked.code != kFileOk) {
+    CloseFile(file);
+    if (expected != nullptr) result.detail = " (changed on disk)";
+    return Failed(result, locked, "open");
+  }
   FileStart before;
   const char* step = "";
   if (const FileOutcome read = ReadStartAsItIs(file, before, step); read.code != kFileOk) {
@@ -261,6 +279,12 @@ ImageWriteResult WriteTableImage(std::string_view path, const TrackTableImage& i
     CloseFile(file);
     result.detail = " (changed on disk)";
     return Failed(result, FileOutcome{kAccessDenied, 0}, "open");
+  }
+  // A file too short for a table is no track file, as loading it would say; writing a table
+  // over it would lose what it is.
+  if (before.identity.size < static_cast<std::int64_t>(kTrackFileSize)) {
+    CloseFile(file);
+    return Failed(result, FileOutcome{kReadFault, 0}, "read");
   }
   return OverwriteStart(file, image, before);
 }
@@ -320,6 +344,12 @@ void SaveTrackFile() {
     // After a write of our own that was put back, the file's bytes after the table are still
     // the loaded ones, so the rescue may copy them.
     if (result.identity_known) DiskFile.identity = result.identity;
+    // Known before the rescue: a signal held while it is written ends the program as soon as
+    // it is done, and must still say why the save failed.
+    const std::string_view path = TextView(DiskFile.path);
+    const ReportText place = FailedPlace(result.step, path, result.detail);
+    SetFatalReport(FatalErrorLine(result.outcome.code, ReportView(place)),
+                   ReportView(WriteFailureReason(result, path)));
     RescueUnsavedEdits();
     FailWrite(result, TextView(DiskFile.path));
   }

@@ -63,12 +63,16 @@ struct ImageWriteResult {
 
 // Writes a 976-byte image over the start of the named file, safely, with no screen or terminal
 // use. An existing plain file (also through a symbolic link) keeps its length, the bytes after
-// its first 976, its permissions and its links. With expected, the file must be the one
-// described there, unchanged (device, inode, size, modification time and first 976 bytes), or
-// nothing is written (kAccessDenied, " (changed on disk)"), and a missing file is not created
+// its first 976, its permissions and its links; one shorter than 976 bytes is no track file and
+// is left as it is (kReadFault at "read"). With expected, the file must be the one described
+// there, unchanged (device, inode, size, modification time and first 976 bytes), or nothing is
+// written (kAccessDenied, " (changed on disk)"), and a missing file is not created
 // (kFileNotFound). Without expected, a missing file is created as CreateWithTableImage does. A
 // write or sync that fails part way puts back the bytes it overwrote, as far as the fault
-// allows. The data is synced to the device before kFileOk is returned.
+// allows. The data is synced to the device before kFileOk is returned. From the check to the
+// sync the open file is locked against every other copy of the program: one that holds it
+// longer than a second makes this call give up (kAccessDenied, " (changed on disk)" with
+// expected), and one that wrote meanwhile leaves the file changed for the check.
 ImageWriteResult WriteTableImage(std::string_view path, const TrackTableImage& image,
                                  const TrackFileOnDisk* expected);
 

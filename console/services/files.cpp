@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +119,8 @@ void TakeIdentity(const struct stat& status, FileIdentity& identity) {
   identity.modified_seconds = status.st_mtim.tv_sec;
   identity.modified_nanoseconds = status.st_mtim.tv_nsec;
   identity.permissions = status.st_mode & 07777;
+  identity.owner = status.st_uid;
+  identity.group = status.st_gid;
 }
 
 // The system's reasons in the words of its own messages, in lower case as ours are. A table of
@@ -129,6 +133,7 @@ struct CauseWords {
 constexpr CauseWords kCauseWords[] = {
     {kNotPlainFile, "not a plain file"},
     {kNoWriteBits, "read-only file"},
+    {kSavedElsewhere, "being saved by another copy of the program"},
     {EACCES, "permission denied"},
     {EPERM, "operation not permitted"},
     {EROFS, "read-only file system"},
@@ -203,6 +208,39 @@ bool FormTemporaryName(std::string_view beside, unsigned attempt, char* out, std
 }
 
 constexpr unsigned kTemporaryAttempts = 100;
+
+// How long a hidden temporary must have been left alone before it counts as left for good.
+constexpr time_t kStaleSeconds = 60;
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The process id in a hidden temporary's name, ".NAME.PID.part" or ".NAME.PID-N.part" with mark
+// in NAME, as FormTemporaryName makes it; 0 for any other name.
+pid_t TemporaryOwner(std::string_view entry, std::string_view mark) {
+  constexpr std::string_view kEnd = ".part";
+  if (entry.size() <= 1 + kEnd.size() || entry[0] != '.' || !entry.ends_with(kEnd)) return 0;
+  const std::string_view rest = entry.substr(1, entry.size() - 1 - kEnd.size());
+  const std::size_t dot = rest.rfind('.');
+  if (dot == std::string_view::npos || rest.substr(0, dot).find(mark) == std::string_view::npos)
+    return 0;
+  const std::string_view number = rest.substr(dot + 1);
+  const std::size_t dash = number.find('-');
+  const std::string_view process = number.substr(0, dash);
+  if (!AllDigits(process) || process.size() > 9) return 0;
+  if (dash != std::string_view::npos && !AllDigits(number.substr(dash + 1))) return 0;
+  pid_t owner = 0;
+  for (char c : process) owner = owner * 10 + (c - '0');
+  return owner;
+}
+
+bool ProcessIsGone(pid_t process) {
+  return kill(process, 0) != 0 && errno == ESRCH;
+}
 
 FileOutcome CreateHiddenFile(std::string_view beside, mode_t mode, UnnamedFile& unnamed) {
   for (unsigned attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
@@ -495,6 +533,18 @@ FileOutcome SetFileLength(FileHandle file, std::int64_t length) {
   return {};
 }
 
+FileOutcome LockFileForWriting(FileHandle file, double wait_seconds) {
+  const double deadline = MonotonicSeconds() + wait_seconds;
+  for (;;) {
+    if (flock(file.descriptor, LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return {};  // no locks here (ENOLCK, EINVAL ...): unlocked
+    if (MonotonicSeconds() >= deadline) return Outcome(kAccessDenied, kSavedElsewhere);
+    const timespec pause{0, 10 * 1000 * 1000};
+    clock_nanosleep(CLOCK_MONOTONIC, 0, &pause, nullptr);
+  }
+}
+
 FileOutcome SyncFile(FileHandle file) {
   while (fsync(file.descriptor) != 0) {
     if (errno != EINTR) return WriteFailure(errno);
@@ -566,6 +616,15 @@ void CloseUnnamedFile(UnnamedFile& unnamed) {
   unnamed.file.descriptor = -1;
   if (unnamed.hidden) unlink(unnamed.temporary);
   unnamed.hidden = false;
+}
+
+void TakeOwnerOf(FileHandle file, const FileIdentity& other) {
+  const int descriptor = file.descriptor;
+  if (fchown(descriptor, other.owner, other.group) == 0) return;
+  if (fchown(descriptor, static_cast<uid_t>(-1), other.group) == 0) return;
+  struct stat status;
+  if (fstat(descriptor, &status) == 0 && status.st_gid != other.group)
+    fchmod(descriptor, status.st_mode & 07707);
 }
 
 HeldSignals HoldAllSignals() {
@@ -653,4 +712,20 @@ bool CurrentEntryDate(DirectorySearch& search, Date& date) {
 void EndDirectorySearch(DirectorySearch& search) {
   if (search.descriptor >= 0) close(search.descriptor);
   search.descriptor = -1;
+}
+
+void RemoveStaleHiddenFiles(std::string_view directory, std::string_view mark) {
+  DirectorySearch search;
+  if (!StartDirectorySearch(search, directory)) return;
+  const time_t now = time(nullptr);
+  std::string_view entry;
+  while (NextDirectoryEntry(search, entry)) {
+    const pid_t owner = TemporaryOwner(entry, mark);
+    if (owner <= 0 || owner == getpid() || !ProcessIsGone(owner)) continue;
+    struct stat status;
+    if (fstatat(search.descriptor, search.name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_mtime <= now - kStaleSeconds)
+      unlinkat(search.descriptor, search.name, 0);
+  }
+  EndDirectorySearch(search);
 }

@@ -7,10 +7,10 @@
 // finding a file when a name is given, never for writing a file already opened.
 //
 // Every procedure from OpenExistingFile to MonotonicSeconds makes system calls only (open,
-// openat, read, write, pread, pwrite, lseek, fstat, lstat, fcntl, fsync, ftruncate, linkat,
-// renameat2, link, close, unlink, getpid, sigprocmask, clock_gettime, signal), with no
-// allocation, stdio or locale, so the rescue of unsaved edits may call them from a signal
-// handler. A name is copied onto the stack for the call, at most 4 KiB.
+// openat, read, write, pread, pwrite, lseek, fstat, lstat, fcntl, fchown, fchmod, flock, fsync,
+// ftruncate, linkat, renameat2, link, close, unlink, getpid, sigprocmask, clock_gettime,
+// clock_nanosleep, signal), with no allocation, stdio or locale, so the rescue of unsaved edits
+// may call them from a signal handler. A name is copied onto the stack for the call, at most 4 KiB.
 #pragma once
 
 #include <csignal>
@@ -32,8 +32,9 @@ constexpr int kWriteFault = 101;  // a write stored fewer bytes than asked; a fu
 
 // Refusals of the file service's own, where no system call failed; they stand in
 // FileOutcome::cause where an errno would.
-constexpr int kNotPlainFile = -1;  // a FIFO, device or socket, which is never read or written
-constexpr int kNoWriteBits = -2;   // a plain file without any write permission bit
+constexpr int kNotPlainFile = -1;    // a FIFO, device or socket, which is never read or written
+constexpr int kNoWriteBits = -2;     // a plain file without any write permission bit
+constexpr int kSavedElsewhere = -3;  // another copy of the program holds the file to write it
 
 // How a file step went: code is kFileOk or the code of the failure (the exit status it ends
 // the program with), and cause what lay behind it: the errno of the system call that failed,
@@ -52,7 +53,8 @@ struct FileHandle {
 };
 
 // What tells a file from another and shows whether it was written: the device and inode, and
-// the size and modification time. The permission bits come along for files made beside it.
+// the size and modification time. The permission bits, owner and group come along for files made
+// beside it.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -60,6 +62,8 @@ struct FileIdentity {
   std::int64_t modified_seconds = 0;
   std::int64_t modified_nanoseconds = 0;
   std::uint32_t permissions = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
 };
 
 // True when both name the same file with the same size and modification time.
@@ -133,6 +137,12 @@ bool NextDataStretch(FileHandle file, std::int64_t offset, std::int64_t limit, s
                      std::int64_t& end);
 // Cuts or extends the file to length bytes; an extension is a hole.
 FileOutcome SetFileLength(FileHandle file, std::int64_t length);
+// Holds the open file against every other copy of the program that writes it, for as long as
+// this descriptor stays open: an exclusive lock (flock) on the open file, so that checking what
+// it holds, writing and syncing are one step that no other copy can enter. A lock held by
+// another copy is waited for up to wait_seconds; then kAccessDenied with kSavedElsewhere. A file
+// system that cannot lock gives kFileOk: the file is written unlocked, as it would be anyway.
+FileOutcome LockFileForWriting(FileHandle file, double wait_seconds);
 // Waits until the file's data is on the device; a failure is a write fault.
 FileOutcome SyncFile(FileHandle file);
 FileOutcome IdentifyFile(FileHandle file, FileIdentity& identity);
@@ -162,6 +172,11 @@ FileOutcome CreateUnnamedFile(std::string_view beside, std::uint32_t permissions
 FileOutcome NameUnnamedFile(UnnamedFile& unnamed, std::string_view name);
 // Closes the file; one still unnamed is gone with it, and so is its hidden temporary name.
 void CloseUnnamedFile(UnnamedFile& unnamed);
+// Gives a file made for another one the other's owner and group, as far as this process may set
+// them (root sets both; another user only a group of its own), so that the other file's owner can
+// read it. When its group cannot be made the other file's, the group's permission bits are taken
+// away, so that the file never opens to more users than the other one does.
+void TakeOwnerOf(FileHandle file, const FileIdentity& other);
 
 // Every signal that can be held waits while a file that must be whole is written, and comes
 // once the mask before it is put back.
@@ -209,3 +224,10 @@ bool NextDirectoryEntry(DirectorySearch& search, std::string_view& name);
 // The local date of the last modification of the entry last delivered.
 bool CurrentEntryDate(DirectorySearch& search, Date& date);
 void EndDirectorySearch(DirectorySearch& search);
+
+// Removes from the directory (an empty text is the current one) the hidden temporaries that
+// UnnamedFile left when its process was killed before naming the file: plain files named
+// ".NAME.PID.part" or ".NAME.PID-N.part", NAME holding mark, whose process is gone and which have
+// not changed for a minute (a process of another machine or container, whose id means nothing
+// here, is long done with them by then). Every other entry is left as it is.
+void RemoveStaleHiddenFiles(std::string_view directory, std::string_view mark);

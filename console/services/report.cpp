@@ -13,6 +13,10 @@ constexpr std::size_t kNotesCapacity = 2048;
 char notes[kNotesCapacity];
 std::size_t notes_length = 0;
 
+// Written by SetFatalReport, read by WriteExitNotes.
+ReportText fatal_report;
+ReportText fatal_reason;
+
 void AppendByte(ReportText& text, char c) {
   if (text.length < ReportText::kCapacity) text.chars[text.length++] = c;
 }
@@ -102,6 +106,14 @@ std::string_view ExitNotes() {
 
 void ClearExitNotes() {
   notes_length = 0;
+  fatal_report.length = 0;
+  fatal_reason.length = 0;
+}
+
+void SetFatalReport(const ReportText& line, std::string_view reason) {
+  fatal_report = line;
+  fatal_reason.length = 0;
+  AppendPlain(fatal_reason, reason);
 }
 
 void WriteReportLine(const ReportText& line) {
@@ -114,5 +126,7 @@ void WriteReportLine(std::string_view line) {
 }
 
 void WriteExitNotes() {
+  if (fatal_report.length > 0) WriteReportLine(fatal_report);
+  if (fatal_report.length > 0 && fatal_reason.length > 0) WriteReportLine(fatal_reason);
   WriteAll(STDERR_FILENO, notes, notes_length);
 }

@@ -29,14 +29,21 @@ ReportText ProblemLine(std::string_view name, std::string_view words);
 // "Runtime error NNN at PLACE." (no line feed), the place shown visibly.
 ReportText FatalErrorLine(int code, std::string_view place);
 
+// The fatal error line of the failure that ends the program, once it is known: WriteExitNotes
+// writes it first, so that a signal that ends the program while the edits are still being
+// rescued or the terminal given back still says why the program was ending. Not part of
+// ExitNotes(); set again by the same line, it is still written once. The reason, when there is
+// one, is the line after it ("quorvax: NAME: WHY").
+void SetFatalReport(const ReportText& line, std::string_view reason = {});
+
 // Notes to print after the terminal is given back, one line each. A note that does not fit in
 // what is left of the buffer is dropped whole.
 void AddExitNote(const ReportText& line);
 std::string_view ExitNotes();
 void ClearExitNotes();
 
-// Writes a line and a line feed, or the notes, to standard error with write(2) only:
-// async-signal-safe.
+// Writes a line and a line feed, or the fatal report and the notes, to standard error with
+// write(2) only: async-signal-safe.
 void WriteReportLine(const ReportText& line);
 void WriteReportLine(std::string_view line);
 void WriteExitNotes();

@@ -130,7 +130,7 @@ void RetakeTerminal() {
   FollowNewSize();
 }
 
-// Ctrl+C or SIGINT: pending keys are discarded, the terminal given back, "^C" and a line break
+// Ctrl+C: pending keys are discarded, the terminal given back, "^C" and a line break
 // written, and the program ends with status 255.
 [[noreturn]] void BreakRequest() {
   DiscardTypedKeys();
@@ -142,7 +142,6 @@ void RetakeTerminal() {
 
 // The signals the handlers only noted, acted on between keys.
 void ActOnSignals() {
-  if (BreakSignalled) BreakRequest();
   if (StopSignalled) SuspendProgram();
   if (ContinueSignalled) RetakeTerminal();
   if (ResizeSignalled) FollowNewSize();
@@ -206,9 +205,9 @@ void EndProgram(int status) {
 
 // The report goes to standard error, so that `quorvax X 2>err` keeps it off the screen.
 void FatalError(int code, std::string_view place, std::string_view reason) {
+  SetFatalReport(FatalErrorLine(code, place),
+                 reason);  // said even if a signal cuts the way out short
   GiveTerminalBack();
-  WriteReportLine(FatalErrorLine(code, place));
-  if (!reason.empty()) WriteReportLine(reason);
   WriteExitNotes();
   std::exit(code);
 }

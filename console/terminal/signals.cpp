@@ -6,7 +6,6 @@
 #include "console/services/report.h"
 #include "console/terminal/restore.h"
 
-volatile std::sig_atomic_t BreakSignalled = 0;
 volatile std::sig_atomic_t StopSignalled = 0;
 volatile std::sig_atomic_t ContinueSignalled = 0;
 volatile std::sig_atomic_t ResizeSignalled = 0;
@@ -23,9 +22,10 @@ alignas(16) char crash_stack[64 * 1024];
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 // Signals whose default action is to ignore them, to stop the program, or that have a job
-// here; every other catchable signal ends the program by default.
-constexpr int kNotEnding[] = {SIGCHLD, SIGURG,  SIGWINCH, SIGCONT, SIGSTOP, SIGTSTP,
-                              SIGTTIN, SIGTTOU, SIGKILL,  SIGINT,  SIGXFSZ};
+// here; every other catchable signal ends the program by default. SIGINT is among those that
+// end it: raw mode turns Ctrl+C into a key, so a SIGINT comes from outside (kill -INT).
+constexpr int kNotEnding[] = {SIGCHLD, SIGURG,  SIGWINCH, SIGCONT, SIGSTOP,
+                              SIGTSTP, SIGTTIN, SIGTTOU,  SIGKILL, SIGXFSZ};
 
 bool IsOneOf(int signal_number, const int* list, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
@@ -37,9 +37,6 @@ bool IsCrash(int signal_number) {
   return IsOneOf(signal_number, kCrashSignals, sizeof kCrashSignals / sizeof kCrashSignals[0]);
 }
 
-void NoteBreak(int) {
-  BreakSignalled = 1;
-}
 void NoteStop(int) {
   StopSignalled = 1;
 }
@@ -79,16 +76,14 @@ void InstallSignalHandlers() {
     else if (!IsOneOf(signal_number, kNotEnding, sizeof kNotEnding / sizeof kNotEnding[0]))
       Install(signal_number, Leave, 0);
   }
-  Install(SIGINT, NoteBreak, 0);
   Install(SIGTSTP, NoteStop, 0);
   Install(SIGCONT, NoteContinue, 0);
   Install(SIGWINCH, NoteResize, 0);
   for (sigset_t* set : {&deferred_signals, &waiting_mask}) sigemptyset(set);
-  for (int signal_number : {SIGINT, SIGTSTP, SIGCONT, SIGWINCH})
+  for (int signal_number : {SIGTSTP, SIGCONT, SIGWINCH})
     sigaddset(&deferred_signals, signal_number);
   sigprocmask(SIG_BLOCK, &deferred_signals, &waiting_mask);
-  for (int signal_number : {SIGINT, SIGTSTP, SIGCONT, SIGWINCH})
-    sigdelset(&waiting_mask, signal_number);
+  for (int signal_number : {SIGTSTP, SIGCONT, SIGWINCH}) sigdelset(&waiting_mask, signal_number);
 }
 
 const sigset_t& WaitingSignalMask() {
@@ -112,7 +107,7 @@ void StopProgramHere() {
 // The terminal comes back first, so that it is the shell's again even if the rescue meets a
 // second fault; the rescue's note is then written with the others. Every other signal is held
 // from here on: a second one must not cut the way out short, and the end of the terminal comes
-// here from normal code, where only the deferred four are blocked.
+// here from normal code, where only the deferred three are blocked.
 void LeaveOnSignal(int signal_number) {
   sigset_t all;
   sigfillset(&all);

@@ -259,11 +259,21 @@ def check_import_writes_like_a_save():
         expect(read(path("HARD.!01")) == table + (bytes(range(256)) * 8)[TABLE:],
                "the hard link does not show the new table with the old tail")
 
-        write(path("SMALL.!01"), b"x" * 100)
-        result = quorvax(["--import", "t.txt", "SMALL.!01"], cwd)
-        expect(result.returncode == 0 and read(path("SMALL.!01")) == table,
-               "a short file is written over: %d, %d bytes" % (result.returncode,
-                                                               len(read(path("SMALL.!01")))))
+        write(path("EXACT.!01"), bytes(range(256)) * 3 + bytes(TABLE - 768))
+        result = quorvax(["--import", "t.txt", "EXACT.!01"], cwd)
+        expect(result.returncode == 0 and read(path("EXACT.!01")) == table,
+               "a file of 976 bytes: %d, %r" % (result.returncode, read(path("EXACT.!01"))[:8]))
+
+
+def strace_can_trace():
+    return subprocess.run(["strace", "-o", "/dev/null", "true"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+def without_leak_check():
+    """The environment for a sanitizer build under ptrace, where the leak check cannot run."""
+    options = os.environ.get("ASAN_OPTIONS")
+    return {"ASAN_OPTIONS": (options + ":" if options else "") + "detect_leaks=0"}
 
 
 def check_import_failures():
@@ -276,17 +286,28 @@ def check_import_failures():
         os.mkdir(path("DIR.!01"))
         os.mkfifo(path("FIFO.!01"))
         os.symlink("missing-target", path("DANGLING.!01"))
-        # Root opens a file of mode 444 for writing and is stopped by the program's own check
-        # of the mode; any other user is stopped by open() itself.
-        read_only = "read-only file" if os.geteuid() == 0 else "permission denied"
+        # Files that are no track files, which the editor refuses to open: never extended.
+        write(path("SMALL.!01"), b"x" * 100)
+        write(path("ALMOST.!01"), b"x" * (TABLE - 1))
+        write(path("EMPTY.!01"), b"")
+        # The text itself as the track file, under its own name and under a second link.
+        write(path("self.txt"), text_of({1: ("SELF", "", 1)}))
+        os.link(path("self.txt"), path("SELF.!01"))
         cases = [  # text, track file, status, message
-            ("t.txt", "RO.!01", 5, "quorvax: RO.!01: access denied (%s)" % read_only),
+            # Root passes open() and meets the missing write bits; a normal user's open() fails.
+            ("t.txt", "RO.!01", 5, "quorvax: RO.!01: access denied (%s)" %
+             ("read-only file" if os.geteuid() == 0 else "permission denied")),
             ("t.txt", "DIR.!01", 5, "quorvax: DIR.!01: access denied (is a directory)"),
             ("t.txt", "FIFO.!01", 5, "quorvax: FIFO.!01: access denied (not a plain file)"),
             ("t.txt", "DANGLING.!01", 5, "quorvax: DANGLING.!01: access denied (file exists)"),
             ("t.txt", "nodir/X.!01", 3, "quorvax: nodir/X.!01: path not found"),
             ("none.txt", "X.!01", 2, "quorvax: none.txt: file not found"),
             ("DIR.!01", "X.!01", 5, "quorvax: DIR.!01: access denied (is a directory)"),
+            ("t.txt", "SMALL.!01", 100, "quorvax: SMALL.!01: short read"),
+            ("t.txt", "ALMOST.!01", 100, "quorvax: ALMOST.!01: short read"),
+            ("t.txt", "EMPTY.!01", 100, "quorvax: EMPTY.!01: short read"),
+            ("self.txt", "self.txt", 1, "quorvax: self.txt and self.txt are the same file"),
+            ("self.txt", "SELF.!01", 1, "quorvax: self.txt and SELF.!01 are the same file"),
         ]
         for text, track, status, message in cases:
             before = sorted(os.listdir(cwd))
@@ -297,6 +318,31 @@ def check_import_failures():
             expect(sorted(os.listdir(cwd)) == before, "%s: the directory changed" % track)
             if kept is not None:
                 expect(file_state(path(track)) == kept, "%s: the file changed" % track)
+
+        # The same file as standard input.
+        kept = file_state(path("SELF.!01"))
+        with open(path("SELF.!01"), "rb") as same:
+            result = subprocess.run([BINARY, "--import", "-", "SELF.!01"], cwd=cwd, stdin=same,
+                                    capture_output=True, timeout=20)
+        expect(result.returncode == 1 and result.stderr ==
+               b"quorvax: (standard input) and SELF.!01 are the same file\n",
+               "standard input as the track file: %d %r" % (result.returncode, result.stderr))
+        expect(file_state(path("SELF.!01")) == kept, "standard input as the track file: changed")
+
+        # A sync that fails: the message names the step, and the old bytes are put back.
+        if shutil.which("strace") is not None and strace_can_trace():
+            write(path("SYNC.!01"), bytes(range(256)) * 4)
+            kept = read(path("SYNC.!01"))
+            result = quorvax(["--import", "t.txt", "SYNC.!01"], cwd,
+                             prefix=["strace", "-f", "-o", "/dev/null", "-e",
+                                     "inject=fsync:error=EIO:when=1", "--"],
+                             env=without_leak_check())
+            expect(result.returncode == 101 and result.stderr ==
+                   b"quorvax: SYNC.!01: short write at sync (input/output error)\n",
+                   "a failed sync: %d %r" % (result.returncode, result.stderr))
+            expect(read(path("SYNC.!01")) == kept, "a failed sync left the file changed")
+        else:
+            print("skip the failed sync of --import: strace cannot trace here")
 
         # A write that stops at 500 bytes: the old bytes are put back, a new file is removed.
         if shutil.which("prlimit") is None:

@@ -92,32 +92,81 @@ def check_fatal_error_to_stderr(binary):
         t.expect(report == expected, "standard error holds %r" % report)
 
 
+def check_failed_save_to_stderr(binary):
+    """S on a file made read-only meanwhile: status 5, and on standard error the report line
+    and its reason once, then the rescue's line."""
+    with t.Scratch() as cwd:
+        path = os.path.join(cwd, "RO.!01")
+        shell = ["-c", 'exec "$0" RO 2>err', binary]
+        with t.Session("sh", shell, cwd=cwd) as s:
+            start_with_unsaved_edit(s)
+            os.chmod(path, 0o444)
+            s.keys("S")
+            status = s.exit_status()
+            t.expect(status == 5, "exit status %d for a failed save" % status)
+            check_terminal_back(s, "a failed save")
+        expected = ("Runtime error 005 at open RO.!01.\nquorvax: RO.!01: %s\n%s\n"
+                    % (t.read_only_reason(), rescue_note("RO.!01")))
+        err = read_file(os.path.join(cwd, "err"))
+        t.expect(err == expected.encode(), "standard error holds %r" % err)
+
+
 def check_break_request(binary):
-    """Ctrl+C (and SIGINT from outside): "^C" and a line break, status 255, nothing saved and
-    nothing rescued."""
-    for how in ["Ctrl+C", "SIGINT"]:
+    """Ctrl+C, a key in raw mode, in the grid and in a cell editor with an edit open: "^C" and a
+    line break, status 255, nothing saved and nothing rescued. (A SIGINT from outside is one of
+    END_SIGNALS.)"""
+    for where, keys in [("the grid", []), ("a cell editor", ["Down", "Enter", "o", "p"])]:
+        what = "Ctrl+C in " + where
         with t.Scratch() as cwd, t.Session(binary, ["BREAK"], cwd=cwd) as s:
             path = os.path.join(cwd, "BREAK.!01")
             start_with_unsaved_edit(s)
-            if how == "Ctrl+C":
-                s.keys("C-c")
-            else:
-                os.kill(s.program_pid(), signal.SIGINT)
+            if keys:
+                s.keys(*keys)
+                t.wait_cell(s, 1, 2, "op")
+            s.keys("C-c")
             status = s.exit_status()
-            t.expect(status == 255, "exit status %d after %s" % (status, how))
-            check_terminal_back(s, how)
+            t.expect(status == 255, "exit status %d after %s" % (status, what))
+            check_terminal_back(s, what)
             lines = [line.rstrip() for line in s.lines()]
-            t.expect("^C" in lines, "no ^C line after %s:\n%s" % (how, s.dump()))
+            t.expect("^C" in lines, "no ^C line after %s:\n%s" % (what, s.dump()))
             x, y, _ = s.cursor()
             t.expect(x == 1 and lines[y - 2] == "^C", "the cursor is not on the line after ^C")
-            t.expect(b"unsaved" not in read_file(path), "%s saved the edit" % how)
-            t.expect(os.listdir(cwd) == ["BREAK.!01"], "%s left %s" % (how, os.listdir(cwd)))
+            t.expect(b"unsaved" not in read_file(path), "%s saved the edit" % what)
+            t.expect(os.listdir(cwd) == ["BREAK.!01"], "%s left %s" % (what, os.listdir(cwd)))
+
+
+def check_window_closed_mid_edit(binary):
+    """The window closes (the tmux server goes, and the terminal with it) while a cell editor
+    holds an edit not yet kept: the rescue holds that edit as if it had been kept, and the
+    note, on standard error, says so."""
+    with t.Scratch() as cwd:
+        shell = ["-c", 'exec "$0" OPEN 2>err', binary]
+        with t.Session("sh", shell, cwd=cwd) as s:
+            t.wait_grid(s)
+            s.keys("Right", "Enter")
+            t.wait_cursor(s, 32, 8)
+            s.text("typed")
+            t.wait_cell(s, 2, 1, "typed")
+            pid = s.program_pid()
+            s.tmux("kill-server", check=False)
+            s.wait_for(lambda: not os.path.exists("/proc/%d" % pid) or
+                       process_state(pid) == "Z", "the program ended")
+        before = read_file(os.path.join(cwd, "OPEN.!01"))
+        t.expect(before[20:25] == bytes(5), "the file was saved")
+        rescued = read_file(os.path.join(cwd, "OPEN~.!01"))
+        t.expect(rescued == before[:20] + b"typed" + before[25:],
+                 "the rescue holds %r" % rescued[:64])
+        note = (rescue_note("OPEN.!01") + " (with the edit still open in the Reply String of "
+                "entry 1, as if it had been kept)\n")
+        err = read_file(os.path.join(cwd, "err"))
+        t.expect(err == note.encode(), "standard error holds %r" % err)
 
 
 # Every signal whose default action ends the program, as one that ends it at once and one that
 # is a crash (the core dump of a crash is not wanted here: the program runs with --core=0).
-END_SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE, signal.SIGUSR1,
-               signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU]
+END_SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE,
+               signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF,
+               signal.SIGXCPU]
 CRASH_SIGNALS = [signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGILL]
 
 
@@ -135,16 +184,18 @@ def rescue_note(name):
     return "quorvax: unsaved edits of %s written to %s" % (name, rescue_name(name))
 
 
-def check_rescued(s, cwd, name, before, what):
-    """NAME untouched; its rescue the table with the edit; the note on the pane."""
+def check_rescued(s, cwd, name, before, what, rescued=None, note=None):
+    """NAME untouched; its rescue the table with the edit (or rescued); the note (or note) on
+    the pane, where a long one wraps onto the next row."""
     path = os.path.join(cwd, name)
     t.expect(read_file(path) == before, "%s changed %s" % (what, name))
     rescue = os.path.join(cwd, rescue_name(name))
     t.expect(os.path.exists(rescue), "no rescue after %s: %s" % (what, os.listdir(cwd)))
-    t.expect(read_file(rescue) == b"unsaved" + before[7:],
-             "the rescue after %s holds %r" % (what, read_file(rescue)[:40]))
-    lines = [line.rstrip() for line in s.lines()]
-    t.expect(rescue_note(name) in lines, "no rescue note after %s:\n%s" % (what, s.dump()))
+    rescued = rescued if rescued is not None else b"unsaved" + before[7:]
+    t.expect(read_file(rescue) == rescued,
+             "the rescue after %s holds %r" % (what, read_file(rescue)[:80]))
+    note = note if note is not None else rescue_note(name)
+    t.expect(note in "".join(s.lines()), "no rescue note after %s:\n%s" % (what, s.dump()))
 
 
 def check_end_signals(binary):
@@ -162,10 +213,24 @@ def check_end_signals(binary):
             check_rescued(s, cwd, "SIGNAL.!01", before, name)
 
 
+def check_file_size_signal_ignored(binary):
+    """SIGXFSZ from outside ends nothing: it is ignored, so that a file-size limit shows as a
+    failed write. The program goes on with its edit, and Esc still ends it with 0."""
+    with t.Scratch() as cwd, t.Session(*without_core(binary, ["XFSZ"]), cwd=cwd) as s:
+        start_with_unsaved_edit(s)
+        os.kill(s.program_pid(), signal.SIGXFSZ)
+        s.keys("Down")
+        t.wait_highlight(s, 1, 2)
+        s.keys("Escape")
+        status = s.exit_status()
+        t.expect(status == 0, "exit status %d after SIGXFSZ and Esc" % status)
+        t.expect(os.listdir(cwd) == ["XFSZ.!01"], "SIGXFSZ left %s" % os.listdir(cwd))
+
+
 def check_crash_signals(binary):
     """A crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) in the cell editor: terminal back, the
-    table's unsaved edit rescued without what the open cell holds, then the signal's default
-    action."""
+    table's unsaved edit rescued with what the open cell holds as if it had been kept, the note
+    saying so, then the signal's default action."""
     for number in CRASH_SIGNALS:
         name = signal.Signals(number).name
         with t.Scratch() as cwd, t.Session(*without_core(binary, ["CRASH"]), cwd=cwd) as s:
@@ -179,7 +244,10 @@ def check_crash_signals(binary):
             status = s.exit_status()
             t.expect(status == 128 + number, "status %d after %s" % (status, name))
             check_terminal_back(s, name)
-            check_rescued(s, cwd, "CRASH.!01", before, name)
+            rescued = b"unsaved" + before[7:61] + b"open" + before[65:]
+            note = rescue_note("CRASH.!01") + (" (with the edit still open in the Track String "
+                                                "of entry 2, as if it had been kept)")
+            check_rescued(s, cwd, "CRASH.!01", before, name, rescued, note)
 
 
 def check_rescue_keeps_the_tail(binary):
@@ -419,7 +487,10 @@ def check_suspend_key_follows_stty(binary):
 
 if __name__ == "__main__":
     t.run_checks([check_normal_ends, check_fatal_error, check_fatal_error_to_stderr,
-                  check_break_request, check_end_signals, check_crash_signals,
+                  check_failed_save_to_stderr,
+                  check_break_request, check_window_closed_mid_edit, check_end_signals,
+                  check_file_size_signal_ignored,
+                  check_crash_signals,
                   check_rescue_keeps_the_tail, check_no_rescue_without_unsaved_edits,
                   check_stop_and_continue, check_stop_under_job_control, check_suspend_key,
                   check_suspend_key_follows_stty])

@@ -236,31 +236,218 @@ def check_kill_after_term(binary):
           (whole * 1000, sum(outcomes), len(outcomes)))
 
 
+def data_stretches(f, start, size):
+    """The stretches of data of an open file from start to size, as (start, end) pairs."""
+    stretches, offset = [], start
+    while offset < size:
+        try:
+            data = os.lseek(f.fileno(), offset, os.SEEK_DATA)
+        except OSError:  # ENXIO: only a hole is left
+            break
+        hole = min(os.lseek(f.fileno(), data, os.SEEK_HOLE), size)
+        stretches.append((data, hole))
+        offset = hole
+    return stretches
+
+
+def same_after_table(original, rescue, size):
+    """True when both files hold the same bytes from the table's end on: the data stretches of
+    either are compared, and outside them both read as holes."""
+    with open(original, "rb") as a, open(rescue, "rb") as b:
+        for start, end in data_stretches(a, TABLE, size) + data_stretches(b, TABLE, size):
+            a.seek(start)
+            b.seek(start)
+            if a.read(end - start) != b.read(end - start):
+                return False
+    return True
+
+
 def check_sparse_tail(binary):
-    """A table and a hole of 1 GiB: the rescue keeps the hole, takes no more blocks than the
-    file plus the table's 976 bytes, and the program ends within about a second."""
+    """A table and a hole of 1 GiB, at the end or followed by 3000 bytes of data: the rescue is
+    exact, keeps the hole, takes no more blocks than the file plus the table's 976 bytes, and the
+    program ends within about a second."""
+    for what, data in [("a hole at the end", b""), ("data after the hole", os.urandom(3000))]:
+        with t.Scratch() as cwd:
+            path = os.path.join(cwd, NAME)
+            write_track_file(path, [(TABLE + (1 << 30), data)] if data else [])
+            os.truncate(path, TABLE + (1 << 30) + len(data))
+            with start_with_edit(binary, cwd) as s:
+                pid = s.program_pid()
+                started = time.time()
+                os.kill(pid, signal.SIGTERM)
+                t.expect(wait_ended(pid), "%s: the program did not end" % what)
+                took = time.time() - started
+                t.expect(s.exit_status() == 128 + signal.SIGTERM, "%s: not ended by SIGTERM" % what)
+            t.expect(took < 1.5, "%s: the rescue took %.2f s" % (what, took))
+            rescue = os.path.join(cwd, RESCUE)
+            original, rescued = os.stat(path), os.stat(rescue)
+            t.expect(rescued.st_size == original.st_size,
+                     "%s: the rescue has %d bytes" % (what, rescued.st_size))
+            t.expect(rescued.st_blocks * 512 <= original.st_blocks * 512 + TABLE,
+                     "%s: the rescue takes %d blocks, the file %d" %
+                     (what, rescued.st_blocks, original.st_blocks))
+            with open(rescue, "rb") as f:
+                t.expect(f.read(TABLE) == edited(table_bytes()),
+                         "%s: the rescue's table is not the edit" % what)
+                f.seek(-len(data) or -1, os.SEEK_END)
+                t.expect(f.read() == (data or b"\0"), "%s: the rescue's last bytes differ" % what)
+            t.expect(same_after_table(path, rescue, original.st_size),
+                     "%s: the rescue's bytes after the table differ from the file's" % what)
+
+
+def check_rescue_without_unnamed_files(binary):
+    """Where the file system cannot make unnamed files (O_TMPFILE fails with EOPNOTSUPP, as on
+    FAT), the rescue is written under a hidden temporary name and renamed: a whole rescue, its
+    note, and no hidden file left behind."""
+    if not strace_usable():
+        print("skip check_rescue_without_unnamed_files: strace cannot trace here")
+        return
+    # Which of the openat calls after the signal makes the unnamed file.
+    calls = rescue_opens(binary)
+    t.expect(any("O_TMPFILE" in call for call in calls), "no O_TMPFILE open: %s" % calls)
+    nth = next(i for i, call in enumerate(calls, 1) if "O_TMPFILE" in call)
     with t.Scratch() as cwd:
-        path = os.path.join(cwd, NAME)
-        write_track_file(path, [])
-        os.truncate(path, TABLE + (1 << 30))
+        write_track_file(os.path.join(cwd, NAME), KILL_PIECES)
+        original = read_file(os.path.join(cwd, NAME))
+        trace = os.path.join(cwd, "..", os.path.basename(cwd) + ".trace")
         with start_with_edit(binary, cwd) as s:
             pid = s.program_pid()
-            started = time.time()
+            tracer = attach_strace(pid, ["-o", trace, "-e", "trace=openat,renameat2", "-e",
+                                         "inject=openat:error=EOPNOTSUPP:when=%d" % nth])
             os.kill(pid, signal.SIGTERM)
-            t.expect(wait_ended(pid), "the program did not end")
-            took = time.time() - started
             t.expect(s.exit_status() == 128 + signal.SIGTERM, "not ended by SIGTERM")
-        t.expect(took < 1.5, "the rescue took %.2f s" % took)
-        original, rescue = os.stat(path), os.stat(os.path.join(cwd, RESCUE))
-        t.expect(rescue.st_size == original.st_size, "the rescue has %d bytes" % rescue.st_size)
-        t.expect(rescue.st_blocks * 512 <= original.st_blocks * 512 + TABLE,
-                 "the rescue takes %d blocks, the file %d" %
-                 (rescue.st_blocks, original.st_blocks))
-        with open(os.path.join(cwd, RESCUE), "rb") as f:
-            t.expect(f.read(TABLE) == edited(table_bytes()), "the rescue's table is not the edit")
-            f.seek(1 << 29)
-            t.expect(f.read(4096) == bytes(4096), "the hole does not read as zeros")
+            tracer.wait(timeout=10)
+            t.expect(rescue_note(NAME) in "".join(s.lines()), "no rescue note:\n" + s.dump())
+        with open(trace) as f:
+            traced = f.read()
+        os.unlink(trace)
+        t.expect("EOPNOTSUPP (Operation not supported) (INJECTED)" in traced,
+                 "the unnamed file was not refused:\n" + traced)
+        t.expect(re.search(r"renameat2\(.*\.%s\.\d+\.part.*= 0" % re.escape(RESCUE), traced),
+                 "the rescue was not renamed from its hidden temporary:\n" + traced)
+        t.expect(check_left_whole(cwd, original, "no unnamed files"), "no rescue")
+
+
+def rescue_note(name):
+    return "quorvax: unsaved edits of %s written to %s" % (name, name.replace(".", "~.", 1))
+
+
+def rescue_opens(binary):
+    """The openat calls the program makes from SIGTERM to its end, as strace shows them."""
+    with t.Scratch() as cwd:
+        write_track_file(os.path.join(cwd, NAME), KILL_PIECES)
+        trace = os.path.join(cwd, "..", os.path.basename(cwd) + ".trace")
+        with start_with_edit(binary, cwd) as s:
+            pid = s.program_pid()
+            tracer = attach_strace(pid, ["-o", trace, "-e", "trace=openat"])
+            os.kill(pid, signal.SIGTERM)
+            t.expect(s.exit_status() == 128 + signal.SIGTERM, "the dry run did not end by SIGTERM")
+            tracer.wait(timeout=10)
+        with open(trace) as f:
+            lines = [line for line in f.read().split("\n") if line.startswith("openat(")]
+        os.unlink(trace)
+    return lines
+
+
+def waiting_call(pid, baseline, what):
+    """Waits until the process sits in one system call other than baseline for two looks 30 ms
+    apart: the call strace holds back. Returns its number."""
+    deadline, last, held = time.time() + 10, None, 0
+    while held < 2 and time.time() < deadline:
+        now = current_call(pid)
+        held = held + 1 if now is not None and now != baseline and now == last else 0
+        last = now
+        time.sleep(0.03)
+    t.expect(held == 2, "%s: the program never waited in a held call" % what)
+    return last
+
+
+def check_two_copies_saving_at_once(binary):
+    """Two copies on one file, each with its own edit; the first one's table write is held back
+    after its check while the second presses S. The second must not save over the first (and
+    then lose its edit to the first's write): it ends with the changed-on-disk error and a
+    whole rescue of its edit, and the first saves."""
+    if not strace_usable():
+        print("skip check_two_copies_saving_at_once: strace cannot trace here")
+        return
+    name, rescue = "TWO.!01", "TWO~.!01"
+    with t.Scratch() as cwd:
+        path = os.path.join(cwd, name)
+        write_track_file(path, [])
+        with t.Session(binary, ["TWO"], cwd=cwd) as first, \
+                t.Session(binary, ["TWO"], cwd=cwd) as second:
+            for s, typed in [(first, "A"), (second, "B")]:
+                t.wait_grid(s)
+                t.keep_edit_of_first_cell(s, typed, "first" + typed)
+            pid = first.program_pid()
+            waiting = current_call(pid)
+            tracer = attach_strace(pid, ["-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                                         "inject=pwrite64:delay_enter=1500000:when=1"])
+            try:
+                first.keys("S")
+                waiting_call(pid, waiting, "the first copy's save")
+                second.keys("S")
+                status = second.exit_status(timeout=5)
+                first.wait_for(lambda: any("Saved " + name in line for line in first.lines()),
+                               "the first copy's save done")
+            finally:
+                tracer.terminate()
+                tracer.wait(timeout=10)
+            t.expect(status == 5, "the second copy ended with %d" % status)
+            lines = [line.rstrip() for line in second.lines()]
+            t.expect("Runtime error 005 at open %s (changed on disk)." % name in lines,
+                     "no changed-on-disk error:\n" + second.dump())
+            t.expect("quorvax: unsaved edits of %s written to %s" % (name, rescue) in lines,
+                     "no rescue note:\n" + second.dump())
+            first.keys("Escape")
+            t.expect(first.exit_status() == 0, "the first copy did not end with 0")
+        t.expect(read_file(path) == b"firstA" + table_bytes()[6:], "the first edit is not saved")
+        t.expect(read_file(os.path.join(cwd, rescue)) == b"firstB" + table_bytes()[6:],
+                 "the rescue does not hold the second edit")
+
+
+def check_signal_during_a_failed_saves_rescue(binary):
+    """A save that fails (the file made read-only) writes the rescue from normal code, with every
+    signal held; a SIGTERM that comes while the rescue is being named (its linkat held back)
+    waits until the rescue is whole and its note taken, then ends the program: status 143,
+    a whole rescue, and the failed save's report, its reason and the rescue's note on standard
+    error."""
+    if not strace_usable():
+        print("skip check_signal_during_a_failed_saves_rescue: strace cannot trace here")
+        return
+    with t.Scratch() as cwd:
+        path = os.path.join(cwd, NAME)
+        write_track_file(path, KILL_PIECES)
+        original = read_file(path)
+        shell = ["-c", 'exec "$0" KILL 2>err', binary]
+        with t.Session("sh", shell, cwd=cwd) as s:
+            t.wait_grid(s)
+            t.keep_edit_of_first_cell(s, "X", "firstX")
+            os.chmod(path, 0o444)
+            pid = s.program_pid()
+            waiting = current_call(pid)
+            tracer = attach_strace(pid, ["-o", "/dev/null", "-e", "trace=linkat", "-e",
+                                         "inject=linkat:delay_enter=1000000:when=1"])
+            try:
+                s.keys("S")
+                waiting_call(pid, waiting, "the rescue's linkat")
+                os.kill(pid, signal.SIGTERM)
+                status = s.exit_status()
+            finally:
+                tracer.terminate()
+                tracer.wait(timeout=10)
+            t.expect(status == 128 + signal.SIGTERM, "the program ended with %d" % status)
+        err = read_file(os.path.join(cwd, "err"))
+        os.unlink(os.path.join(cwd, "err"))
+        t.expect(check_left_whole(cwd, original, "SIGTERM during a failed save's rescue"),
+                 "no rescue after SIGTERM during a failed save's rescue")
+        expected = ("Runtime error 005 at open %s.\nquorvax: %s: %s\n"
+                    "quorvax: unsaved edits of %s written to %s\n"
+                    % (NAME, NAME, t.read_only_reason(), NAME, RESCUE))
+        t.expect(err == expected.encode(), "standard error holds %r" % err)
 
 
 if __name__ == "__main__":
-    t.run_checks([check_kill_at_each_call, check_kill_after_term, check_sparse_tail])
+    t.run_checks([check_kill_at_each_call, check_kill_after_term, check_sparse_tail,
+                  check_rescue_without_unnamed_files, check_two_copies_saving_at_once,
+                  check_signal_during_a_failed_saves_rescue])

@@ -410,6 +410,12 @@ class Scratch:
         return False
 
 
+def read_only_reason():
+    """What a save into a file made read-only says about it: root passes open() and meets the
+    missing write bits; any other user's open() is refused."""
+    return "read-only file" if os.geteuid() == 0 else "permission denied"
+
+
 def require_program(program, package):
     """Ends the test with a message naming the Debian package when a program it runs is
     missing, rather than with a traceback from deep inside it."""
