@@ -586,6 +586,7 @@ std::vector<FaultRow> FaultRows() {
        .keys = Script({kEditHi, {'S'}}),
        .act_at = kSaveAt,
        .act = [] { unlink("FOO.!01"); },
+       .as_root = true,
        .status = 2,
        .report = "Runtime error 002 at open FOO.!01.",
        .reason = "quorvax: FOO.!01: no longer there; a save never creates it",
