@@ -10,6 +10,8 @@ constexpr int kKeyBackspace = 8;
 constexpr int kKeyTab = 9;
 constexpr int kKeyEnter = 13;
 constexpr int kKeyEsc = 27;
+// A line feed: a line break in a paste, beside kKeyEnter. Typed, it arrives as kKeyEnter.
+constexpr int kLineFeed = 10;
 
 // Scan codes of the extended keys.
 constexpr int kScanF1 = 59;
@@ -71,3 +73,13 @@ constexpr int kScanAltDel = 163;
 // An Alt+key, a function key beyond F12 without a code of its own, or an escape sequence the
 // terminal backend does not know: it does nothing anywhere.
 constexpr int kScanUnknown = 255;
+
+// A paste, where the terminal marks what is pasted: it arrives as this one extended key, and its
+// text is then read with ReadPastedCharacter (console/backend.h), never as keys. A place that takes
+// no paste lets it pass as an extended key that does nothing, and the paste is dropped.
+constexpr int kScanPaste = 254;
+
+// The characters that a key or a paste types into a cell or a prompt.
+constexpr bool IsPrintableCharacter(int code) {
+  return code >= 32 && code <= 126;
+}

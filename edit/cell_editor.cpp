@@ -12,7 +12,7 @@ FieldEnd EditCellField(int column) {
   while (length < kEditBufferSize && CellBuffers.edit_buffer[length] != 0) ++length;
   if (length > width) length = width;  // never more than the cell holds
   const FieldRules rules{FieldEnding::kByF10OrF9, /*starts_in_insert=*/false,
-                         /*ins_shows_mode=*/true, /*glyph_column=*/column, Place::kCellEditor};
+                         /*shows_mode=*/true, /*glyph_column=*/column, Place::kCellEditor};
   const FieldEnd end = EditField(CellBuffers.edit_buffer, width, length, rules);
   if (end == FieldEnd::kCancelled)
     std::memcpy(CellBuffers.edit_buffer, CellBuffers.saved_buffer, sizeof CellBuffers.edit_buffer);

@@ -8,6 +8,7 @@
 #include "edit/help.h"
 #include "screen/cells.h"
 #include "screen/cursor.h"
+#include "screen/status_line.h"
 
 bool InsertMode = true;
 
@@ -46,6 +47,10 @@ void ShowRange(Field& field, int from, int to) {
 
 void StepLeft() {
   GotoXY(WhereX() - 1, WhereY());
+}
+
+void MoveToCursor(const Field& field) {
+  GotoXY(field.x0 + field.p - 1, field.y0);
 }
 
 // Moves positions from..to one position left, over the one before from, and zeroes position to.
@@ -114,6 +119,24 @@ void Delete(Field& field) {
   }
 }
 
+// The cell editor shows its mode as the cursor's shape and as a word on the status line.
+void ShowMode(const Field& field) {
+  if (!field.rules.shows_mode) return;
+  ApplyEditCursor(InsertMode);
+  DrawEditMode(InsertMode);
+}
+
+// A paste: its printable characters are typed one by one, each at the cursor as a typed key
+// would be; line breaks, Esc and the other control characters are dropped, so no part of it can
+// end the edit.
+void TypePaste(Field& field) {
+  for (int code = ReadPastedCharacter(); code >= 0; code = ReadPastedCharacter()) {
+    if (!IsPrintableCharacter(code)) continue;
+    MoveToCursor(field);
+    Type(field, static_cast<unsigned char>(code));
+  }
+}
+
 // Acts on an extended key by its scan code; the keys that do not edit do nothing.
 void ActOnScan(Field& field, int scan) {
   switch (scan) {
@@ -121,8 +144,9 @@ void ActOnScan(Field& field, int scan) {
     case kScanF1: ShowHelp(field.rules.place); break;
     case kScanIns:
       InsertMode = !InsertMode;
-      if (field.rules.ins_shows_mode) ApplyEditCursor(InsertMode);
+      ShowMode(field);
       break;
+    case kScanPaste: TypePaste(field); break;
     case kScanLeft:
       if (field.p > 1) --field.p;
       break;
@@ -138,7 +162,7 @@ void ActOnScan(Field& field, int scan) {
 // The byte a key types, or -1 when it types nothing: the printable characters 32-126, and in
 // the cell editor Enter and Esc too.
 int TypedByte(const Field& field, int key) {
-  if (key >= 32 && key <= 126) return key;
+  if (IsPrintableCharacter(key)) return key;
   if (field.rules.ending == FieldEnding::kByF10OrF9) {
     if (key == kKeyEnter) return kStoredEnter;
     if (key == kKeyEsc) return kStoredEsc;
@@ -155,10 +179,6 @@ void ActOnCharacter(Field& field, int key) {
     ShowHelp(field.rules.place);
   else if (typed >= 0)
     Type(field, static_cast<unsigned char>(typed));
-}
-
-void MoveToCursor(const Field& field) {
-  GotoXY(field.x0 + field.p - 1, field.y0);
 }
 
 // The cell editor's keys by their first code: F10 keeps the edit and F9 drops it; Ctrl+A and the
@@ -210,6 +230,7 @@ FieldEnd EditField(unsigned char* bytes, int width, int& length, const FieldRule
   ShowRange(field, 1, field.n);
   InsertMode = rules.starts_in_insert;
   for (int i = field.n; i < field.width; ++i) WriteGlyph(kEmptyMark);
+  ShowMode(field);
   field.p = field.n + 1 < field.width ? field.n + 1 : field.width;
   const FieldEnd end = EditUntilAnEndingKey(field);
   length = field.n;

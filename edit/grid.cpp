@@ -8,6 +8,7 @@
 #include "console/services/command_line.h"
 #include "console/services/files.h"
 #include "edit/cell_editor.h"
+#include "edit/cell_put.h"
 #include "edit/ending.h"
 #include "edit/help.h"
 #include "edit/history.h"
@@ -32,10 +33,10 @@ void ShowModifiedMark() {
   if (modified != StatusLine.mark_shown) DrawModifiedMark(modified);
 }
 
-// While the cell editor runs, the status line names its keys; the grid's come back after.
+// While the cell editor runs, the status line names its keys and its mode; the grid's come back
+// after. The editor shows its mode in the cursor's shape from its first key on.
 void EditCurrentCell() {
   DrawStatusLine(Place::kCellEditor, TableHasUnsavedEdits());
-  SetCursorShape(CursorShapes.standard);
   const SelectedCell selected = SelectCell(CurrentCell.column, CurrentCell.row);
   GotoXY(CellScreenColumn(CurrentCell.column), CellScreenRow(CurrentCell.row));
   EditCellField(CurrentCell.column);
@@ -94,6 +95,27 @@ void SwitchLink() {
   DrawStatusLine(Place::kGrid, TableHasUnsavedEdits());
 }
 
+// Whether a pasted code ends a line.
+bool IsLineBreak(int code) {
+  return code == kKeyEnter || code == kLineFeed;
+}
+
+// A paste in the grid: its first line of text goes into the highlighted cell as one change, which
+// U takes back. Line breaks before the text are passed over; of the line only the printable
+// characters count, and the cell keeps what it can (edit/cell_put.h). Nothing else of the paste
+// acts: it never saves, quits or switches a link. A paste without text changes nothing.
+void PasteIntoCurrentCell() {
+  Text<255> line;
+  bool line_ended = false;
+  for (int code = ReadPastedCharacter(); code >= 0; code = ReadPastedCharacter()) {
+    if (IsLineBreak(code) && line.length > 0)
+      line_ended = true;
+    else if (!line_ended && IsPrintableCharacter(code))
+      AppendChar(line, static_cast<unsigned char>(code));
+  }
+  if (line.length > 0) PutTextInCell(CurrentCell.column, CurrentCell.row, TextView(line));
+}
+
 // The grid's extended keys: the arrows move with wrap-around, F9 and F10 end the pass, and so do
 // the extended keys with scan codes 1 and 2 (edit/ending.h); every other one does nothing.
 // Returns how the pass ends, or nothing when it goes on.
@@ -109,6 +131,7 @@ std::optional<PassOutcome> ActOnExtendedKey(int scan) {
       CurrentCell.column = CurrentCell.column == kGridColumns ? 1 : CurrentCell.column + 1;
       break;
     case kScanF1: ShowHelp(Place::kGrid); break;
+    case kScanPaste: PasteIntoCurrentCell(); break;
     case kScanF9: return PassOutcome::kOpenAnother;
     case kScanF10: SaveOrRefuse(); return PassOutcome::kQuit;
     case kScanAltEsc: return PassOutcome::kOpenAnother;

@@ -10,6 +10,11 @@ namespace {
 
 constexpr std::string_view kItemGap = "  ";
 
+// The cell editor's mode, the first word after the version on its status line. It opens in
+// overwrite mode; Ins changes the word in place (DrawEditMode).
+constexpr std::string_view kOverwriteWord = "OVR";
+constexpr std::string_view kInsertWord = "INS";
+
 // Every place ends with the help's keys, which the status line leaves out.
 constexpr PlaceKey kHelpKeys = {"F1  Ctrl+G", "", "this help"};
 
@@ -42,7 +47,8 @@ constexpr PlaceKey kCellEditorKeys[] = {
     {"Characters", "", "typed over the text, or inserted after Ins"},
     {"F10", "keep", "keep the edit, into the table; Ctrl+A as well"},
     {"F9", "drop", "drop the edit; Ctrl+B as well"},
-    {"Ins", "insert/overwrite", "insert or overwrite; the cursor shows which"},
+    {"Ins", "INS/OVR",
+     "insert or overwrite; the cursor shows which, and INS or OVR on the status line"},
     {"Enter", "as \xAE", "stored in the text as \xAE (byte 174), a line break"},
     {"Esc", "as \x1B", "stored in the text as \x1B (byte 27)"},
     {"Left  Right", "", "move in the cell; Home, End: to its start, its end"},
@@ -107,8 +113,8 @@ struct PlaceLine {
 constexpr PlaceLine kPlaceLines[] = {
     {Place::kGrid, false, "", "", kGridKeys},
     {Place::kGrid, true, "READ-ONLY", "READ-ONLY", kViewGridKeys},
-    {Place::kCellEditor, false, "", "", kCellEditorKeys},
-    {Place::kCellEditor, true, "", "", kCellEditorKeys},
+    {Place::kCellEditor, false, kOverwriteWord, kOverwriteWord, kCellEditorKeys},
+    {Place::kCellEditor, true, kOverwriteWord, kOverwriteWord, kCellEditorKeys},
     {Place::kNamePrompt, false, "Type a track file name", "Type a track file name",
      kNamePromptKeys},
     {Place::kNamePrompt, true, "READ-ONLY  Type a track file name",
@@ -180,6 +186,20 @@ void DrawSavedNotice(std::string_view file_name) {
   DrawStatusText(StatusLineText(QUORVAX_VERSION, PlaceWords{TextView(notice), {}}));
   StatusLine = StatusLineRecord{};
   StatusLine.saved_notice_shown = true;
+}
+
+void DrawEditMode(bool insert_mode) {
+  const std::uint8_t foreground = Screen.foreground;
+  const std::uint8_t background = Screen.background;
+  const int column = WhereX();
+  const int row = WhereY();
+  SetBackground(kBlue);
+  SetForeground(kLightCyan);
+  GotoXY(kEditModeColumn, kStatusRow);
+  WriteGlyphs(insert_mode ? kInsertWord : kOverwriteWord);
+  SetForeground(foreground);
+  SetBackground(background);
+  GotoXY(column, row);
 }
 
 void DrawModifiedMark(bool modified) {

@@ -105,19 +105,23 @@ def expect_no_style(data, what):
 
 
 def check_decscusr(binary):
-    """tmux-256color has Ss: insert a block, overwrite an underline, the user's shape kept."""
+    """tmux-256color has Ss: a cell opens with the overwrite underline in its first frame,
+    insert is a block, the prompts keep the terminal's own shape, the user's comes back."""
     for env in [{}, {"NO_COLOR": "1"}]:  # the monochrome shapes look the same
         with t.Scratch() as cwd, PtyRun(binary, cwd, "tmux-256color", env) as p:
             start = p.read(until=STATUS_LINE, what="the first screen")
             start += p.read(quiet=QUIET)
             t.expect(HIDE in start, "the cursor is not hidden on the grid")
             expect_no_style(start, "a cursor style at start")
-            edit = p.key(ENTER, until=SHOW, what="a visible cursor in the cell editor")
-            expect_no_style(edit + p.read(quiet=QUIET), "the standard shape is the terminal's own")
+            # One update opens the cell: its status line with the mode, the cursor, its shape.
+            edit = p.key(ENTER, until=b"\x1b[3 q", what="the overwrite underline as the cell opens")
+            t.expect(b"OVR" in edit and SHOW in edit, "the cell opened without its mode: %r" % edit)
             p.key(INS, until=b"\x1b[1 q", what="insert as a block")
             p.key(INS, until=b"\x1b[3 q", what="overwrite as an underline")
             p.key(F10, until=HIDE, what="hidden after the edit")
-            p.key(ENTER, until=b"\x1b[0 q", what="the standard shape again after a style of ours")
+            p.key(b"L", until=b"\x1b[0 q", what="the prompt's standard shape after a style of ours")
+            p.key(ESC, until=HIDE, what="hidden after the prompt")
+            p.key(ENTER, until=b"\x1b[3 q", what="overwrite again in the next cell")
             p.key(INS, until=b"\x1b[1 q", what="insert as a block")
             p.key(F10, until=HIDE, what="hidden after the edit")
             end = p.key(ESC, until=LEAVE, what="the alternate screen left at exit")
@@ -153,7 +157,10 @@ def check_shapes_where_the_entry_lacks_ss(binary):
         what = "TERM=%s %s" % (term, " ".join("%s=%s" % kv for kv in env.items()))
         with t.Scratch() as cwd, PtyRun(binary, cwd, term, env) as p:
             sent = p.read(until=STATUS_LINE, what="%s: the first screen" % what)
-            sent += p.key(ENTER, quiet=QUIET)
+            if styled:
+                sent += p.key(ENTER, until=OVERWRITE, what="%s: overwrite as the cell opens" % what)
+            else:
+                sent += p.key(ENTER, quiet=QUIET)
             if styled:
                 sent += p.key(INS, until=INSERT, what="%s: insert as a block" % what)
                 sent += p.key(INS, until=OVERWRITE, what="%s: overwrite as an underline" % what)
@@ -296,12 +303,14 @@ def check_break_with_styled_cursor(binary):
 
 
 def check_exit_without_style(binary):
-    """A run that never styled the cursor leaves the user's shape alone."""
+    """A run that never styled the cursor leaves the user's shape alone: the link prompt shows
+    the terminal's own cursor."""
     with t.Scratch() as cwd, PtyRun(binary, cwd, "xterm-256color") as p:
         p.read(until=STATUS_LINE, what="the first screen")
-        p.key(ENTER, until=SHOW, what="the cell editor")
-        p.key(F10, until=HIDE, what="hidden after the edit")
+        prompt = p.key(b"L", until=SHOW, what="the link prompt")
+        p.key(ESC, until=HIDE, what="hidden after the prompt")
         end = p.key(ESC, until=LEAVE, what="the alternate screen left at exit")
+        end = prompt + end
         end += p.read(quiet=QUIET)
         expect_no_style(end, "a cursor style sent at exit")
         t.expect(SHOW in end, "the cursor is not visible at exit: %r" % end)
