@@ -209,6 +209,51 @@ def check_erases_where_there_is_no_repeat(binary):
                                                               "sent"))
 
 
+SGR_OR_ERASE = re.compile(rb"\x1b\[([0-9;:]*)([mX])")
+
+
+def erases_in_a_background(data):
+    """The erases (ECH) sent while a background colour is set, following the SGR sequences."""
+    background, found = None, 0
+    for match in SGR_OR_ERASE.finditer(data):
+        if match.group(2) == b"X":
+            found += background is not None
+            continue
+        numbers = [int(n) if n else 0 for n in match.group(1).replace(b":", b";").split(b";")]
+        i = 0
+        while i < len(numbers):
+            n = numbers[i]
+            if n in (0, 49):
+                background = None
+            elif 40 <= n <= 47 or 100 <= n <= 107:
+                background = n
+            elif n in (38, 48):
+                if n == 48:
+                    background = n
+                i += 2 if i + 1 < len(numbers) and numbers[i + 1] == 5 else 4
+            i += 1
+    return found
+
+
+def check_no_erase_in_a_background_without_bce(binary):
+    """An erase takes the current background only where the entry has bce: without it no ECH
+    goes out while a background colour is set (the cells are written instead), with it they do.
+    pyte erases in the current background whatever the entry says, so the bytes are checked."""
+    nobce = "qv-nobce|rxvt-unicode without back-colour erase,\n\tbce@, use=rxvt-unicode-256color,"
+    with t.Scratch() as cwd:
+        terminfo = os.path.join(cwd, "terminfo")
+        compile_entry(nobce, terminfo)
+        for term, erases in [("rxvt-unicode-256color", True), ("qv-nobce", False)]:
+            with PtyRun(binary, cwd, term, {"TERMINFO": terminfo}) as p:
+                sent = p.read(until=STATUS_LINE, what="TERM=%s: the first screen" % term)
+                sent += p.read(quiet=QUIET)
+                sent += p.key(b"\x1b[B", quiet=QUIET) + p.key(ENTER, quiet=QUIET)
+                sent += p.key(b"\x1b[20~", quiet=QUIET)
+                found = erases_in_a_background(sent)
+                t.expect((found > 0) == erases, "TERM=%s: %d erases while a background is set" %
+                         (term, found))
+
+
 def check_repeats_inside_tmux(binary):
     """Inside real tmux, which repeats only one-byte characters, xterm-256color with repeats
     shows the same screens as with repeats turned off, in UTF-8 and without it."""
@@ -416,6 +461,7 @@ if __name__ == "__main__":
                   check_shapes_where_the_entry_lacks_ss, check_break_with_styled_cursor,
                   check_exit_without_style, check_linux_console, check_without_style_sequence,
                   check_grid_move_is_light, check_repeats_by_environment,
-                  check_erases_where_there_is_no_repeat, check_repeats_inside_tmux,
+                  check_erases_where_there_is_no_repeat,
+                  check_no_erase_in_a_background_without_bce, check_repeats_inside_tmux,
                   check_padding_only_where_the_entry_needs_it,
                   check_suspend_key_gives_back_the_cursor_style])

@@ -228,6 +228,7 @@ class Probe:
             self.pump(0.02)
             model = read_model(self.model_path)
             if self.received < self.wanted_output:
+                problem = "nothing was drawn"
                 continue
             if not notice and (model is None or model["sequence"] < self.wanted_sequence):
                 continue
