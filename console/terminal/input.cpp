@@ -66,33 +66,38 @@ struct TypedSignals {
   bool suspend_typed = false;
 };
 
+// How many of the bytes are a paste's text before its next Esc: the watch would pass over them
+// unchanged. 0 outside a paste, and while a mark is being matched.
+std::size_t PastedTextBeforeEsc(const unsigned char* bytes, std::size_t count) {
+  if (!read_watch.inside || read_watch.matched != 0) return 0;
+  const void* escape = std::memchr(bytes, kKeyEsc, count);
+  if (escape == nullptr) return count;
+  return static_cast<std::size_t>(static_cast<const unsigned char*>(escape) - bytes);
+}
+
 // Follows the paste marks over the bytes just read; takes the suspend bytes typed outside a paste
-// out of them and says whether Ctrl+C was typed there. Inside a paste both are text. The text
-// of a paste up to its next Esc is passed over in one step, so a long paste costs little here.
+// out of them and says whether Ctrl+C was typed there. Inside a paste both are text. A paste's
+// text up to its next Esc is passed over in one step, so a long paste costs little here.
 TypedSignals TakeOutTypedSignals(unsigned char* bytes, std::size_t& count) {
   TypedSignals found;
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < count;) {
-    std::size_t text = 1;
-    if (read_watch.inside && read_watch.matched == 0) {
-      const void* escape = std::memchr(bytes + i, kKeyEsc, count - i);
-      text =
-          escape != nullptr ? static_cast<const unsigned char*>(escape) - (bytes + i) : count - i;
+  std::size_t i = 0;
+  while (i < count) {
+    const std::size_t text = PastedTextBeforeEsc(bytes + i, count - i);
+    if (text > 0) {
+      std::memmove(bytes + kept, bytes + i, text);
+      kept += text;
+      i += text;
+      continue;
     }
-    if (text <= 1) {
-      const unsigned char byte = bytes[i];
-      const bool typed = WatchPasteByte(read_watch, byte);
-      if (typed && byte == kCtrlC) found.break_typed = true;
-      if (typed && suspend_byte != 0 && byte == suspend_byte) {
-        found.suspend_typed = true;
-        ++i;
-        continue;
-      }
-      text = 1;
+    const unsigned char byte = bytes[i++];
+    const bool typed = WatchPasteByte(read_watch, byte);
+    if (typed && byte == kCtrlC) found.break_typed = true;
+    if (typed && suspend_byte != 0 && byte == suspend_byte) {
+      found.suspend_typed = true;
+      continue;
     }
-    if (kept != i) std::memmove(bytes + kept, bytes + i, text);
-    kept += text;
-    i += text;
+    bytes[kept++] = byte;
   }
   count = kept;
   return found;
@@ -139,7 +144,7 @@ bool TakeKey(bool delay_passed, TerminalKey& key, bool& incomplete) {
 // What to hand out for a key; false for a key that is dropped. While the window is too small
 // every key and paste is dropped; Ctrl+C and Ctrl+L still act.
 bool InputOf(TerminalKey key, Input& result) {
-  const bool shown = TerminalFitsScreen();
+  const bool shown = TerminalFitsScreen();  // false while the notice shows
   switch (key.meaning) {
     case KeyMeaning::kNothing:
     case KeyMeaning::kPasteEnd: return false;  // an end mark without a start

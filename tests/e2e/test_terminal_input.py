@@ -1,6 +1,6 @@
 """What the terminal sends beside keys, through a pseudo-terminal read by pyte: pastes the
-terminal marks (bracketed paste), the line feed of alacritty's keypad Enter, and a resize while
-the program is suspended. Each check keeps every byte the program wrote, for the sequences it
+terminal marks (bracketed paste), keys while the window is too small, the line feed of
+alacritty's keypad Enter, and a resize while the program is suspended. Each check keeps every byte the program wrote, for the sequences it
 must send, and pyte's screen, for what the user sees.
 """
 
@@ -261,6 +261,34 @@ def check_a_paste_of_a_mebibyte(binary):
                      (where, sequences))
 
 
+def check_keys_while_too_small_do_nothing(binary):
+    """In a window of 79 x 25 the notice shows, and S, Down, Esc and a paste do nothing, then or
+    once the window is 80 x 25 again: the file is not saved, the program goes on, the highlight
+    stays. The bell says the keys were dropped."""
+    with t.Scratch() as cwd, editor(binary, cwd, name="SMALL") as term:
+        path = os.path.join(cwd, "SMALL.!01")
+        before = file_bytes(path)
+        term.resize(79, 25)
+        term.wait_for(lambda: "This window is 79 x 25." in term.lines(), "the notice")
+        term.wait_for(lambda: "Until then keys do nothing; Ctrl+C quits." in term.lines(),
+                      "the notice's line on keys")
+        rung = len(term.output)
+        term.send(b"S\x1b[B")
+        term.send(b"\x1b")
+        term.send(pasted(b"pasted\r"))
+        term.settle()
+        t.expect(b"\x07" in term.output[rung:], "no bell for the keys dropped")
+        term.resize(80, 25)
+        term.wait_for(lambda: "Esc quit" in term.lines()[24], "the screen back at 80 x 25")
+        term.settle()
+        t.expect(os.waitpid(term.pid, os.WNOHANG) == (0, 0), "the Esc pressed meanwhile quit")
+        t.expect(file_bytes(path) == before, "the S pressed meanwhile saved")
+        t.expect(cell(term, 1, 1) == "" and term.screen.buffer[7][10].bg == 1,  # red: highlighted
+                 "the highlight moved or the paste went in:\n" + term.dump())
+        term.send(b"\x1b")
+        t.expect(term.wait_exit() == 0, "Esc after the notice did not end with 0")
+
+
 def check_line_feed_is_enter(binary):
     """alacritty's keypad Enter sends LF: it opens the cell editor and is stored as a line
     break there, as Enter is."""
@@ -309,5 +337,6 @@ if __name__ == "__main__":
     t.run_checks([check_pastes_are_marked_where_the_terminal_takes_it,
                   check_a_paste_in_the_grid_runs_nothing,
                   check_a_paste_in_a_cell_and_at_the_prompts_is_typed,
-                  check_a_paste_of_a_mebibyte, check_line_feed_is_enter,
+                  check_a_paste_of_a_mebibyte, check_keys_while_too_small_do_nothing,
+                  check_line_feed_is_enter,
                   check_a_resize_while_suspended_is_read_at_fg])
