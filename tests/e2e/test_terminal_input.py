@@ -201,6 +201,17 @@ def check_a_paste_in_the_grid_runs_nothing(binary):
             t.expect(term.wait_exit() == 0, "Esc after the paste did not end with 0")
 
 
+def paste_at_prompt(term, key, prompt, text, column, shown):
+    """Opens the prompt in the header with the key and pastes the text into it: what the prompt
+    shows from the column on becomes `shown`, and the prompt stays open."""
+    term.send(key)
+    term.wait_for(lambda: term.cursor_shown() and term.screen.cursor.y == 1, prompt)
+    term.send(pasted(text))
+    term.wait_for(lambda: term.text(column, 2, len(shown)) == shown, "%r at %s" % (shown, prompt))
+    term.settle(0.2)
+    t.expect(term.cursor_shown(), "the pasted %r ended %s" % (text, prompt))
+
+
 def check_a_paste_in_a_cell_and_at_the_prompts_is_typed(binary):
     """In a cell and at both prompts a paste types its printable characters at the cursor; its
     line breaks and Esc neither end the edit nor are stored, and the edit goes on."""
@@ -212,23 +223,11 @@ def check_a_paste_in_a_cell_and_at_the_prompts_is_typed(binary):
         term.send(b"f" + F10)
         term.wait_for(lambda: not term.cursor_shown() and cell(term, 1, 1) == "abcdef",
                       "the cell kept after F10")
-        term.send(b"L")
-        term.wait_for(lambda: term.cursor_shown() and term.screen.cursor.y == 1,
-                      "the link prompt")
-        term.send(pasted(b"2\r"))
-        term.wait_for(lambda: term.text(71, 2, 2) == "12", "12 typed at the link prompt")
-        term.settle(0.2)
-        t.expect(term.cursor_shown(), "the pasted line break ended the link prompt")
+        paste_at_prompt(term, b"L", "the link prompt", b"2\r", 71, "12")
         t.expect(not os.path.exists(os.path.join(cwd, "TYPED.!12")), "link 12 opened too soon")
         term.send(b"\r")
         term.wait_for(lambda: os.path.exists(os.path.join(cwd, "TYPED.!12")), "link 12 opened")
-        term.send(b"\x1b[20~")  # F9: the name prompt
-        term.wait_for(lambda: term.cursor_shown() and term.screen.cursor.y == 1,
-                      "the name prompt")
-        term.send(pasted(b"NEW\r\x1b"))
-        term.wait_for(lambda: term.text(21, 2, 3) == "NEW", "NEW typed at the name prompt")
-        term.settle(0.2)
-        t.expect(term.cursor_shown(), "the pasted Enter or Esc ended the name prompt")
+        paste_at_prompt(term, b"\x1b[20~", "the name prompt", b"NEW\r\x1b", 21, "NEW")  # F9
         term.send(b"\x1b")  # Esc at the name prompt quits
         t.expect(term.wait_exit() == 0, "Esc at the name prompt did not end with 0")
         t.expect(not os.path.exists(os.path.join(cwd, "NEW.!01")), "the pasted name was opened")
