@@ -20,6 +20,13 @@ int ReadKey();
 // backend records it.
 void OfferToClipboard(std::string_view glyphs);
 
+// The text of a paste, once ReadKey has delivered kKeyExtended and then kScanPaste
+// (console/keys.h): one code at a time, as a typed character gives it (a line break as 13 or 10,
+// Esc as 27, the other control characters as their codes, never an extended key or a break
+// request), and -1 once the paste has ended. Blocks while the rest of the paste is on its way. No
+// byte of a paste is read as a key: the next ReadKey drops whatever of it was not read.
+int ReadPastedCharacter();
+
 struct Date {
   std::uint16_t year = 0;
   std::uint16_t month = 0;  // 1-12

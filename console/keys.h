@@ -21,6 +21,9 @@ constexpr int kKeyCtrlU = 21;
 constexpr int kFirstCharacterBeyondAscii = 128;
 constexpr int kLastCharacterBeyondAscii = 255;
 
+// A line feed: a line break in a paste, beside kKeyEnter. Typed, it arrives as kKeyEnter.
+constexpr int kLineFeed = 10;
+
 // Scan codes of the extended keys.
 constexpr int kScanF1 = 59;
 constexpr int kScanF2 = 60;
@@ -87,3 +90,13 @@ constexpr int kScanShiftDel = 164;
 // An Alt+key, a function key beyond F12 without a code of its own, or an escape sequence the
 // terminal backend does not know: it does nothing anywhere.
 constexpr int kScanUnknown = 255;
+
+// A paste, where the terminal marks what is pasted: it arrives as this one extended key, and its
+// text is then read with ReadPastedCharacter (console/backend.h), never as keys. A place that takes
+// no paste lets it pass as an extended key that does nothing, and the paste is dropped.
+constexpr int kScanPaste = 254;
+
+// The characters that a key or a paste types into a cell or a prompt.
+constexpr bool IsPrintableCharacter(int code) {
+  return code >= 32 && code <= 126;
+}

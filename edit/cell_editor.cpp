@@ -13,8 +13,7 @@ FieldEnd EditCellField(const SelectedCell& selected) {
   while (length < kEditBufferSize && CellBuffers.edit_buffer[length] != 0) ++length;
   if (length > width) length = width;  // never more than the cell holds
   const FieldRules rules{FieldEnding::kByF10OrF9, /*starts_in_insert=*/false,
-                         /*ins_shows_mode=*/true, /*glyph_column=*/selected.column,
-                         Place::kCellEditor};
+                         /*shows_mode=*/true, /*glyph_column=*/selected.column, Place::kCellEditor};
   FieldEdit edit = StartFieldEdit(CellBuffers.edit_buffer, width, length, rules);
   std::optional<FieldEnd> end;
   do {

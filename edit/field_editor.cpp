@@ -8,6 +8,7 @@
 #include "edit/help.h"
 #include "screen/cells.h"
 #include "screen/cursor.h"
+#include "screen/status_line.h"
 
 bool InsertMode = true;
 
@@ -34,6 +35,10 @@ void ShowRange(FieldEdit& field, int from, int to) {
 
 void StepLeft() {
   GotoXY(WhereX() - 1, WhereY());
+}
+
+void MoveToCursor(const FieldEdit& field) {
+  GotoXY(field.x0 + field.p - 1, field.y0);
 }
 
 // Moves positions from..to one position left, over the one before from, and zeroes position to.
@@ -102,6 +107,24 @@ void Delete(FieldEdit& field) {
   }
 }
 
+// The cell editor shows its mode as the cursor's shape and as a word on the status line.
+void ShowMode(const FieldEdit& field) {
+  if (!field.rules.shows_mode) return;
+  ApplyEditCursor(InsertMode);
+  DrawEditMode(InsertMode);
+}
+
+// A paste: its printable characters are typed one by one, each at the cursor as a typed key
+// would be; line breaks, Esc and the other control characters are dropped, so no part of it can
+// end the edit.
+void TypePaste(FieldEdit& field) {
+  for (int code = ReadPastedCharacter(); code >= 0; code = ReadPastedCharacter()) {
+    if (!IsPrintableCharacter(code)) continue;
+    MoveToCursor(field);
+    Type(field, static_cast<unsigned char>(code));
+  }
+}
+
 // Acts on an extended key by its scan code; the keys that do not edit do nothing. Every key but
 // the help's ends a notice on the status line.
 void ActOnScan(FieldEdit& field, int scan) {
@@ -112,8 +135,9 @@ void ActOnScan(FieldEdit& field, int scan) {
     case kScanF1: ShowHelp(field.rules.place); break;
     case kScanIns:
       InsertMode = !InsertMode;
-      if (field.rules.ins_shows_mode) ApplyEditCursor(InsertMode);
+      ShowMode(field);
       break;
+    case kScanPaste: TypePaste(field); break;
     case kScanLeft:
       if (field.p > 1) --field.p;
       break;
@@ -129,7 +153,7 @@ void ActOnScan(FieldEdit& field, int scan) {
 // The byte a key types, or -1 when it types nothing: the printable characters 32-126, and in
 // the cell editor Enter and Esc too.
 int TypedByte(const FieldEdit& field, int key) {
-  if (key >= 32 && key <= 126) return key;
+  if (IsPrintableCharacter(key)) return key;
   if (field.rules.ending == FieldEnding::kByF10OrF9) {
     if (key == kKeyEnter) return kStoredEnter;
     if (key == kKeyEsc) return kStoredEsc;
@@ -154,10 +178,6 @@ void ActOnCharacter(FieldEdit& field, int key) {
     Type(field, static_cast<unsigned char>(typed));
   else if (IsCharacterBeyondAscii(key))
     WriteChar(kBell);
-}
-
-void MoveToCursor(const FieldEdit& field) {
-  GotoXY(field.x0 + field.p - 1, field.y0);
 }
 
 // The cell editor's keys by their first code: F10 keeps the edit and F9 drops it; Ctrl+A and the
@@ -198,6 +218,7 @@ FieldEdit StartFieldEdit(unsigned char* bytes, int width, int length, const Fiel
   ShowRange(field, 1, field.n);
   InsertMode = rules.starts_in_insert;
   for (int i = field.n; i < field.width; ++i) WriteGlyph(kEmptyMark);
+  ShowMode(field);
   field.p = field.n + 1 < field.width ? field.n + 1 : field.width;
   return field;
 }

@@ -9,12 +9,15 @@
 //   Enter, Esc    typed: stored as kStoredEnter and    end the input
 //                 kStoredEsc
 //   starts in     overwrite mode                       insert mode
-//   Ins           toggles the mode and shows it as     toggles the mode only
-//                 the cursor shape
+//   Ins           toggles the mode, which the cursor   toggles the mode only
+//                 shape and the status line show
+//                 from the first key on
 //   bytes shown   as the cell column's glyphs (a       written as characters
 //                 Reply String's 13 as «)
 //
-// In both, F1 and Ctrl+G show the help of the place the rules name, and change nothing else.
+// In both, F1 and Ctrl+G show the help of the place the rules name, and change nothing else; a
+// paste types its printable characters at the cursor as typed keys would, and drops its line
+// breaks, Esc and the other control characters, so nothing of it ends the edit.
 #pragma once
 
 #include <optional>
@@ -40,14 +43,15 @@ enum class FieldEnding {
 struct FieldRules {
   FieldEnding ending;
   bool starts_in_insert;
-  bool ins_shows_mode;  // Ins also sets the insert or overwrite cursor shape
-  int glyph_column;     // 1-3: bytes show as that grid column's glyphs; 0: written as characters
-  Place place;          // whose keys F1 and Ctrl+G show (edit/help.h)
+  bool shows_mode;   // the cursor shape and the status line show the mode, from the start on
+  int glyph_column;  // 1-3: bytes show as that grid column's glyphs; 0: written as characters
+  Place place;       // whose keys F1 and Ctrl+G show (edit/help.h)
 };
 
 enum class FieldEnd { kAccepted, kCancelled };
 
-// Edits a text in place at the console cursor, in the colours and cursor shape the caller set.
+// Edits a text in place at the console cursor, in the colours the caller set, and in the cursor
+// shape the caller set unless the rules show the mode.
 // Positions 1 to width of the field are bytes[0] to bytes[width - 1]; the text is the first
 // length of them (at most width). Shows the text and shades the rest of the field, then acts on
 // keys until the rules end the edit, and says how it ended; bytes and length then hold the edited

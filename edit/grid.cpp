@@ -9,6 +9,7 @@
 #include "console/services/files.h"
 #include "edit/cell_copy.h"
 #include "edit/cell_editor.h"
+#include "edit/cell_put.h"
 #include "edit/ending.h"
 #include "edit/entry_move.h"
 #include "edit/find.h"
@@ -35,10 +36,10 @@ void ShowModifiedMark() {
   if (modified != StatusLine.mark_shown) DrawModifiedMark(modified);
 }
 
-// While the cell editor runs, the status line names its keys; the grid's come back after.
+// While the cell editor runs, the status line names its keys and its mode; the grid's come back
+// after. The editor shows its mode in the cursor's shape from its first key on.
 void EditCurrentCell() {
   DrawStatusLine(Place::kCellEditor, TableHasUnsavedEdits());
-  SetCursorShape(CursorShapes.standard);
   const SelectedCell selected = SelectCell(CurrentCell.column, CurrentCell.row);
   GotoXY(CellScreenColumn(CurrentCell.column), CellScreenRow(CurrentCell.row));
   EditCellField(selected);
@@ -182,11 +183,32 @@ void FindAgain() {
     FindText(TextView(LastFindText));
 }
 
+// Whether a pasted code ends a line.
+bool IsLineBreak(int code) {
+  return code == kKeyEnter || code == kLineFeed;
+}
+
+// A paste from the terminal in the grid: its first line of text goes into the highlighted cell as
+// one change, which U takes back. Line breaks before the text are passed over; of the line only the
+// printable characters count, and the cell keeps what it can (edit/cell_put.h). Nothing else of the
+// paste acts: it never saves, quits or switches a link. A paste without text changes nothing.
+void TakeTerminalPaste() {
+  Text<255> line;
+  bool line_ended = false;
+  for (int code = ReadPastedCharacter(); code >= 0; code = ReadPastedCharacter()) {
+    if (IsLineBreak(code) && line.length > 0)
+      line_ended = true;
+    else if (!line_ended && IsPrintableCharacter(code))
+      AppendChar(line, static_cast<unsigned char>(code));
+  }
+  if (line.length > 0) PutTextInCell(CurrentCell.column, CurrentCell.row, TextView(line));
+}
+
 // The grid's extended keys: the arrows move with wrap-around, F3 finds the last text again,
-// Ctrl+Ins and Alt+6 copy the cell, Shift+Del cuts it, Ctrl+Up and Ctrl+Down move its entry, F9
-// and F10 end the pass, and so do the extended keys with scan codes 1 and 2 (edit/ending.h);
-// every other one does nothing.
-// Returns how the pass ends, or nothing when it goes on.
+// Ctrl+Ins and Alt+6 copy the cell, Shift+Del cuts it, Ctrl+Up and Ctrl+Down move its entry, a
+// terminal's paste goes into the cell, F9 and F10 end the pass, and so do the extended keys with
+// scan codes 1 and 2 (edit/ending.h); every other one does nothing. Returns how the pass ends, or
+// nothing when it goes on.
 std::optional<PassOutcome> ActOnExtendedKey(int scan) {
   if (scan != kScanF1) EndNotice();
   switch (scan) {
@@ -205,6 +227,7 @@ std::optional<PassOutcome> ActOnExtendedKey(int scan) {
     case kScanF3: FindAgain(); break;
     case kScanCtrlUp: MoveCurrentEntry(-1); break;
     case kScanCtrlDown: MoveCurrentEntry(1); break;
+    case kScanPaste: TakeTerminalPaste(); break;
     case kScanF9: return PassOutcome::kOpenAnother;
     case kScanF10: SaveOrRefuse(); return PassOutcome::kQuit;
     case kScanAltEsc: return PassOutcome::kOpenAnother;

@@ -13,7 +13,7 @@ constexpr int kMostCharacters = 255;
 bool LineInputAccepted(std::string_view default_text, std::uint16_t width, Place place,
                        Text<255>& typed) {
   const FieldRules rules{FieldEnding::kByEnterOrEsc, /*starts_in_insert=*/true,
-                         /*ins_shows_mode=*/false, /*glyph_column=*/0, place};
+                         /*shows_mode=*/false, /*glyph_column=*/0, place};
   const int w = width < 1 ? 1 : width > kMostCharacters ? kMostCharacters : width;
   const std::string_view shown = default_text.substr(0, static_cast<std::size_t>(w));
   unsigned char bytes[kMostCharacters] = {};

@@ -5,21 +5,23 @@
 // program is waiting in (the grid, a cell, the link prompt or the name prompt), and checks after
 // each key that:
 //   - the frame (boxes, labels, headings, row numbers) is exactly as drawn, and the status line
-//     names the grid's keys, or the cell editor's in a cell (until the next key, the file just
-//     saved or created instead), with the modified mark exactly while the table differs from
-//     what was loaded or last saved;
+//     names the grid's keys, or the cell editor's and its mode in a cell (until the next key, the
+//     file just saved or created instead), with the modified mark exactly while the table differs
+//     from what was loaded or last saved;
 //   - what changed on screen lies in the cell, field or prompt the key belonged to (plus the
 //     clock in the grid, and the whole table and header values when a table is loaded);
 //   - in the grid the current cell is the only highlighted one and every cell shows its field;
 //   - in a cell or prompt the cursor stays inside it, within the text or just after it, and the
-//     field shows its text followed only by shading;
+//     field shows its text followed only by shading; in a cell its shape shows the mode;
 //   - a find (F3, or Enter at the find prompt) moves only the highlight, or loads another link of
 //     the family, which then is what its file holds; the status line may say what it found;
 //   - EditBuffer and SavedBuffer hold only zeros after their text;
 //   - the table changes only in the field of the cell that was left, every text field it
 //     changed holds only zeros after its text, and every MH it changed is 0-99; a cut in the grid
-//     empties the cell, a paste puts the text last copied there, a move swaps the entry with its
-//     neighbour and the highlight goes with it (none of them in view mode); U and R in the
+//     empties the cell, a paste of a copy puts the text last copied there, a move swaps the entry
+//     with its neighbour and the highlight goes with it (none of them in view mode); a terminal's
+//     paste in the grid puts its first line of text into the current cell, and nowhere else; U
+//     and R in the
 //     grid step back and forth between the tables each change since the load left, the
 //     highlight on the cell that changed;
 //   - a loaded table equals the file's first 976 bytes, and after S the file's first 976 bytes
@@ -55,6 +57,7 @@
 #include "console/services/command_line.h"
 #include "console/services/files.h"
 #include "edit/cell_copy.h"
+#include "edit/field_editor.h"
 #include "edit/grid.h"
 #include "edit/history.h"
 #include "edit/select.h"
@@ -492,6 +495,7 @@ class WatchedSession {
       return mode == Mode::kFindPrompt && column >= kFindFieldColumn &&
              column < kFindFieldColumn + kFindFieldWidth;
     };
+    if (mode == Mode::kCell && InsertMode) expected.replace(kEditModeColumn - 1, 3, "INS");
     for (int column = 1; column <= kScreenColumns; ++column) {
       const ScreenCell& cell = Screen.cells[kStatusRow - 1][column - 1];
       if (in_field(column)) {
@@ -592,7 +596,7 @@ class WatchedSession {
   static bool IsCut(const std::vector<int>& key) {
     return IsExtended(key, kScanShiftDel) || IsKey(key, kKeyCtrlK);
   }
-  static bool IsPaste(const std::vector<int>& key) { return IsKey(key, kKeyCtrlU); }
+  static bool IsCopyPaste(const std::vector<int>& key) { return IsKey(key, kKeyCtrlU); }
   // -1 up, 1 down, 0 for any other key.
   static int MoveStep(const std::vector<int>& key) {
     return IsExtended(key, kScanCtrlUp) ? -1 : IsExtended(key, kScanCtrlDown) ? 1 : 0;
@@ -637,7 +641,7 @@ class WatchedSession {
       PutText(entry, cell.column, "");
       return true;
     }
-    if (IsPaste(last_key_) && copy_held_) {
+    if (IsCopyPaste(last_key_) && copy_held_) {
       PutText(entry, cell.column, copy_);
       return true;
     }
@@ -652,6 +656,50 @@ class WatchedSession {
   // Ctrl+B and an extended key with scan code 2 drop the edit.)
   static bool AcceptsCellEdit(const std::vector<int>& key) {
     return IsExtended(key, kScanF10) || IsKey(key, kKeyCtrlA) || IsExtended(key, 1);
+  }
+
+  static bool IsPaste(const std::vector<int>& key) {
+    return !key.empty() && key[0] == kScriptPasteStart;
+  }
+
+  // What a paste in the grid puts into the current cell: its first line of text, of printable
+  // characters only, up to the 255 characters of a text; empty for a paste without text.
+  static std::string PastedLine(const std::vector<int>& key) {
+    std::string line;
+    bool ended = false;
+    for (std::size_t i = 1; i + 1 < key.size(); ++i) {
+      const int code = key[i];
+      if ((code == kKeyEnter || code == kLineFeed) && !line.empty()) ended = true;
+      if (!ended && IsPrintableCharacter(code) && line.size() < 255)
+        line.push_back(static_cast<char>(code));
+    }
+    return line;
+  }
+
+  // A paste in the grid changes the current cell's field as a put does (edit/cell_put.h): a text
+  // field to the line's first characters, an MH to the number of the line's first two digits.
+  void CheckGridPaste() {
+    const bool same_table = std::memcmp(&TrackTable, &previous_.table, sizeof TrackTable) == 0;
+    const std::string line = PastedLine(last_key_);
+    TrackTableImage expected = previous_.table;
+    TrackEntry& entry = expected.entries[previous_.cell.row - 1];
+    if (!line.empty()) {
+      switch (previous_.cell.column) {
+        case 1: StoreFieldText(entry.track_string, kTrackStringWidth, line); break;
+        case 2: StoreFieldText(entry.reply_string, kReplyStringWidth, line); break;
+        default: {
+          std::string digits;
+          for (char c : line)
+            if (c >= '0' && c <= '9' && digits.size() < 2) digits.push_back(c);
+          entry.mh = static_cast<std::uint8_t>(digits.empty() ? 0 : std::stoi(digits));
+        }
+      }
+    }
+    if (std::memcmp(&TrackTable, &expected, sizeof TrackTable) != 0)
+      return Fail("a paste in the grid did not put its first line into the current cell");
+    if (CurrentCell.column != previous_.cell.column || CurrentCell.row != previous_.cell.row)
+      return Fail("a paste in the grid moved the highlight");
+    if (!same_table) RecordChange();
   }
 
   static bool IsUndoOrRedo(Mode before, Mode mode, const std::vector<int>& key) {
@@ -686,6 +734,7 @@ class WatchedSession {
   // what the editor held; or by U and R.
   void CheckCommit(Mode mode) {
     if (IsUndoOrRedo(previous_.mode, mode, last_key_)) return CheckUndoOrRedo();
+    if (previous_.mode == Mode::kGrid && IsPaste(last_key_)) return CheckGridPaste();
     const bool same_table = std::memcmp(&TrackTable, &previous_.table, sizeof TrackTable) == 0;
     if (TrackTableImage expected = previous_.table;
         mode == Mode::kGrid && GridCommandTable(expected)) {
@@ -832,6 +881,10 @@ class WatchedSession {
     if (n > width) return Fail("the cell's text is longer than the cell");
     if (p > std::min(n + 1, width))
       return Fail("the cursor stands beyond the position after the text");
+    const CursorLook look = LookOfCursorShape(Screen.cursor_shape);
+    if (look != (InsertMode ? CursorLook::kInsert : CursorLook::kOverwrite))
+      return Fail(std::string("the cursor's shape does not show ") +
+                  (InsertMode ? "insert" : "overwrite") + " mode");
     for (int i = width; i < kEditBufferSize; ++i)
       if (CellBuffers.edit_buffer[i] != 0)
         return Fail("EditBuffer holds bytes beyond the cell's width");

@@ -10,6 +10,12 @@ namespace {
 
 constexpr std::string_view kItemGap = "  ";
 
+// The cell editor's mode, the first word after the version on its status line. It opens in
+// overwrite mode; Ins changes the word in place (DrawEditMode). In view mode READ-ONLY follows it.
+constexpr std::string_view kOverwriteWord = "OVR";
+constexpr std::string_view kInsertWord = "INS";
+constexpr std::string_view kViewCellEditorLead = "OVR  READ-ONLY";
+
 // Every place ends with the help's keys and with the break and suspend keys, which the terminal
 // acts on wherever the program waits for a key; the status line leaves them out.
 constexpr PlaceKey kHelpKeys = {"F1  Ctrl+G", "", "this help"};
@@ -58,7 +64,7 @@ constexpr PlaceKey kCellEditorKeys[] = {
      "writes them)"},
     {"F10", "keep", "keep the edit, into the table; Ctrl+A as well"},
     {"F9", "drop", "drop the edit; Ctrl+B as well"},
-    {"Ins", "insert/overwrite", "insert or overwrite; the cursor shows which"},
+    {"Ins", "INS/OVR", "insert or overwrite; cursor and INS/OVR show which"},
     {"Enter", "as \xAE", "stored in the text as \xAE (byte 174), a line break"},
     {"Esc", "as \x1B", "stored in the text as \x1B (byte 27)"},
     {"Left  Right", "", "move in the cell; Home, End: to its start, its end"},
@@ -66,14 +72,14 @@ constexpr PlaceKey kCellEditorKeys[] = {
     kHelpKeys,
     kBreakAndSuspendKeys,
 };
-// In view mode the line leads with READ-ONLY; Ins gives up its place there for it, and keeps
-// its line in the help.
+// In view mode the line leads with the mode and READ-ONLY; Ins gives up its place there for them,
+// and keeps its line in the help.
 constexpr PlaceKey kViewCellEditorKeys[] = {
     {"Characters", "",
      "printable ASCII, over the text or inserted after Ins; others ring the bell"},
     {"F10", "keep", "keep the edit, to try it out; Ctrl+A as well"},
     {"F9", "drop", "drop the edit; Ctrl+B as well"},
-    {"Ins", "", "insert or overwrite; the cursor shows which"},
+    {"Ins", "", "insert or overwrite; cursor and INS/OVR show which"},
     {"Enter", "as \xAE", "stored in the text as \xAE (byte 174), a line break"},
     {"Esc", "as \x1B", "stored in the text as \x1B (byte 27)"},
     {"Left  Right", "", "move in the cell; Home, End: to its start, its end"},
@@ -158,8 +164,8 @@ struct PlaceLine {
 constexpr PlaceLine kPlaceLines[] = {
     {Place::kGrid, false, "", "", kGridKeys},
     {Place::kGrid, true, "READ-ONLY", "READ-ONLY", kViewGridKeys},
-    {Place::kCellEditor, false, "", "", kCellEditorKeys},
-    {Place::kCellEditor, true, "READ-ONLY", "READ-ONLY", kViewCellEditorKeys},
+    {Place::kCellEditor, false, kOverwriteWord, kOverwriteWord, kCellEditorKeys},
+    {Place::kCellEditor, true, kViewCellEditorLead, kViewCellEditorLead, kViewCellEditorKeys},
     {Place::kNamePrompt, false, "Type a track file name", "Type a track file name",
      kNamePromptKeys},
     {Place::kNamePrompt, true, "READ-ONLY  Type a track file name",
@@ -277,6 +283,20 @@ void EndNotice() {
   const std::uint8_t foreground = Screen.foreground;
   const std::uint8_t background = Screen.background;
   DrawStatusLine(StatusLine.place, StatusLine.unsaved_edits);
+  SetForeground(foreground);
+  SetBackground(background);
+  GotoXY(column, row);
+}
+
+void DrawEditMode(bool insert_mode) {
+  const std::uint8_t foreground = Screen.foreground;
+  const std::uint8_t background = Screen.background;
+  const int column = WhereX();
+  const int row = WhereY();
+  SetBackground(kBlue);
+  SetForeground(kLightCyan);
+  GotoXY(kEditModeColumn, kStatusRow);
+  WriteGlyphs(insert_mode ? kInsertWord : kOverwriteWord);
   SetForeground(foreground);
   SetBackground(background);
   GotoXY(column, row);

@@ -91,6 +91,13 @@ int NoticeRoom();
 // Draws the modified mark, or the blank in its place, and nothing else.
 void DrawModifiedMark(bool modified);
 
+// The cell editor's status line names its mode, OVR or INS, as its first word, after the mark
+// and a blank, so that the mode shows on a terminal whose cursor has a single shape too.
+// DrawEditMode writes the word of the mode there and nothing else, and leaves the colours and the
+// cursor as they were. Pre: the cell editor's status line is shown.
+constexpr int kEditModeColumn = kModifiedMarkColumn + 2;
+void DrawEditMode(bool insert_mode);
+
 // What the status line shows. Written by the procedures above; read by the grid editor, which
 // draws the mark only when it changes, and by EndNotice.
 struct StatusLineRecord {

@@ -180,6 +180,22 @@ const EditCase kEditCases[] = {
      "abcx" + std::string(16, '_'), 5, 0},
     {"an extended key with scan code 2 restores the buffer", 1, "abc", Script({{'x'}, Ext(2)}),
      "abc", "abcx" + std::string(16, '_'), 5, 0},
+    // A paste types its printable characters at the cursor; nothing else of it acts or is stored.
+    {"a paste is typed at the cursor, over the text in overwrite mode", 1, "abcd",
+     Script({kHome, kRight, Paste("XY"), kF10}), "aXYd", "aXYd" + std::string(16, '_'), 4, 0},
+    {"a paste is typed at the cursor, into the text in insert mode", 1, "abcd",
+     Script({kIns, kHome, kRight, Paste("XY"), kF10}), "aXYbcd", "aXYbcd" + std::string(14, '_'), 4,
+     0},
+    {"a paste's line breaks, Esc, Ctrl+A, Ctrl+B, Backspace and bell are dropped", 2, "",
+     Script({Paste("one\r\ntwo\x1b\x01\x02\x7f\x08\x07!\xAE"), kF10}), "onetwo!",
+     "onetwo!" + std::string(33, '_'), 8, 0},
+    {"a paste longer than the cell fills it as typing would: the last character typed stays last",
+     1, "", Script({Paste(std::string(30, 'p') + "Z"), kF10}), std::string(19, 'p') + "Z",
+     std::string(19, 'p') + "Z", 20, 0},
+    {"a paste into an MH cell is typed as keys would be", 3, "", Script({kHome, Paste("4x"), kF10}),
+     "4x", "4x", 2, 0},
+    {"an empty paste changes nothing and the edit goes on", 1, "ab",
+     Script({Paste(""), {'c'}, kF10}), "abc", "abc" + std::string(17, '_'), 4, 0},
 };
 
 TEST(CellEditorTest, KeyTable) {
@@ -210,14 +226,15 @@ TEST(CellEditorTest, KeyTable) {
   }
 }
 
-TEST(CellEditorTest, StartsInOverwriteWithTheCallersShapeAndEachInsShowsTheMode) {
+// The cursor's shape and the status line's first word show the mode from the first key on.
+TEST(CellEditorTest, StartsInOverwriteAndShowsTheModeAtOnceAndAfterEachIns) {
   struct ShapeCase {
     std::vector<int> keys;
     bool insert_mode;
     std::uint16_t CursorShapeSet::*shape;
   };
   const ShapeCase cases[] = {
-      {kF10, false, &CursorShapeSet::standard},
+      {kF10, false, &CursorShapeSet::overwrite},
       {Script({kIns, kF10}), true, &CursorShapeSet::insert},
       {Script({kIns, kIns, kF10}), false, &CursorShapeSet::overwrite},
   };
@@ -226,6 +243,8 @@ TEST(CellEditorTest, StartsInOverwriteWithTheCallersShapeAndEachInsShowsTheMode)
     EditCell(1, NewTrackImage(), c.keys);
     EXPECT_EQ(InsertMode, c.insert_mode);
     EXPECT_EQ(Screen.cursor_shape, CursorShapes.*c.shape);
+    EXPECT_EQ(RowBytes(kStatusRow, kEditModeColumn, kEditModeColumn + 2),
+              c.insert_mode ? "INS" : "OVR");
   }
 }
 

@@ -31,7 +31,7 @@ const std::string kGridWords = "Enter edit  S save  L link  F9 open  F10 save & 
 const std::string kViewGridWords = "READ-ONLY  Enter edit  L link  F9 open  F10 quit  Esc quit";
 // « and ←: the glyphs of a typed Enter and Esc.
 const std::string kCellEditorWords =
-    "F10 keep  F9 drop  Ins insert/overwrite  Enter as \xAE  Esc as \x1B";
+    "OVR  F10 keep  F9 drop  Ins INS/OVR  Enter as \xAE  Esc as \x1B";
 
 const std::string kNamePromptWords = "Type a track file name  Enter open/create  Esc quit";
 

@@ -12,6 +12,7 @@
 #include "console/keys.h"
 #include "console/memory/memory.h"
 #include "screen/cursor.h"
+#include "screen/layout.h"
 #include "tests/edit_support.h"
 #include "tests/harness.h"
 
@@ -148,7 +149,7 @@ TEST_F(GridTest, EscF9CtrlAAndCtrlBEndTheEditorWithoutWriting) {
   }
 }
 
-TEST_F(GridTest, EnterEditsTheCellInPlaceWithTheStandardCursor) {
+TEST_F(GridTest, EnterEditsTheCellInPlaceWithTheOverwriteCursor) {
   // Home first, so that the cursor shows where the cell editor's field begins.
   const struct {
     const char* name;
@@ -171,7 +172,7 @@ TEST_F(GridTest, EnterEditsTheCellInPlaceWithTheStandardCursor) {
     const ConsoleScreen& editing = session.before_key[after_home];
     EXPECT_EQ(editing.cursor_column, c.screen_column);
     EXPECT_EQ(editing.cursor_row, 9);
-    EXPECT_EQ(editing.cursor_shape, CursorShapes.standard);
+    EXPECT_EQ(editing.cursor_shape, CursorShapes.overwrite);
     const ConsoleScreen& last_in_cell = session.before_key[after_home + c.typed.size()];
     EXPECT_EQ(last_in_cell.cells[8][c.screen_column - 1].background, kRed);
     const ConsoleScreen& after = session.before_key[keys.size() - 2];
@@ -201,6 +202,68 @@ TEST_F(GridTest, TheClockFollowsTheTimeAtEachKey) {
   EXPECT_EQ(ScreenRowBytes(session.before_key[0], 3, 39, 46), "11:30 am");
   EXPECT_EQ(ScreenRowBytes(session.before_key[4], 3, 39, 46),
             " 1:05 pm" == std::string() ? "" : "1:05 pm ");
+}
+
+// A paste in the grid puts its first line of text into the highlighted cell, as one change that
+// U takes back, and nothing of it acts as a key: no save, no quit, no link switch, no new file.
+TEST_F(GridTest, APasteGoesIntoTheHighlightedCellAsOneChangeAndRunsNothing) {
+  const struct {
+    const char* name;
+    std::vector<int> moves;
+    std::string pasted;
+    int column;
+    std::string field;  // the Track or Reply String of row 1 afterwards
+    int mh;             // row 1's MH afterwards
+  } cases[] = {
+      {"the first line of two, whose keys would save and switch the link",
+       {},
+       "line one\rline two\rS\x1b",
+       1,
+       "line one",
+       7},
+      {"line breaks before the text are passed over, LF as well as CR",
+       {},
+       "\n\r\nSecond",
+       1,
+       "Second",
+       7},
+      {"control characters are dropped, Esc, Ctrl+A and Ctrl+B among them", kRight,
+       "a\x1b[21~b\x01\x02\x7f\tc", 2, "a[21~bc", 7},
+      {"cut to the cell's width", {}, std::string(25, 'w'), 1, std::string(20, 'w'), 7},
+      {"an MH cell takes the line's first two digits", kLeft, "L 4 x 2 9", 3, "", 42},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes("FOO.!01", FooImage());
+    const std::vector<int> keys = Script({c.moves, Paste(c.pasted), {'U'}, {kKeyEsc}});
+    const RecordedSession session = RecordSession("FOO", keys);
+    EXPECT_EQ(session.ended.status, 0);
+    EXPECT_EQ(session.keys_left, 0);
+    std::string expected = FooImage();
+    if (c.column == 3)
+      PutMH(expected, 1, static_cast<unsigned char>(c.mh));
+    else
+      PutField(expected, 1, c.column, c.field);
+    const ConsoleScreen& pasted = session.before_key[session.before_key.size() - 2];  // at U
+    EXPECT_EQ(ScreenRowBytes(pasted, 8, CellScreenColumn(c.column),
+                             CellScreenColumn(c.column) + CellWidth(c.column) - 1),
+              Glyphs((c.column == 3 ? std::to_string(c.mh) : c.field) +
+                     std::string(CellWidth(c.column) - (c.column == 3 ? 2 : c.field.size()), '_')));
+    EXPECT_TRUE(MarkShown(pasted));
+    EXPECT_EQ(HighlightedCell(pasted), (GridCell{c.column, 1}));
+    EXPECT_EQ(TableBytes(), FooImage()) << "one U took the whole paste back";
+    EXPECT_EQ(ReadFileBytes("FOO.!01"), FooImage()) << "nothing was saved";
+    EXPECT_FALSE(FileExists("FOO.!02") || FileExists("FOO.!00")) << "a link was opened";
+  }
+}
+
+TEST_F(GridTest, APasteWithoutTextChangesNothing) {
+  const RecordedSession session =
+      RecordSession("FOO", Script({Paste("\r\n\x1b\x01"), Paste(""), {'U', kKeyEsc}}));
+  EXPECT_EQ(session.ended.status, 0);
+  EXPECT_EQ(TableBytes(), FooImage());
+  EXPECT_FALSE(MarkShown(session.before_key.back()));
+  EXPECT_EQ(session.before_key.back().bells, 1) << "U found nothing to undo";
 }
 
 // The local date of a file's last modification, as year, month, day.

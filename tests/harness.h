@@ -12,9 +12,11 @@
 #include "console/memory/memory.h"
 #include "console/screen.h"
 
-// Key script helpers. Ext(scan) is an extended key (0, scan); Typed("abc") the keys of a text.
+// Key script helpers. Ext(scan) is an extended key (0, scan); Typed("abc") the keys of a text;
+// Paste("abc") a paste of that text, as a terminal that marks pastes delivers it.
 std::vector<int> Ext(int scan);
 std::vector<int> Typed(const std::string& text);
+std::vector<int> Paste(const std::string& text);
 // Joins pieces of a key script: Script({Typed("FOO"), {13}, Ext(kScanF10)}).
 std::vector<int> Script(std::initializer_list<std::vector<int>> pieces);
 

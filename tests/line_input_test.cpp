@@ -138,6 +138,11 @@ const LineCase kLineCases[] = {
              Ext(84),     // Shift+F1, as a PC keyboard sends it
              Ext(112)}),  // Alt+F9
      "ab", "ab___", 3, 0},
+    // A paste's Enter and Esc neither accept nor cancel: only its printable characters count.
+    {"a paste types its printable characters; its line breaks and Esc do nothing", "", 12,
+     Paste("AB\rC\x1b\nD\x7f"), "ABCD", "ABCD________", 5, 0},
+    {"a paste into a full link field is typed as keys would be", "1", 2, Paste("23"), "13", "13", 2,
+     0},
 };
 
 TEST(LineInputTest, KeyTable) {

@@ -59,6 +59,7 @@ enum class Kind {
   kCtrlA,
   kCtrlB,
   kExtendedEnd,  // 0 then 1 or 2
+  kPaste,        // a paste of text, line breaks, control characters and key bytes
 };
 
 struct Weight {
@@ -75,25 +76,25 @@ const std::vector<Weight> kGridKeys = {
     {Kind::kOtherExtended, 4}, {Kind::kEsc, 0.15},    {Kind::kF10, 0.15},
     {Kind::kCtrlB, 0.1},       {Kind::kF9, 0.25},     {Kind::kCtrlA, 0.15},
     {Kind::kExtendedEnd, 0.1}, {Kind::kCopyPaste, 4}, {Kind::kMove, 3},
-    {Kind::kFind, 3},
+    {Kind::kFind, 3},          {Kind::kPaste, 2},
 };
 const std::vector<Weight> kCellKeys = {
     {Kind::kPrintable, 40}, {Kind::kEnter, 5},   {Kind::kEsc, 5},           {Kind::kBackspace, 8},
     {Kind::kDel, 8},        {Kind::kIns, 6},     {Kind::kArrow, 8},         {Kind::kHomeEnd, 6},
     {Kind::kHigh, 2},       {Kind::kControl, 2}, {Kind::kOtherExtended, 3}, {Kind::kF10, 3},
     {Kind::kF9, 2},         {Kind::kCtrlA, 1},   {Kind::kCtrlB, 1},         {Kind::kExtendedEnd, 1},
-    {Kind::kCopyPaste, 1},  {Kind::kMove, 1},
+    {Kind::kCopyPaste, 1},  {Kind::kMove, 1},    {Kind::kPaste, 2},
 };
 const std::vector<Weight> kLinkPromptKeys = {
     {Kind::kDigit, 40}, {Kind::kLinkChar, 8}, {Kind::kPrintable, 3},     {Kind::kBackspace, 6},
     {Kind::kDel, 4},    {Kind::kIns, 3},      {Kind::kArrow, 4},         {Kind::kHomeEnd, 4},
     {Kind::kHigh, 1},   {Kind::kControl, 2},  {Kind::kOtherExtended, 2}, {Kind::kEnter, 12},
-    {Kind::kEsc, 5},
+    {Kind::kEsc, 5},    {Kind::kPaste, 1},
 };
 const std::vector<Weight> kNamePromptKeys = {
     {Kind::kNameChar, 40},     {Kind::kBackspace, 5}, {Kind::kDel, 3},   {Kind::kIns, 2},
     {Kind::kArrow, 3},         {Kind::kHomeEnd, 3},   {Kind::kHigh, 1},  {Kind::kControl, 2},
-    {Kind::kOtherExtended, 2}, {Kind::kEnter, 8},     {Kind::kEsc, 0.3},
+    {Kind::kOtherExtended, 2}, {Kind::kEnter, 8},     {Kind::kEsc, 0.3}, {Kind::kPaste, 1},
 };
 
 const std::vector<Weight> kFindPromptKeys = {
@@ -196,8 +197,25 @@ class KeyStorm {
       case Kind::kCtrlA: return {kKeyCtrlA};
       case Kind::kCtrlB: return {kKeyCtrlB};
       case Kind::kExtendedEnd: return {kKeyExtended, Uniform(1, 2)};
+      case Kind::kPaste: return RandomPaste();
     }
     return {kKeyEsc};
+  }
+
+  // Mostly a few words; now and then a long line. Among the characters: the keys that act in
+  // the grid (S, L, U, digits), line breaks, Esc, Ctrl+A, Ctrl+B, Tab, Backspace's 127, bytes of
+  // function keys' sequences and of code page 437 glyphs. No "/": at the name prompt it names a
+  // folder that does not exist, which ends the program with error 3, typed or pasted alike.
+  std::vector<int> RandomPaste() {
+    static constexpr int kCodes[] = {'S', 'L', 'U', 'r', '7', '1', ' ', 'a', 'Z', '~', '[',
+                                     13,  10,  27,  1,   2,   9,   127, 3,   26,  174, 200};
+    const int length = Uniform(0, 9) == 0 ? Uniform(40, 400) : Uniform(0, 12);
+    std::string text;
+    while (static_cast<int>(text.size()) < length) {
+      const int code = Uniform(0, 2) ? Uniform(32, 126) : OneOf(kCodes);
+      if (code != '/') text.push_back(static_cast<char>(code));
+    }
+    return Paste(text);
   }
 
   std::mt19937 random_;

@@ -94,8 +94,8 @@ TEST(CursorShapesTest, EveryShapeReadsBackAsItsLook) {
 class CursorSessionTest : public ScratchDirTest {};
 
 // The shape in force at each key read of a whole session, on both kinds of display: hidden in
-// the grid, the console's own shape at the name prompt and on entering the cell editor, the
-// editor's shapes after Ins, hidden again after the editor.
+// the grid, the console's own shape at the name prompt, the cell editor's overwrite shape from
+// its first key on and its shapes after Ins, hidden again after the editor.
 TEST_F(CursorSessionTest, ShapeAtEveryKeyOnColourAndMonochrome) {
   for (const int video_mode : {kColourText, kMonochrome}) {
     SCOPED_TRACE("video mode " + std::to_string(video_mode));
@@ -106,7 +106,7 @@ TEST_F(CursorSessionTest, ShapeAtEveryKeyOnColourAndMonochrome) {
     const std::map<int, std::uint16_t> expected = {
         {0, standard},   // 'F' at the name prompt
         {4, 0x2000},     // Enter in the grid
-        {5, standard},   // the cell editor starts with the console's own shape
+        {5, overwrite},  // the cell editor starts in overwrite mode, and shows it
         {7, insert},     // after the first Ins
         {9, overwrite},  // after the second Ins
         {11, 0x2000},    // Esc in the grid, after F10 left the cell editor

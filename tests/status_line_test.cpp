@@ -146,7 +146,7 @@ TEST_F(StatusLineTest, EveryPlaceHasItsOwnLine) {
        0,
        "  Enter edit  S save  L link  F9 open  F10 save & quit  Esc quit"},
       {"the cell editor", "FOO", false, Script({{kKeyEnter}, kF9, {kKeyEsc}}), 1,
-       "  F10 keep  F9 drop  Ins insert/overwrite  Enter as \u00AB  Esc as \u2190"},
+       "  OVR  F10 keep  F9 drop  Ins INS/OVR  Enter as \u00AB  Esc as \u2190"},
       {"the name prompt at a start without a name",
        "",
        false,
@@ -186,7 +186,7 @@ TEST_F(StatusLineTest, EveryPlaceHasItsOwnLine) {
        Script({{'L', kKeyBackspace, '1', kKeyEnter, kKeyEsc}}), 4,
        "  Enter edit  S save  L link  F9 open  F10 save & quit  Esc quit"},
       {"the cell editor in view mode", "FOO", true, Script({{kKeyEnter}, kF9, {kKeyEsc}}), 1,
-       "  READ-ONLY  F10 keep  F9 drop  Enter as \u00AB  Esc as \u2190"},
+       "  OVR  READ-ONLY  F10 keep  F9 drop  Enter as \u00AB  Esc as \u2190"},
       {"S in view mode, which saves nothing", "FOO", true, Script({kEdit, {'S', kKeyEsc}}), 5,
        "* READ-ONLY: nothing is written (started with -R)"},
       {"a missing link in view mode", "FOO", true,
@@ -281,9 +281,9 @@ TEST(StatusLineTextTest, AVersionOfAnyLengthGivesALineOf78ColumnsOfWholeKeys) {
       {"10.20.30-beta.4", Place::kGrid,
        " Quorvax v10.20.30-beta.4  Enter edit  S save  L link  F9 open                "},
       {"1.10", Place::kCellEditor,
-       " Quorvax v1.10  F10 keep  F9 drop  Ins insert/overwrite  Enter as \xAE  Esc as \x1B "},
+       " Quorvax v1.10  OVR  F10 keep  F9 drop  Ins INS/OVR  Enter as \xAE  Esc as \x1B     "},
       {"2", Place::kCellEditor,
-       " Quorvax v2  F10 keep  F9 drop  Ins insert/overwrite  Enter as \xAE  Esc as \x1B    "},
+       " Quorvax v2  OVR  F10 keep  F9 drop  Ins INS/OVR  Enter as \xAE  Esc as \x1B        "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("version " + c.version);

@@ -15,11 +15,15 @@
 namespace {
 
 // A decoded key as the program receives it: its code, or 0 and the scan code, "nothing" for a
-// dropped key, "break" for Ctrl+C.
+// dropped key, "break" for Ctrl+C, "repaint" for Ctrl+L, "paste" and "end" for the marks around
+// a paste.
 std::string Shown(TerminalKey key) {
   switch (key.meaning) {
     case KeyMeaning::kNothing: return "nothing";
     case KeyMeaning::kBreak: return "break";
+    case KeyMeaning::kRepaint: return "repaint";
+    case KeyMeaning::kPasteStart: return "paste";
+    case KeyMeaning::kPasteEnd: return "end";
     case KeyMeaning::kCode: return std::to_string(key.code);
     case KeyMeaning::kExtended: return "0," + std::to_string(key.code);
   }
@@ -393,6 +397,13 @@ const BytesCase kBytes[] = {
     {"xterm-256color", std::string("\0a\x03", 3), {"nothing", "97", "break"}},
     // Ctrl+F, Ctrl+K and Ctrl+U, the grid's find, cut and paste, are their bytes everywhere.
     {"rxvt-unicode-256color", "\x06\x0b\x15", {"6", "11", "21"}},
+    // A line feed is Enter (alacritty's keypad Enter); Ctrl+L asks for a repaint.
+    {"xterm-256color", "\n\x0c", {"13", "repaint"}},
+    // The mark before a paste, also right after an Esc (which then does nothing); the end mark
+    // outside a paste is a key nobody knows.
+    {"xterm-256color", "\033[200~", {"paste"}},
+    {"xterm-256color", "\033\033[200~", {Ext(255), "paste"}},
+    {"xterm-256color", "\033[201~", {Ext(255)}},
     // UTF-8 characters as their code page 437 byte; one without a byte as 255.
     {"xterm-256color", "\xc3\xa9\xe2\x96\x91\xc2\xab\xe2\x82\xac", {"130", "176", "174", "255"}},
     // Bytes that are not UTF-8, and a character cut short, one 255 each.
@@ -433,6 +444,54 @@ TEST(TerminalKeysTest, TheStartOfAKeyWaitsForTheRest) {
         DecodeKey(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), false);
     EXPECT_EQ(decoded.status, DecodeStatus::kIncomplete) << Visible(bytes);
   }
+}
+
+// A paste's text as DecodePasted reads it, up to its end mark or to the end of the bytes.
+std::vector<std::string> DecodePasteText(const std::string& text) {
+  std::vector<std::string> pieces;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t at = 0; at < text.size();) {
+    const Decoded decoded = DecodePasted(bytes + at, text.size() - at);
+    if (decoded.status != DecodeStatus::kKey) {
+      pieces.push_back(decoded.status == DecodeStatus::kIncomplete ? "incomplete" : "stuck");
+      break;
+    }
+    pieces.push_back(Shown(decoded.key));
+    at += decoded.length;
+    if (decoded.key.meaning == KeyMeaning::kPasteEnd) break;
+  }
+  return pieces;
+}
+
+TEST(TerminalKeysTest, APastesTextIsCharactersOnlyUpToItsEndMark) {
+  LoadEntry("xterm-256color");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      // Control bytes are themselves, whatever they are as keys: no Backspace, break or Enter.
+      {"a\r\n\x03\x7f\x0c\x1a", {"97", "13", "10", "3", "127", "12", "26"}},
+      // Sequences are their bytes, a start mark too; the end mark ends the text.
+      {"\033[21~", {"27", "91", "50", "49", "126"}},
+      {"\033[200~x\033[201~y", {"27", "91", "50", "48", "48", "126", "120", "end"}},
+      {"\033\033[201~", {"27", "end"}},
+      // Characters as a typed one gives them; one without a code does nothing.
+      {"\xc3\xa9\xe2\x82\xac", {"130", "255"}},
+      // The start of the end mark or of a character waits for the rest, however long.
+      {"ab\033[20", {"97", "98", "incomplete"}},
+      {"\033", {"incomplete"}},
+      {"\xe2\x96", {"incomplete"}},
+  };
+  for (const auto& [bytes, expected] : cases)
+    EXPECT_EQ(DecodePasteText(bytes), expected) << Visible(bytes);
+}
+
+TEST(TerminalKeysTest, ThePasteWatchTellsTypedBytesFromPastedOnes) {
+  // T: typed, p: pasted, as each byte is read.
+  const std::string bytes = "a\033[200~b\x03\033[2\033[201~\x03\033[20\x03";
+  const std::string expected = "TTTTTTTpppppppppppTTTTTT";
+  PasteWatch watch;
+  std::string seen;
+  for (unsigned char c : bytes) seen += WatchPasteByte(watch, c) ? 'T' : 'p';
+  EXPECT_EQ(seen, expected) << Visible(bytes);
+  EXPECT_FALSE(watch.inside);
 }
 
 TEST(TerminalKeysTest, WithoutUtf8AByteIsACharacterOfTheLocale) {

@@ -118,7 +118,7 @@ TEST_F(ViewModeTest, TheStatusLineSaysReadOnlyAndMarksEditsThatAreNotSaved) {
             marked("READ-ONLY: nothing is written (started with -R)"))
       << "after S";
   EXPECT_EQ(ScreenRowBytes(session.before_key[6], kStatusRow, 1, 78),
-            marked("READ-ONLY  F10 keep  F9 drop  Enter as \xAE  Esc as \x1B"))
+            marked("OVR  READ-ONLY  F10 keep  F9 drop  Enter as \xAE  Esc as \x1B"))
       << "in the cell editor";
   EXPECT_EQ(ScreenRowBytes(session.before_key.back(), kStatusRow, 1, 78),
             ExpectedStatusLine("READ-ONLY  Type a track file name  Enter open  Esc quit"))

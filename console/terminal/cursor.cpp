@@ -184,6 +184,10 @@ void PrepareCursor() {
     styling = TakesDecscusr() ? Styling::kDecscusr : Styling::kNone;
 }
 
+bool CursorTakesDecscusr() {
+  return styling == Styling::kEntry || styling == Styling::kDecscusr;
+}
+
 void SetCursorLook(CursorLook look) {
   if (look == CursorLook::kHidden) {
     SetVisibility(Visibility::kHidden);

@@ -19,6 +19,10 @@
 // Decides how this terminal's cursor takes a shape. Call after LoadTerminalEntry.
 void PrepareCursor();
 
+// Whether the cursor's shapes go out as DECSCUSR, by the entry's Ss or because the terminal is
+// known to take it. Pre: PrepareCursor has run.
+bool CursorTakesDecscusr();
+
 // Appends to the output what makes the terminal's cursor take the look; nothing when it has it.
 void SetCursorLook(CursorLook look);
 // The terminal's cursor is no longer known (the terminal was just taken): the next

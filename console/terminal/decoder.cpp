@@ -1,5 +1,6 @@
 #include "console/terminal/decoder.h"
 
+#include <cstring>
 #include <cwchar>
 
 #include "console/keys.h"
@@ -8,6 +9,13 @@
 namespace {
 
 bool keys_in_utf8 = true;
+
+// The marks around a paste. The start is also a CSI sequence like any key's, and is found there.
+constexpr unsigned char kPasteStartMark[] = {'\033', '[', '2', '0', '0', '~'};
+constexpr unsigned char kPasteEndMark[] = {'\033', '[', '2', '0', '1', '~'};
+constexpr std::size_t kPasteMarkLength = sizeof kPasteEndMark;
+constexpr int kPasteStartNumber = 200;
+constexpr TerminalKey kPasteStartKey{KeyMeaning::kPasteStart, 0};
 
 Decoded Key(TerminalKey key, std::size_t length) {
   return Decoded{DecodeStatus::kKey, key, length};
@@ -74,6 +82,8 @@ Decoded ControlSequence(const unsigned char* bytes, std::size_t length, bool del
     const unsigned char byte = bytes[i];
     if (IsControlSequenceFinal(byte)) {
       if (parameters.foreign) return Key(kUnknownKey, i + 1);
+      if (byte == '~' && parameters.count == 1 && parameters.values[0] == kPasteStartNumber)
+        return Key(kPasteStartKey, i + 1);
       return Key(ControlSequenceKey(byte, parameters.values[0], parameters.values[1]), i + 1);
     }
     if (byte < 0x20 || byte > 0x3F) return Key(kUnknownKey, i);  // ends the sequence here
@@ -131,6 +141,8 @@ Decoded AfterEscape(const unsigned char* bytes, std::size_t length, bool delay_p
     if (length == 2) return Unfinished(2, delay_passed);
     const Decoded inner = Escape(bytes + 1, length - 1, delay_passed);
     if (inner.status != DecodeStatus::kKey) return inner;
+    // A paste right after a lone Esc: the Esc does nothing, and the paste is read next.
+    if (inner.key.meaning == KeyMeaning::kPasteStart) return Key(kUnknownKey, 1);
     const TerminalKey with_alt = WithModifiers(inner.key, kAlt);
     return Key(IsModifiedKey(with_alt) ? with_alt : kUnknownKey, inner.length + 1);
   }
@@ -165,6 +177,14 @@ Decoded Escape(const unsigned char* bytes, std::size_t length, bool delay_passed
   return AfterEscape(bytes, length, delay_passed);
 }
 
+// A character of a paste that is not ASCII: its code, as a typed one would have.
+Decoded PastedCharacter(const unsigned char* bytes, std::size_t length) {
+  const Decoded character = Character(bytes, length, false);
+  if (character.status != DecodeStatus::kKey || character.key.meaning == KeyMeaning::kCode)
+    return character;
+  return Key(TerminalKey{}, character.length);
+}
+
 }  // namespace
 
 void SetKeyEncoding(bool utf8) {
@@ -176,4 +196,31 @@ Decoded DecodeKey(const unsigned char* bytes, std::size_t length, bool delay_pas
   if (bytes[0] == kKeyEsc) return Escape(bytes, length, delay_passed);
   if (bytes[0] < 0x80) return Key(TranslateCharacter(bytes[0]), 1);
   return Character(bytes, length, delay_passed);
+}
+
+Decoded DecodePasted(const unsigned char* bytes, std::size_t length) {
+  if (length == 0) return Decoded{};
+  if (bytes[0] == kKeyEsc) {
+    const std::size_t compared = length < kPasteMarkLength ? length : kPasteMarkLength;
+    if (std::memcmp(bytes, kPasteEndMark, compared) == 0)
+      return compared == kPasteMarkLength
+                 ? Key(TerminalKey{KeyMeaning::kPasteEnd, 0}, kPasteMarkLength)
+                 : Incomplete();
+  }
+  if (bytes[0] < 0x80) return Key(TerminalKey{KeyMeaning::kCode, bytes[0]}, 1);
+  return PastedCharacter(bytes, length);
+}
+
+bool WatchPasteByte(PasteWatch& watch, unsigned char byte) {
+  const bool typed = !watch.inside;
+  const unsigned char* mark = watch.inside ? kPasteEndMark : kPasteStartMark;
+  if (byte == mark[watch.matched]) {
+    if (++watch.matched == kPasteMarkLength) {
+      watch.inside = !watch.inside;
+      watch.matched = 0;
+    }
+  } else {
+    watch.matched = byte == kKeyEsc ? 1 : 0;
+  }
+  return typed;
 }

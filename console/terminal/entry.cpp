@@ -182,6 +182,8 @@ void ReadModes() {
   Entry.bell_sound = StringOrNull("bel");
   Entry.repeat = StringOrNull("rep");
   Entry.erase_characters = StringOrNull("ech");
+  Entry.paste_marking_on = StringOrNull("BE");
+  Entry.paste_marking_off = StringOrNull("BD");
 }
 
 }  // namespace

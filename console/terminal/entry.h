@@ -60,6 +60,8 @@ struct TerminalEntry {
   const char* bell_sound = nullptr;            // bel
   const char* repeat = nullptr;                // rep: a character, then repeated
   const char* erase_characters = nullptr;      // ech: blanks from the cursor on, which stays
+  const char* paste_marking_on = nullptr;      // BE (bracketed paste), an extended capability
+  const char* paste_marking_off = nullptr;     // BD
 
   bool auto_margins = false;           // am: writing the last column wraps
   bool wrap_pending = false;           // xenl: ... only when the next glyph comes

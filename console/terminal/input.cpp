@@ -18,8 +18,7 @@
 
 namespace {
 
-// Bytes read but not yet decoded. While the window is too small keys wait here; once it is
-// full, further keys are dropped.
+// Bytes read but not yet decoded; once it is full, further bytes are dropped.
 constexpr std::size_t kInputSize = 65536;
 unsigned char input[kInputSize];
 std::size_t input_start = 0;
@@ -27,6 +26,14 @@ std::size_t input_end = 0;
 
 int pending_scan_code = -1;  // the second half of an extended key
 unsigned char suspend_byte = 0;
+
+// The paste marks over the bytes as they are read, so that what is pasted is never taken for
+// Ctrl+C or the suspend key; and whether the decoding stands inside a paste, whose text is
+// handed out by NextPastedInput or skipped.
+PasteWatch read_watch;
+bool paste_open = false;
+// Keys were dropped while the window was too small, not yet reported.
+bool keys_dropped = false;
 
 // What a wait or a read found. Everything but kInput and kNothing goes back to the caller.
 enum class Waited { kInput, kNothing, kSignal, kBreak, kSuspend, kGone };
@@ -53,14 +60,47 @@ std::size_t MakeRoom() {
   return kInputSize - input_end;
 }
 
-// Takes every suspend byte out of the bytes; true when there was one.
-bool TakeOutSuspendBytes(unsigned char* bytes, std::size_t& count) {
-  if (suspend_byte == 0 || std::memchr(bytes, suspend_byte, count) == nullptr) return false;
+// The typed Ctrl+C and suspend bytes among the bytes just read.
+struct TypedSignals {
+  bool break_typed = false;
+  bool suspend_typed = false;
+};
+
+// How many of the bytes are a paste's text before its next Esc: the watch would pass over them
+// unchanged. 0 outside a paste, and while a mark is being matched.
+std::size_t PastedTextBeforeEsc(const unsigned char* bytes, std::size_t count) {
+  if (!read_watch.inside || read_watch.matched != 0) return 0;
+  const void* escape = std::memchr(bytes, kKeyEsc, count);
+  if (escape == nullptr) return count;
+  return static_cast<std::size_t>(static_cast<const unsigned char*>(escape) - bytes);
+}
+
+// Follows the paste marks over the bytes just read; takes the suspend bytes typed outside a paste
+// out of them and says whether Ctrl+C was typed there. Inside a paste both are text. A paste's
+// text up to its next Esc is passed over in one step, so a long paste costs little here.
+TypedSignals TakeOutTypedSignals(unsigned char* bytes, std::size_t& count) {
+  TypedSignals found;
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < count; ++i)
-    if (bytes[i] != suspend_byte) bytes[kept++] = bytes[i];
+  std::size_t i = 0;
+  while (i < count) {
+    const std::size_t text = PastedTextBeforeEsc(bytes + i, count - i);
+    if (text > 0) {
+      std::memmove(bytes + kept, bytes + i, text);
+      kept += text;
+      i += text;
+      continue;
+    }
+    const unsigned char byte = bytes[i++];
+    const bool typed = WatchPasteByte(read_watch, byte);
+    if (typed && byte == kCtrlC) found.break_typed = true;
+    if (typed && suspend_byte != 0 && byte == suspend_byte) {
+      found.suspend_typed = true;
+      continue;
+    }
+    bytes[kept++] = byte;
+  }
   count = kept;
-  return true;
+  return found;
 }
 
 // Reads what has arrived. Ctrl+C and the suspend key act at once, whatever waits before them.
@@ -72,10 +112,10 @@ Waited TakeInput() {
   if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) return Waited::kGone;
   if (count < 0) return errno == EINTR ? Waited::kSignal : Waited::kNothing;
   std::size_t length = static_cast<std::size_t>(count);
-  if (std::memchr(into, kCtrlC, length) != nullptr) return Waited::kBreak;
-  const bool suspend = TakeOutSuspendBytes(into, length);
+  const TypedSignals typed = TakeOutTypedSignals(into, length);
+  if (typed.break_typed) return Waited::kBreak;
   if (room > 0) input_end += length;
-  return suspend ? Waited::kSuspend : Waited::kInput;
+  return typed.suspend_typed ? Waited::kSuspend : Waited::kInput;
 }
 
 // Waits up to the time for the terminal to send something (-1: as long as it takes) and
@@ -101,18 +141,50 @@ bool TakeKey(bool delay_passed, TerminalKey& key, bool& incomplete) {
   return true;
 }
 
-// What to hand out for a key; false for a key that is dropped.
+// What to hand out for a key; false for a key that is dropped. While the window is too small
+// every key and paste is dropped; Ctrl+C and Ctrl+L still act.
 bool InputOf(TerminalKey key, Input& result) {
+  const bool shown = TerminalFitsScreen();  // false while the notice shows
   switch (key.meaning) {
-    case KeyMeaning::kNothing: return false;
+    case KeyMeaning::kNothing:
+    case KeyMeaning::kPasteEnd: return false;  // an end mark without a start
     case KeyMeaning::kBreak: result = Input{InputEvent::kBreak}; return true;
-    case KeyMeaning::kCode: result = Input{InputEvent::kKey, key.code}; return true;
+    case KeyMeaning::kRepaint: result = Input{InputEvent::kRepaint}; return true;
+    case KeyMeaning::kPasteStart:
+      paste_open = true;  // its text is handed out, or skipped when nobody reads it
+      if (shown) pending_scan_code = kScanPaste;
+      break;
     case KeyMeaning::kExtended:
-      pending_scan_code = key.code;
-      result = Input{InputEvent::kKey, kKeyExtended};
-      return true;
+      if (shown) pending_scan_code = key.code;
+      break;
+    case KeyMeaning::kCode: break;
   }
-  return false;
+  if (!shown) {
+    keys_dropped = true;
+    return false;
+  }
+  const bool extended = key.meaning != KeyMeaning::kCode;
+  result = Input{InputEvent::kKey, extended ? kKeyExtended : key.code};
+  return true;
+}
+
+// The next piece of the paste's text from the bytes waiting; false when they hold no whole one.
+// The end mark closes the paste.
+bool TakePasted(TerminalKey& piece) {
+  const Decoded decoded = DecodePasted(input + input_start, input_end - input_start);
+  if (decoded.status != DecodeStatus::kKey) return false;
+  input_start += decoded.length;
+  if (decoded.key.meaning == KeyMeaning::kPasteEnd) paste_open = false;
+  piece = decoded.key;
+  return true;
+}
+
+// Passes over the rest of an open paste that nobody reads; false when it needs more bytes.
+bool SkipPastedText() {
+  TerminalKey piece;
+  while (paste_open)
+    if (!TakePasted(piece)) return false;
+  return true;
 }
 
 }  // namespace
@@ -124,6 +196,9 @@ void SetSuspendByte(unsigned char byte) {
 void DiscardTypedKeys() {
   input_start = input_end = 0;
   pending_scan_code = -1;
+  read_watch = PasteWatch{};
+  paste_open = false;
+  keys_dropped = false;
   tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
@@ -134,8 +209,7 @@ Input NextInput() {
       pending_scan_code = -1;
       return Input{InputEvent::kKey, scan};
     }
-    if (!TerminalFitsScreen()) {
-      // Keys wait until the window is large enough; Ctrl+C and the suspend key still act.
+    if (!SkipPastedText()) {
       const Waited waited = WaitForInput(-1);
       if (IsEvent(waited)) return Reported(waited);
       continue;
@@ -158,8 +232,25 @@ Input NextInput() {
         return result;
       continue;
     }
-    SendScreenUpdate();  // no key waits: now the screen goes out
+    if (keys_dropped) {
+      keys_dropped = false;
+      return Input{InputEvent::kDropped};
+    }
+    if (TerminalFitsScreen()) SendScreenUpdate();  // no key waits: now the screen goes out
     const Waited waited = WaitForInput(-1);
     if (IsEvent(waited)) return Reported(waited);
   }
+}
+
+Input NextPastedInput() {
+  while (paste_open) {
+    TerminalKey piece;
+    if (TakePasted(piece)) {
+      if (piece.meaning == KeyMeaning::kCode) return Input{InputEvent::kKey, piece.code};
+      continue;
+    }
+    const Waited waited = WaitForInput(-1);
+    if (IsEvent(waited)) return Reported(waited);
+  }
+  return Input{InputEvent::kPasteEnd};
 }

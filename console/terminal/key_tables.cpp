@@ -325,6 +325,8 @@ TerminalKey TranslateCharacter(char32_t character) {
   // Ctrl+Space gives 0, which would start an extended key: never pass it on.
   if (character == 0) return TerminalKey{KeyMeaning::kNothing, 0};
   if (character == kCtrlC) return TerminalKey{KeyMeaning::kBreak, 0};
+  if (character == kCtrlL) return TerminalKey{KeyMeaning::kRepaint, 0};
+  if (character == kLineFeed) return TerminalKey{KeyMeaning::kCode, kKeyEnter};
   // Whichever byte the terminal sends for Backspace (127 or 8), the program sees 8.
   if (character == kDelete) return TerminalKey{KeyMeaning::kCode, kKeyBackspace};
   if (character < 127) return TerminalKey{KeyMeaning::kCode, static_cast<int>(character)};

@@ -8,16 +8,22 @@
 #include <cstddef>
 
 enum class KeyMeaning {
-  kNothing,   // dropped: Ctrl+Space
-  kCode,      // one ordinary code
-  kExtended,  // 0, then the scan code
-  kBreak,     // Ctrl+C: the break request
+  kNothing,     // dropped: Ctrl+Space
+  kCode,        // one ordinary code
+  kExtended,    // 0, then the scan code
+  kBreak,       // Ctrl+C: the break request
+  kRepaint,     // Ctrl+L: the terminal's screen is drawn anew, and no place sees a key
+  kPasteStart,  // the mark before a paste's text (bracketed paste)
+  kPasteEnd,    // the mark after it
 };
 
 struct TerminalKey {
   KeyMeaning meaning = KeyMeaning::kNothing;
   int code = 0;  // the ordinary code or the scan code
 };
+
+// The byte of Ctrl+L, which asks for the whole screen to be drawn again.
+constexpr unsigned char kCtrlL = 12;
 
 // The byte of Ctrl+C, the break request. Raw mode turns off the terminal's own interrupt
 // character, so it arrives as input; the key read acts on it as soon as it is read.
@@ -70,5 +76,6 @@ TerminalKey LinuxFunctionKey(unsigned char final);
 // the copy key of editors that read Alt so (nano's M-6); every other one does nothing.
 TerminalKey AltCharacterKey(unsigned char character);
 
-// A typed character (a control code, ASCII, or any Unicode character).
+// A typed character (a control code, ASCII, or any Unicode character). A line feed is Enter:
+// alacritty sends it for the keypad's Enter.
 TerminalKey TranslateCharacter(char32_t character);

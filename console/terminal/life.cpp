@@ -1,11 +1,12 @@
 // The terminal's life, and the owner of the terminal backend: taking the terminal at start (raw
-// mode, the alternate screen, keypad transmit), taking it again after a suspend or a stop from
-// outside, following its size, and giving it back on every way out: the normal end, the fatal
-// report and the break request here, the signals and a crash through console/terminal/signals.h.
-// It defines StartTerminal (console/terminal/terminal.h) and the backend's ReadKey, EndProgram
-// and FatalError (console/backend.h). The units it calls report to it and never call back: the
-// key read says what it found (a key, Ctrl+C, the suspend key, a signal, the end of the
-// terminal) and the acting is done here.
+// mode, the alternate screen, keypad transmit, marked pastes), taking it again after a suspend
+// or a stop from outside, following its size, and giving it back on every way out: the normal
+// end, the fatal report and the break request here, the signals and a crash through
+// console/terminal/signals.h. It defines StartTerminal (console/terminal/terminal.h) and the
+// backend's ReadKey, ReadPastedCharacter, EndProgram and FatalError (console/backend.h). The
+// units it calls report to it and never call back: the key read says what it found (a key, a
+// pasted character, Ctrl+C, Ctrl+L, the suspend key, a signal, the end of the terminal) and the
+// acting is done here.
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
@@ -27,6 +28,7 @@
 #include "console/terminal/entry.h"
 #include "console/terminal/input.h"
 #include "console/terminal/output.h"
+#include "console/terminal/paste.h"
 #include "console/terminal/pen.h"
 #include "console/terminal/render.h"
 #include "console/terminal/restore.h"
@@ -59,6 +61,7 @@ void TakeTerminal() {
   OutputCapability(Entry.alternate_screen_on);
   if (!glyphs_in_utf8) OutputCapability(Entry.line_drawing_enable);
   OutputCapability(Entry.keypad_on);
+  OutputCapability(PasteMarkingOn());
   FlushOutput();
   NoteTerminalTaken();
   ForgetCursorLook();
@@ -140,6 +143,28 @@ void RetakeTerminal() {
   std::exit(255);
 }
 
+// Ctrl+L: whatever else wrote over the terminal goes, as the whole screen (or the notice of a
+// window too small) and the cursor are drawn anew. Nothing else changes.
+void RepaintWholeScreen() {
+  ForgetCursorLook();
+  RepaintAtNextUpdate();
+  if (!TerminalFitsScreen()) ShowSizeNotice();
+}
+
+// What the key read reported instead of a key or a pasted character.
+void ActOnInputEvent(InputEvent event) {
+  switch (event) {
+    case InputEvent::kBreak: BreakRequest();
+    case InputEvent::kSuspend: SuspendProgram(); break;
+    case InputEvent::kGone: LeaveOnSignal(SIGHUP);  // as a hangup
+    case InputEvent::kRepaint: RepaintWholeScreen(); break;
+    case InputEvent::kDropped: RingBellNow(); break;  // keys pressed while the notice shows
+    case InputEvent::kSignal:                         // acted on at the top of the read
+    case InputEvent::kKey:
+    case InputEvent::kPasteEnd: break;
+  }
+}
+
 // The signals the handlers only noted, acted on between keys.
 void ActOnSignals() {
   if (StopSignalled) SuspendProgram();
@@ -170,6 +195,7 @@ void StartTerminal() {
   PreparePen(glyphs_in_utf8);
   PrepareRuns();
   PrepareCursor();
+  PreparePasteMarking();
   SetKeyEncoding(glyphs_in_utf8);
   LoadEntryKeys();
   PrepareRestore();
@@ -186,13 +212,18 @@ int ReadKey() {
   for (;;) {
     ActOnSignals();
     const Input input = NextInput();
-    switch (input.event) {
-      case InputEvent::kKey: return input.code;
-      case InputEvent::kBreak: BreakRequest();
-      case InputEvent::kSuspend: SuspendProgram(); break;
-      case InputEvent::kSignal: break;                // acted on at the top
-      case InputEvent::kGone: LeaveOnSignal(SIGHUP);  // as a hangup
-    }
+    if (input.event == InputEvent::kKey) return input.code;
+    ActOnInputEvent(input.event);
+  }
+}
+
+int ReadPastedCharacter() {
+  for (;;) {
+    ActOnSignals();
+    const Input input = NextPastedInput();
+    if (input.event == InputEvent::kKey) return input.code;
+    if (input.event == InputEvent::kPasteEnd) return -1;
+    ActOnInputEvent(input.event);
   }
 }
 

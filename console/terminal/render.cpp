@@ -24,15 +24,38 @@ struct TerminalCursor {
 struct Picture {
   int columns = kMinimumColumns;
   int rows = kScreenRows;
-  int shown_rows = kScreenRows;                    // model rows the terminal shows: 24 or 25
+  int shown_rows = kScreenRows;                    // rows of the terminal that show the screen
   bool shadow_valid = false;                       // false: the next update repaints everything
-  ScreenCell shadow[kScreenRows][kScreenColumns];  // what the terminal shows
+  ScreenCell shadow[kScreenRows][kScreenColumns];  // what the terminal shows, by its rows
   Pen pen;
   TerminalCursor cursor;
   int bells_rung = 0;
 };
 
 Picture Shown;
+
+// On a terminal of 24 rows the status line (the model's row 25) takes the place of the table's
+// bottom border (row 24): the key hints, the unsaved mark and the prompts' warnings matter more
+// than a line. On 25 rows or more each row shows its own. Rows here count from 0.
+constexpr int kBottomBorderRow = kMinimumRows - 1;
+constexpr int kStatusLineRow = kScreenRows - 1;
+
+bool StatusLineOnLastRow() {
+  return Shown.shown_rows < kScreenRows;
+}
+
+// The model's cell that the terminal's row and column show.
+const ScreenCell& ModelCell(int row, int column) {
+  const bool status = StatusLineOnLastRow() && row == kBottomBorderRow;
+  return Screen.cells[status ? kStatusLineRow : row][column];
+}
+
+// The terminal's row that shows the model's row, or -1 when none does.
+int ShownRowOf(int model_row) {
+  if (!StatusLineOnLastRow()) return model_row;
+  if (model_row == kStatusLineRow) return kBottomBorderRow;
+  return model_row == kBottomBorderRow ? -1 : model_row;
+}
 
 // Repeats a one-step move; empty when there is no such step.
 Bytes Repeated(const char* step, int count) {
@@ -187,7 +210,7 @@ bool WouldScroll(int row, int column) {
 }
 
 void DrawCell(int row, int column) {
-  const ScreenCell& cell = Screen.cells[row][column];
+  const ScreenCell& cell = ModelCell(row, column);
   Shown.shadow[row][column] = cell;
   if (WouldScroll(row, column)) return;
   const Look want = LookOf(cell);
@@ -204,7 +227,7 @@ bool SameCell(const ScreenCell& a, const ScreenCell& b) {
 }
 
 bool TerminalShowsCell(int row, int column) {
-  const ScreenCell& cell = Screen.cells[row][column];
+  const ScreenCell& cell = ModelCell(row, column);
   const ScreenCell& shown = Shown.shadow[row][column];
   if (SameCell(shown, cell)) return true;
   return SameLook(LookOf(shown), LookOf(cell));
@@ -224,10 +247,10 @@ struct Run {
 };
 
 Run RunFrom(int row, int column) {
-  const ScreenCell& first = Screen.cells[row][column];
+  const ScreenCell& first = ModelCell(row, column);
   Run run{row, column, column, LookOf(first)};
   for (int next = column + 1; next < kScreenColumns; ++next) {
-    const ScreenCell& cell = Screen.cells[row][next];
+    const ScreenCell& cell = ModelCell(row, next);
     if (!SameCell(cell, first) && !SameLook(LookOf(cell), run.look)) break;
     if (CellChanged(row, next) && !WouldScroll(row, next)) run.last = next;
   }
@@ -275,7 +298,7 @@ void DrawRun(const Run& run) {
   AppendPenChange(Shown.pen, run.look, change);
   Output(change);
   for (int column = run.first; column <= run.last; ++column)
-    Shown.shadow[run.row][column] = Screen.cells[run.row][column];
+    Shown.shadow[run.row][column] = ModelCell(run.row, column);
   if (repeated < erased) {
     Output(run.look.text, run.look.length);
     Output(repeat);
@@ -353,12 +376,13 @@ void RepaintAtNextUpdate() {
 
 void SendScreenUpdate() {
   CursorLook look = LookOfCursorShape(Screen.cursor_shape);
-  if (Screen.cursor_row > Shown.shown_rows) look = CursorLook::kHidden;
+  const int cursor_row = ShownRowOf(Screen.cursor_row - 1);
+  if (cursor_row < 0) look = CursorLook::kHidden;
   if (look == CursorLook::kHidden) SetCursorLook(look);  // hidden before the cells are drawn
   DrawChangedCells();
   RingBell();
   if (look != CursorLook::kHidden) {
-    MoveTo(Screen.cursor_row - 1, Screen.cursor_column - 1, false);
+    MoveTo(cursor_row, Screen.cursor_column - 1, false);
     SetCursorLook(look);
   }
   FlushOutput();
@@ -374,13 +398,19 @@ void ShowSizeNotice() {
   ClearTerminal();
   WriteNoticeLine(0, "Quorvax needs 80 x 24.");
   if (Shown.rows > 1) WriteNoticeLine(1, size);
-  // What the keys do here: they wait, and act once the screen fits; Ctrl+C acts at once.
-  if (Shown.rows > 2) WriteNoticeLine(2, "Make it larger to go on; Ctrl+C quits.");
+  // What the keys do here: nothing, so that none acts unseen; Ctrl+C still ends the program.
+  if (Shown.rows > 2) WriteNoticeLine(2, "Make it larger to go on.");
+  if (Shown.rows > 3) WriteNoticeLine(3, "Until then keys do nothing; Ctrl+C quits.");
   Shown.shadow_valid = false;
   FlushOutput();
 }
 
 void RingPendingBell() {
   RingBell();
+  FlushOutput();
+}
+
+void RingBellNow() {
+  OutputCapability(Entry.bell_sound);
   FlushOutput();
 }

@@ -7,13 +7,13 @@
 // whole update goes out in one write.
 #pragma once
 
-// The least window the screen is shown in: on a terminal of 24 rows row 25, the status line, is
-// left out.
+// The least window the screen is shown in: on a terminal of 24 rows the status line (row 25)
+// is shown on row 24, in place of the table's bottom border.
 constexpr int kMinimumColumns = 80;
 constexpr int kMinimumRows = 24;
 
 // The terminal's size in cells (already clamped to what a terminal can be). The model's 80 x 25
-// sit at the top left; on a terminal of 24 rows the status line is left out.
+// sit at the top left; on a terminal of 24 rows the status line takes the bottom border's row.
 void SetTerminalSize(int columns, int rows);
 int TerminalColumns();
 int TerminalRows();
@@ -33,5 +33,9 @@ void SendScreenUpdate();
 void RingPendingBell();
 
 // Clears the terminal and shows only the notice that the window is too small, with its size, and
-// a line of what the keys do meanwhile, as every place of the editor has on its status line.
+// what the keys do meanwhile (nothing, but Ctrl+C), as every place of the editor has on its
+// status line.
 void ShowSizeNotice();
+
+// Rings the terminal's bell at once, apart from the model's: a key dropped while the notice shows.
+void RingBellNow();

@@ -8,6 +8,7 @@
 #include "console/terminal/cursor.h"
 #include "console/terminal/entry.h"
 #include "console/terminal/output.h"
+#include "console/terminal/paste.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ void PrepareRestore() {
   AddToRestore(Entry.line_drawing_off);
   AddToRestore(Entry.attributes_off);
   AddToRestore(Entry.cursor_shown);
+  AddToRestore(PasteMarkingOff());
   AddToRestore(Entry.keypad_off);
   // Without an alternate screen (the Linux console) the shell gets a clean screen back.
   if (Entry.alternate_screen_off == nullptr) AddToRestore(Entry.clear);

@@ -7,6 +7,7 @@
 //               signals and the end of the terminal to life, and acts on none of them
 //   signals     the signal handlers and the one way out on a signal (LeaveOnSignal)
 //   restore     giving the terminal back, prepared at start; safe in a signal handler
+//   paste       whether and how the terminal is asked to mark what is pasted
 //   render      the shadow copy and the drawing of the model's changes
 //   clipboard   a text offered to the system clipboard (OSC 52), sent with the next update
 //   runs        runs of one look as a glyph and a repeat, or as an erase

@@ -23,7 +23,9 @@ def check_too_small_at_start(binary):
 
 
 def check_one_row_short(binary):
-    """80 x 24: rows 1-24 exactly as on 80 x 25, no status line until the 25th row comes."""
+    """80 x 24: rows 1-23 exactly as on 80 x 25, and row 24 the status line in place of the
+    table's bottom border, so its keys, the unsaved mark, "Saved" and the link prompt's warning
+    show; 80 x 25 after a grow."""
     for attempt in range(3):  # the clock may turn a minute between the two screens
         with t.Scratch() as cwd:
             t.make_track_file(cwd, "SHORT.!01")  # both start on the same file; neither makes it
@@ -33,7 +35,7 @@ def check_one_row_short(binary):
                 t.wait_grid(short)
                 full.wait_stable()
                 short.wait_stable()
-                expected = styled(full)[:24]
+                expected = styled(full)[:23] + styled(full)[24:25]
                 got = styled(short)
                 if got != expected and attempt < 2:
                     continue
@@ -42,12 +44,19 @@ def check_one_row_short(binary):
                         t.expect(got[row][column] == expected[row][column],
                                  "80 x 24 differs at row %d column %d: %r instead of %r" %
                                  (row + 1, column + 1, got[row][column], expected[row][column]))
-                t.expect(not any("Quorvax" in line for line in short.lines()),
-                         "a status line on 24 rows:\n" + short.dump())
+                t.keep_edit_of_first_cell(short, "edit", "edit")
+                short.wait_text(24, 1, t.BANNER_START + "*")
+                short.keys("L")
+                short.wait_for(lambda: "Unsaved edits will be lost" in short.lines()[23],
+                               "the link prompt's warning on row 24")
+                short.keys("Escape")
+                short.wait_text(24, 1, t.BANNER_START + " ")
+                short.keys("S")
+                short.wait_for(lambda: "Saved SHORT.!01" in short.lines()[23], "Saved on row 24")
                 short.resize(80, 25)
                 short.wait_text(25, 1, t.BANNER_START)
-                short.wait_stable()
-                t.expect(styled(short) == styled(full), "80 x 25 after the grow differs")
+                short.wait_for(lambda: short.lines()[23].startswith("\u00b7" * 5 + "\u255a"),
+                               "the table's bottom border back on row 24")
                 return
 
 
@@ -66,7 +75,8 @@ def check_larger_window(binary):
 
 
 def check_shrink_and_grow(binary):
-    """A shrink shows a notice and holds keys back; a grow brings the screen back whole."""
+    """A shrink shows a notice, and the keys pressed meanwhile do nothing, then or later: a grow
+    brings the screen back whole, as it was."""
     with t.Scratch() as cwd, t.Session(binary, ["RESIZE"], cwd=cwd) as s:
         path = os.path.join(cwd, "RESIZE.!01")
         t.wait_grid(s)
@@ -78,12 +88,13 @@ def check_shrink_and_grow(binary):
 
         s.resize(60, 20)
         s.wait_for(lambda: "80 x 24" in "\n".join(s.lines()), "the size notice")
-        # S (save) and Down while too small: neither acts yet.
+        t.expect("Until then keys do nothing; Ctrl+C quits." in [l.rstrip() for l in s.lines()],
+                 "the notice does not say what keys do:\n" + s.dump())
+        # S (save), Down and Esc (quit) while too small: none of them acts, now or later.
         s.text("S")
-        s.keys("Down")
+        s.keys("Down", "Escape")
         s.wait_stable()
         t.expect("80 x 24" in "\n".join(s.lines()), "the notice went away:\n" + s.dump())
-        t.expect(os.stat(path).st_mtime_ns == saved, "S was acted on while too small")
         t.expect(not s.ended(), "the program ended while too small")
 
         s.resize(70, 30)  # wide enough in rows only: still too small
@@ -91,27 +102,26 @@ def check_shrink_and_grow(binary):
         t.expect("80 x 24" in "\n".join(s.lines()), "no notice at 70 x 30:\n" + s.dump())
 
         s.resize(80, 25)
-        # The held keys now act: the file is saved, the highlight moves to row 2.
-        t.wait_highlight(s, 1, 2)
-        s.wait_for(lambda: os.stat(path).st_mtime_ns != saved, "the held-back save")
-        s.wait_text(25, 1, t.BANNER_START + " ")  # saved: the mark is gone, and nothing else
+        s.wait_text(25, 1, t.BANNER_START + "*")
         s.wait_stable()
+        t.expect(not s.ended(), "the Esc pressed while too small ended the program")
+        t.expect(os.stat(path).st_mtime_ns == saved, "the S pressed while too small saved")
         now = styled(s)
-        mark = len(t.BANNER_START)
-        now[24][mark] = whole[24][mark]
         for row in range(25):
-            if row in (1, 2, 7, 8):  # the clock and the two highlighted rows
+            if row in (1, 2):  # the clock
                 continue
             t.expect(now[row] == whole[row], "row %d differs after the grow:\n%s" %
                      (row + 1, s.dump()))
-        t.wait_cell(s, 1, 1, "kept")
+        t.wait_highlight(s, 1, 1)
+        s.keys("Down")  # keys act again
+        t.wait_highlight(s, 1, 2)
         s.keys("Escape")
         t.expect(s.exit_status() == 0, "Esc after the resizes did not end with 0")
 
 
 def check_break_while_too_small(binary):
-    """Ctrl+C still ends the program while the window is too small, ahead of the held keys: the
-    S typed before it is never acted on."""
+    """Ctrl+C still ends the program while the window is too small: the S typed before it is
+    never acted on."""
     with t.Scratch() as cwd, t.Session(binary, ["BREAK"], cwd=cwd) as s:
         path = os.path.join(cwd, "BREAK.!01")
         t.wait_grid(s)

@@ -109,19 +109,23 @@ def expect_no_style(data, what):
 
 
 def check_decscusr(binary):
-    """tmux-256color has Ss: insert a block, overwrite an underline, the user's shape kept."""
+    """tmux-256color has Ss: a cell opens with the overwrite underline in its first frame,
+    insert is a block, the prompts keep the terminal's own shape, the user's comes back."""
     for env in [{}, {"NO_COLOR": "1"}]:  # the monochrome shapes look the same
         with t.Scratch() as cwd, PtyRun(binary, cwd, "tmux-256color", env) as p:
             start = p.read(until=STATUS_LINE, what="the first screen")
             start += p.read(quiet=QUIET)
             t.expect(HIDE in start, "the cursor is not hidden on the grid")
             expect_no_style(start, "a cursor style at start")
-            edit = p.key(ENTER, until=SHOW, what="a visible cursor in the cell editor")
-            expect_no_style(edit + p.read(quiet=QUIET), "the standard shape is the terminal's own")
+            # One update opens the cell: its status line with the mode, the cursor, its shape.
+            edit = p.key(ENTER, until=b"\x1b[3 q", what="the overwrite underline as the cell opens")
+            t.expect(b"OVR" in edit and SHOW in edit, "the cell opened without its mode: %r" % edit)
             p.key(INS, until=b"\x1b[1 q", what="insert as a block")
             p.key(INS, until=b"\x1b[3 q", what="overwrite as an underline")
             p.key(F10, until=HIDE, what="hidden after the edit")
-            p.key(ENTER, until=b"\x1b[0 q", what="the standard shape again after a style of ours")
+            p.key(b"L", until=b"\x1b[0 q", what="the prompt's standard shape after a style of ours")
+            p.key(ESC, until=HIDE, what="hidden after the prompt")
+            p.key(ENTER, until=b"\x1b[3 q", what="overwrite again in the next cell")
             p.key(INS, until=b"\x1b[1 q", what="insert as a block")
             p.key(F10, until=HIDE, what="hidden after the edit")
             end = p.key(ESC, until=LEAVE, what="the alternate screen left at exit")
@@ -157,7 +161,10 @@ def check_shapes_where_the_entry_lacks_ss(binary):
         what = "TERM=%s %s" % (term, " ".join("%s=%s" % kv for kv in env.items()))
         with t.Scratch() as cwd, PtyRun(binary, cwd, term, env) as p:
             sent = p.read(until=STATUS_LINE, what="%s: the first screen" % what)
-            sent += p.key(ENTER, quiet=QUIET)
+            if styled:
+                sent += p.key(ENTER, until=OVERWRITE, what="%s: overwrite as the cell opens" % what)
+            else:
+                sent += p.key(ENTER, quiet=QUIET)
             if styled:
                 sent += p.key(INS, until=INSERT, what="%s: insert as a block" % what)
                 sent += p.key(INS, until=OVERWRITE, what="%s: overwrite as an underline" % what)
@@ -204,6 +211,51 @@ def check_erases_where_there_is_no_repeat(binary):
             found = re.search(rb"\x1b\[[0-9]+X", first) is not None
             t.expect(found == erases, "TERM=%s: erases %s" % (term, "missing" if erases else
                                                               "sent"))
+
+
+SGR_OR_ERASE = re.compile(rb"\x1b\[([0-9;:]*)([mX])")
+
+
+def erases_in_a_background(data):
+    """The erases (ECH) sent while a background colour is set, following the SGR sequences."""
+    background, found = None, 0
+    for match in SGR_OR_ERASE.finditer(data):
+        if match.group(2) == b"X":
+            found += background is not None
+            continue
+        numbers = [int(n) if n else 0 for n in match.group(1).replace(b":", b";").split(b";")]
+        i = 0
+        while i < len(numbers):
+            n = numbers[i]
+            if n in (0, 49):
+                background = None
+            elif 40 <= n <= 47 or 100 <= n <= 107:
+                background = n
+            elif n in (38, 48):
+                if n == 48:
+                    background = n
+                i += 2 if i + 1 < len(numbers) and numbers[i + 1] == 5 else 4
+            i += 1
+    return found
+
+
+def check_no_erase_in_a_background_without_bce(binary):
+    """An erase takes the current background only where the entry has bce: without it no ECH
+    goes out while a background colour is set (the cells are written instead), with it they do.
+    pyte erases in the current background whatever the entry says, so the bytes are checked."""
+    nobce = "qv-nobce|rxvt-unicode without back-colour erase,\n\tbce@, use=rxvt-unicode-256color,"
+    with t.Scratch() as cwd:
+        terminfo = os.path.join(cwd, "terminfo")
+        compile_entry(nobce, terminfo)
+        for term, erases in [("rxvt-unicode-256color", True), ("qv-nobce", False)]:
+            with PtyRun(binary, cwd, term, {"TERMINFO": terminfo}) as p:
+                sent = p.read(until=STATUS_LINE, what="TERM=%s: the first screen" % term)
+                sent += p.read(quiet=QUIET)
+                sent += p.key(b"\x1b[B", quiet=QUIET) + p.key(ENTER, quiet=QUIET)
+                sent += p.key(b"\x1b[20~", quiet=QUIET)
+                found = erases_in_a_background(sent)
+                t.expect((found > 0) == erases, "TERM=%s: %d erases while a background is set" %
+                         (term, found))
 
 
 def check_repeats_inside_tmux(binary):
@@ -301,12 +353,14 @@ def check_break_with_styled_cursor(binary):
 
 
 def check_exit_without_style(binary):
-    """A run that never styled the cursor leaves the user's shape alone."""
+    """A run that never styled the cursor leaves the user's shape alone: the link prompt shows
+    the terminal's own cursor."""
     with t.Scratch() as cwd, PtyRun(binary, cwd, "xterm-256color") as p:
         p.read(until=STATUS_LINE, what="the first screen")
-        p.key(ENTER, until=SHOW, what="the cell editor")
-        p.key(F10, until=HIDE, what="hidden after the edit")
+        prompt = p.key(b"L", until=SHOW, what="the link prompt")
+        p.key(ESC, until=HIDE, what="hidden after the prompt")
         end = p.key(ESC, until=LEAVE, what="the alternate screen left at exit")
+        end = prompt + end
         end += p.read(quiet=QUIET)
         expect_no_style(end, "a cursor style sent at exit")
         t.expect(SHOW in end, "the cursor is not visible at exit: %r" % end)
@@ -421,6 +475,7 @@ if __name__ == "__main__":
                   check_shapes_where_the_entry_lacks_ss, check_break_with_styled_cursor,
                   check_exit_without_style, check_linux_console, check_without_style_sequence,
                   check_grid_move_is_light, check_repeats_by_environment,
-                  check_erases_where_there_is_no_repeat, check_repeats_inside_tmux,
+                  check_erases_where_there_is_no_repeat,
+                  check_no_erase_in_a_background_without_bce, check_repeats_inside_tmux,
                   check_padding_only_where_the_entry_needs_it,
                   check_suspend_key_gives_back_the_cursor_style])

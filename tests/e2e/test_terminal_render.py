@@ -3,8 +3,9 @@
 The program runs as tests/model_probe.cpp builds it (the real editor and terminal backend, its
 screen model written to a file before each key read) in a pseudo-terminal, under each terminfo
 entry in UTF-8 and in the C locale. After each step (the first screen, grid moves, an edit, a
-resize each way, the too-small notice and back) the emulator must show exactly the model: each
-cell's glyph, colours and attributes as that kind of terminal shows them, and the cursor.
+resize each way, the too-small notice and back, 80 x 24 with the status line on its last row,
+Ctrl+L after another program wrote over the screen) the emulator must show exactly the model:
+each cell's glyph, colours and attributes as that kind of terminal shows them, and the cursor.
 """
 
 import fcntl
@@ -164,6 +165,13 @@ class Probe:
         self.wanted_sequence = model["sequence"] + 1 if model else 1
         os.write(self.fd, data)
 
+    def scribble_then_repaint(self):
+        """Another program writes over the terminal (fed to the emulator, not to the editor),
+        then Ctrl+L: no key reaches the editor, so the comparison waits for output only."""
+        self.stream.feed(b"\x1b[0m\x1b[2J\x1b[5;9Hwritten over\x1b[44m\x1b[12;1H\x1b[K\x1b[?25h")
+        self.wanted_output = self.received + 1
+        os.write(self.fd, b"\x0c")
+
     def resize(self, columns, rows):
         """The comparison that follows waits for the program to draw something first."""
         self.wanted_output = self.received + 1
@@ -172,22 +180,27 @@ class Probe:
         self.screen.resize(rows, columns)
 
     def expected(self, model):
-        """The look of every cell of the terminal and the cursor, from the model."""
-        shown_rows = 25 if self.rows >= 25 else 24
+        """The look of every cell of the terminal and the cursor, from the model. In a window
+        of 24 rows the status line (row 25) shows on row 24, in place of the table's border."""
+        short = self.rows < 25
+        model_rows = list(range(23)) + [24] if short else list(range(25))
         blank = (" ", None, None, False, False)
         rows = []
         for r in range(self.rows):
-            rows.append([self.kind.look(*model["cells"][r][c])
-                         if r < shown_rows and c < 80 else blank for c in range(self.columns)])
-        hidden = bool(model["shape"] >> 8 & 0x20) or model["row"] > shown_rows
-        return rows, None if hidden else (model["column"] - 1, model["row"] - 1)
+            rows.append([self.kind.look(*model["cells"][model_rows[r]][c])
+                         if r < len(model_rows) and c < 80 else blank
+                         for c in range(self.columns)])
+        cursor_row = model["row"] - 1
+        hidden = bool(model["shape"] >> 8 & 0x20) or cursor_row not in model_rows
+        return rows, None if hidden else (model["column"] - 1, model_rows.index(cursor_row))
 
     def notice(self):
         blank = (" ", None, None, False, False)
         rows = [[blank] * self.columns for _ in range(self.rows)]
         for r, text in enumerate(["Quorvax needs 80 x 24.",
                                   "This window is %d x %d." % (self.columns, self.rows),
-                                  "Make it larger to go on; Ctrl+C quits."][:self.rows]):
+                                  "Make it larger to go on.",
+                                  "Until then keys do nothing; Ctrl+C quits."][:self.rows]):
             for c, ch in enumerate(text[:self.columns]):
                 rows[r][c] = (ch, None, None, False, False)
         return rows, None
@@ -215,6 +228,7 @@ class Probe:
             self.pump(0.02)
             model = read_model(self.model_path)
             if self.received < self.wanted_output:
+                problem = "nothing was drawn"
                 continue
             if not notice and (model is None or model["sequence"] < self.wanted_sequence):
                 continue
@@ -261,6 +275,18 @@ def run_steps(probe_binary, kind):
         p.wait_shown("the too-small notice at 70 x 25", notice=True)
         p.resize(80, 25)
         p.wait_shown("80 x 25 after the notice")
+        p.resize(80, 24)
+        p.wait_shown("80 x 24: the status line on row 24")
+        p.send(b"\r")
+        p.wait_shown("80 x 24: the cell editor")
+        p.scribble_then_repaint()
+        p.wait_shown("80 x 24: Ctrl+L in the cell editor repaints the screen")
+        p.send(tput(kind.term, "kf10"))
+        p.wait_shown("80 x 24: F10")
+        p.resize(80, 25)
+        p.wait_shown("80 x 25 after 80 x 24")
+        p.scribble_then_repaint()
+        p.wait_shown("Ctrl+L in the grid repaints the screen")
     finally:
         p.close()
         shutil.rmtree(cwd, ignore_errors=True)
