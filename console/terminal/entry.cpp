@@ -182,6 +182,7 @@ void ReadModes() {
   Entry.bell_sound = StringOrNull("bel");
   Entry.repeat = StringOrNull("rep");
   Entry.erase_characters = StringOrNull("ech");
+  Entry.identification_request = StringOrNull("u9");
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ void StopProgramHere();
 // What runs in a signal handler. The handlers of the four deferred signals only set their flag;
 // every other handler calls LeaveOnSignal, which calls, and must call no more than:
 //   RestoreTerminalNow (console/terminal/restore.h), with WriteToTerminal
-//     (console/terminal/output.h) and the flag CursorStyleChanged (console/terminal/cursor.h);
+//     (console/terminal/output.h), the flag CursorStyleChanged and CursorStyleReset
+//     (console/terminal/cursor.h) and the flag AnsweredCursorStyle (console/terminal/answers.h);
 //   SaveUnsavedWorkBeforeForcedExit (console/forced_exit.h), which is RescueUnsavedEdits with
 //     TableHasUnsavedEdits (track/rescue.h), and through them the file service's HoldAllSignals,
 //     ReleaseSignals, MonotonicSeconds, CreateUnnamedFile, NameUnnamedFile, NameTaken,

@@ -32,9 +32,38 @@ _NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
 
 
 class Stream(pyte.ByteStream):
-    """pyte's stream with REP."""
+    """pyte's stream with REP, and with device control strings (ESC P ... ESC \\, such as a
+    DECRQSS request) taken out before pyte sees them, as a terminal takes them: pyte 0.8 would
+    draw their text. Their texts are kept in `device_controls`."""
     csi = dict(pyte.ByteStream.csi, b="repeat_last")
     events = pyte.ByteStream.events | {"repeat_last"}
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.device_controls = []
+        self.held = b""  # the start of a device control string whose end has not come yet
+
+    def feed(self, data):
+        data = self.held + data
+        self.held = b""
+        shown = b""
+        while data:
+            start = data.find(b"\x1bP")
+            if start < 0:
+                if data.endswith(b"\x1b"):  # perhaps the start of one
+                    shown, self.held = shown + data[:-1], b"\x1b"
+                else:
+                    shown += data
+                break
+            shown += data[:start]
+            end = data.find(b"\x1b\\", start + 2)
+            if end < 0:
+                self.held = data[start:]
+                break
+            self.device_controls.append(data[start + 2:end])
+            data = data[end + 2:]
+        if shown:
+            super().feed(shown)
 
 
 class Terminal(pyte.Screen):
