@@ -2,7 +2,7 @@
 slow ssh link or a 9600-baud serial line, beside the peers.
 
 The far end here is pyte (tests/e2e/emulator.py) reading the program's pseudo-terminal at that
-pace. It answers Primary Device Attributes (ESC [ c) the way a terminal does: only once it has
+pace (tests/e2e/slow_line.py). It answers Primary Device Attributes (ESC [ c) the way a terminal does: only once it has
 read everything sent before the request. A reader that never answers is measured too. What is
 counted, for each program and each case, is every byte the far end read after the first screen
 had settled, whether the final screen is the one a fast terminal shows after the same keys (so
@@ -20,12 +20,9 @@ run.py calls measure() with the programs and prints report_rows(); this module s
 on its own.
 """
 
-import os
-import select
-import signal
-import time
+import slow_line  # tests/e2e/slow_line.py: the far end of the line
+from slow_line import CHUNK, LIMIT, PERIOD
 
-CHUNK, PERIOD = 64, 0.064  # the slow line: 64 bytes every 64 ms, about 1000 B/s
 # The keys of the short cases. Not 50: the highlight wraps after 16 rows, so 50 Downs end where
 # the second one does, and a program that draws only the first two would look right.
 DOWNS = 45
@@ -33,8 +30,6 @@ MANY_DOWNS = 3000
 KEY_GAP = 0.001  # seconds between keys in the cases sent "1 ms apart"
 STOP = 2.0  # seconds the reader is stopped in the case of 3000 keys
 STOPPED_GAP = 0.0005  # seconds between those keys: all of them are sent while it is stopped
-QUIET = 0.6  # seconds without a byte on a line that says nothing more is coming
-LIMIT = 30.0  # no case waits longer than this for its final screen
 
 
 class Peer:
@@ -43,165 +38,13 @@ class Peer:
     (None when it does not wrap) and the screen cells to leave out of comparisons (the clock)."""
 
     def __init__(self, name, start, down, wraps, skip=lambda row, column: False):
-        self.name, self.down, self.wraps, self.skip = name, down, wraps, skip
-        self.starter = start
+        self.name, self.start, self.down, self.wraps, self.skip = name, start, down, wraps, skip
 
-    def start(self, answers=True):
-        """The program on a line whose far end answers ESC [ c (with `answers`) from the start:
-        pyte makes the answer as it reads the request, and it goes back at once."""
-        session = self.starter()
+    def final_screen(self, count):
+        return slow_line.final_screen(self.start, self.down, count, self.wraps)
 
-        def reply(data):
-            if session.answering:
-                os.write(session.fd, data.encode())
-        session.answering = answers
-        session.terminal.write_process_input = reply
-        return session
-
-
-def screen_of(session):
-    terminal = session.terminal
-    return [[terminal.buffer[r][c] for c in range(terminal.columns)]
-            for r in range(terminal.lines)]
-
-
-def same_cells(a, b, skip):
-    return all(skip(r, c) or (a[r][c].data, a[r][c].fg, a[r][c].bg, a[r][c].reverse) ==
-               (b[r][c].data, b[r][c].fg, b[r][c].bg, b[r][c].reverse)
-               for r in range(len(a)) for c in range(len(a[r])))
-
-
-def read_all(session, quiet=QUIET, limit=LIMIT):
-    """Reads and follows everything until the line has been quiet for `quiet` seconds."""
-    deadline = time.perf_counter() + limit
-    received = 0
-    while time.perf_counter() < deadline:
-        if not select.select([session.fd], [], [], quiet)[0]:
-            break
-        try:
-            data = os.read(session.fd, 65536)
-        except OSError:
-            break
-        if not data:
-            break
-        received += len(data)
-        session.stream.feed(data)
-    return received
-
-
-def stop(session):
-    """Ends a program of the comparison at once (sc asks before it quits) and reaps it."""
-    try:
-        os.kill(session.pid, signal.SIGKILL)
-        os.waitpid(session.pid, 0)
-    except (ProcessLookupError, ChildProcessError):
-        pass
-    os.close(session.fd)
-
-
-def final_screen(peer, count):
-    """The screen a fast terminal shows after `count` Downs: a program that wraps gets the
-    Downs that count, one at a time, each read to the end of its update."""
-    session = peer.start()
-    read_all(session)
-    keys = count % peer.wraps if peer.wraps else count
-    if peer.wraps:
-        for _ in range(keys):
-            os.write(session.fd, peer.down)
-            read_all(session, quiet=0.1)
-    else:
-        drive(session, [peer.down] * keys, rate=None, answers=True, expected=None, skip=peer.skip)
-    cells = screen_of(session)
-    stop(session)
-    return cells
-
-
-def merged_update(peer, count):
-    """The bytes of one update from the first screen to the final one: the Downs in one write
-    on a fast line."""
-    session = peer.start()
-    read_all(session)
-    os.write(session.fd, peer.down * count)
-    sent = read_all(session, quiet=0.3)
-    stop(session)
-    return sent
-
-
-def drive(session, keys, rate, answers, expected, skip, gap=0.0, stopped_for=0.0):
-    """Sends the keys `gap` seconds apart (all at once for 0) to the program on its first
-    screen, while the far end reads `rate` bytes every PERIOD (everything at once for None),
-    none for the first `stopped_for` seconds, and answers the program's requests for its
-    attributes when `answers` is true. Ends once every key is sent and the line has been quiet
-    for QUIET seconds, or after LIMIT seconds. Returns what it saw: the bytes read, whether the
-    screen ended as `expected`, and the times (seconds from the first key) of the last key, of
-    the reader's resumption and of the screen becoming final for good."""
-    fd = session.fd
-    os.set_blocking(fd, False)
-    replies = bytearray()
-
-    def reply(data):  # from here on, an answer waits for its turn with the keys
-        if answers:
-            replies.extend(data.encode())
-    session.terminal.write_process_input = reply
-    pending = bytearray()
-    start = time.perf_counter()
-    next_key, key_index, next_read = 0.0, 0, stopped_for
-    received, last_byte, last_key, final_at = 0, 0.0, None, None
-    while True:
-        now = time.perf_counter() - start
-        while key_index < len(keys) and now >= next_key:
-            pending.extend(keys[key_index])
-            key_index += 1
-            next_key = key_index * gap
-            if gap:
-                break
-        if replies or pending:
-            if replies:
-                pending[:0] = replies  # an answer goes out as soon as it is made
-                replies.clear()
-            try:
-                written = os.write(fd, bytes(pending))
-                del pending[:written]
-            except BlockingIOError:
-                pass
-        if key_index == len(keys) and not pending and last_key is None:
-            last_key = now
-        if now >= next_read:
-            try:
-                data = os.read(fd, rate if rate else 65536)
-            except (BlockingIOError, OSError):
-                data = b""
-            if data:
-                received += len(data)
-                last_byte = now
-                session.stream.feed(data)
-                if expected is not None:
-                    right = same_cells(screen_of(session), expected, skip)
-                    final_at = (final_at if final_at is not None else now) if right else None
-            if rate:
-                next_read = max(next_read + PERIOD, now)
-        if last_key is not None and now - max(last_byte, last_key, stopped_for) >= QUIET:
-            break
-        if now > LIMIT:
-            break
-        waits = [next_read - now]
-        if key_index < len(keys):
-            waits.append(next_key - now)
-        wait = max(0.0, min(waits + [0.05]))
-        writable = [fd] if pending else []
-        select.select([fd] if not rate and now >= next_read else [], writable, [], wait)
-    os.set_blocking(fd, True)
-    right = expected is None or same_cells(screen_of(session), expected, skip)
-    return {"bytes": received, "right": right, "last_key": last_key, "final_at": final_at,
-            "resumed": stopped_for}
-
-
-def run_case(peer, count, **how):
-    session = peer.start(answers=how["answers"])
-    read_all(session)
-    result = drive(session, [peer.down] * count, skip=peer.skip, **how)
-    stop(session)
-    return result
+    def run(self, count, **how):
+        return slow_line.run_case(self.start, [self.down] * count, self.skip, **how)
 
 
 def measure(peers, progress=lambda message: None):
@@ -209,16 +52,15 @@ def measure(peers, progress=lambda message: None):
     results = {}
     for peer in peers:
         progress("slow line: %s ..." % peer.name)
-        ends = {count: final_screen(peer, count) for count in (DOWNS, MANY_DOWNS)}
+        ends = {count: peer.final_screen(count) for count in (DOWNS, MANY_DOWNS)}
         results[peer.name] = {
-            "merged": merged_update(peer, DOWNS),
-            "slow": run_case(peer, DOWNS, rate=CHUNK, answers=True, expected=ends[DOWNS],
-                             gap=KEY_GAP),
-            "stopped": run_case(peer, MANY_DOWNS, rate=CHUNK, answers=True, expected=ends[MANY_DOWNS],
+            "merged": slow_line.merged_update(peer.start, peer.down, DOWNS),
+            "slow": peer.run(DOWNS, rate=CHUNK, answers=True, expected=ends[DOWNS], gap=KEY_GAP),
+            "stopped": peer.run(MANY_DOWNS, rate=CHUNK, answers=True, expected=ends[MANY_DOWNS],
                                 gap=STOPPED_GAP, stopped_for=STOP),
-            "mute_fast": run_case(peer, DOWNS, rate=None, answers=False, expected=ends[DOWNS],
+            "mute_fast": peer.run(DOWNS, rate=None, answers=False, expected=ends[DOWNS],
                                   gap=KEY_GAP),
-            "mute_slow": run_case(peer, DOWNS, rate=CHUNK, answers=False, expected=ends[DOWNS],
+            "mute_slow": peer.run(DOWNS, rate=CHUNK, answers=False, expected=ends[DOWNS],
                                   gap=KEY_GAP),
         }
     return results

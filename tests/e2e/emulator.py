@@ -70,6 +70,7 @@ class Terminal(pyte.Screen):
     def __init__(self, columns, lines, acsc=None):
         self.line_drawing = line_drawing_set(acsc)
         self.last_graphic = None  # what REP repeats: the character drawn last, if nothing since
+        self.identification_requests = 0  # ESC [ c read so far
         super().__init__(columns, lines)
         self.reset_counters()
         # Every event but a character forgets the character REP would repeat. The stream binds
@@ -103,6 +104,12 @@ class Terminal(pyte.Screen):
     def reset_counters(self):
         self.touched = set()   # cells written or erased since the counters were reset
         self.full_clears = 0   # erases of the whole screen
+
+    def report_device_attributes(self, *args, **kwargs):
+        """ESC [ c: counted; pyte answers it through write_process_input, which does nothing
+        unless the one reading the terminal makes it send the answer back."""
+        self.identification_requests += 1
+        super().report_device_attributes(*args, **kwargs)
 
     def draw(self, data):
         for ch in data:
