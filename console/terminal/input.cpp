@@ -104,6 +104,22 @@ enum class Front {
   kIncomplete,  // what may grow into a longer key or an awaited answer: wait for the rest
 };
 
+// An answer right after a lone ESC at `at` (the Esc key, pressed as the answer came), which
+// the decoder would read as Alt with a sequence: a whole one is taken out from behind the ESC,
+// which then waits for the Esc delay as before. kIncomplete: one has begun there.
+Answer::Status TakeAnswerAfterEscape(std::size_t at) {
+  if (input_end - at < 2 || input[at] != kKeyEsc) return Answer::kNone;
+  unsigned char* after = input + at + 1;
+  const std::size_t length = input_end - at - 1;
+  const Answer answer = TakeAnswer(after, length);
+  if (answer.status == Answer::kWhole) {
+    std::memmove(after, after + answer.length, length - answer.length);
+    input_end -= answer.length;
+    return Answer::kWhole;
+  }
+  return ReadAnswer(after, length, false).status;
+}
+
 // Takes the answers at the start of the bytes and then the key after them. For kIncomplete,
 // rest_wait says how long the rest may take: the Esc delay for a key, up to the answer wait for
 // what may be an answer. With delay_passed, a key's start is taken as it stands.
@@ -116,6 +132,9 @@ Front TakeFront(bool delay_passed, TerminalKey& key, int& rest_wait) {
       input_start += answer.length;
       continue;
     }
+    const Answer::Status after_escape = TakeAnswerAfterEscape(input_start);
+    if (after_escape == Answer::kWhole) continue;
+    if (after_escape == Answer::kIncomplete) return Front::kNothing;
     if (answer.status == Answer::kIncomplete) {
       if (ReadAnswer(bytes, length, false).status == Answer::kIncomplete) return Front::kNothing;
       const int answer_wait = MillisecondsUntilOverdue();
@@ -145,7 +164,9 @@ void TakeOutAnswers() {
       from += answer.length;
       continue;
     }
-    if (answer.status == Answer::kIncomplete) break;
+    const Answer::Status after_escape = TakeAnswerAfterEscape(from);
+    if (after_escape == Answer::kWhole) continue;
+    if (answer.status == Answer::kIncomplete || after_escape == Answer::kIncomplete) break;
     const Decoded decoded = DecodeKey(input + from, input_end - from, false);
     if (decoded.status != DecodeStatus::kKey) break;
     std::memmove(input + to, input + from, decoded.length);

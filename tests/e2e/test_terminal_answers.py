@@ -123,6 +123,9 @@ ANSWERS_AMONG_KEYS = [
     ("a cursor style in three pieces", [b"\x1bP1$r2", b" q\x1b", b"\\g"], "g"),
     ("secondary attributes, never asked for", [b"\x1b[>41;380;0ch"], "h"),
     ("Alt+P, which no answer follows", [b"\x1bP", b"i"], "i"),
+    # Esc with an answer right behind it: Esc is stored as its glyph, the answer dropped.
+    ("Esc, and an answer behind it", [b"\x1b\x1b[?6c", b"j"], "\u2190j"),
+    ("Esc, and a split answer behind it", [b"\x1b\x1b[?6", b"c", b"k"], "\u2190k"),
 ]
 
 
