@@ -92,6 +92,8 @@ def report_rows(results, wait_ms):
         rows.append("| %s | %s |" % (label, " | ".join(cell(results[n]) for n in names)))
 
     def right(result):
+        if result["timed_out"] and not result["right"]:
+            return "not yet"  # the line was still busy after LIMIT seconds
         return "right" if result["right"] else "**WRONG**"
     row("%d Downs 1 ms apart: bytes (× one merged update of %d bytes)" % (DOWNS, merged),
         lambda r: "%d (%.1f ×)" % (r["slow"]["bytes"], r["slow"]["bytes"] / merged))

@@ -160,7 +160,8 @@ def drive(session, keys, rate, answers, expected, skip, gap=0.0, stopped_for=0.0
     right = expected is None or same_cells(screen_of(session), expected, skip)
     requests = session.terminal.identification_requests
     return {"bytes": received, "right": right, "last_key": last_key, "final_at": final_at,
-            "resumed": stopped_for, "requests": requests - requests_before}
+            "resumed": stopped_for, "requests": requests - requests_before,
+            "timed_out": now > LIMIT}
 
 
 def final_screen(start, down, count, wraps=None):
