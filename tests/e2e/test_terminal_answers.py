@@ -12,7 +12,7 @@ style (DECRQSS), when, and in how many pieces; and how fast it reads.
 """
 
 import os
-import re
+import select
 import shutil
 import subprocess
 import sys
@@ -53,7 +53,7 @@ class FarEnd:
         self.arrivals = []  # (time, length of the output after the bytes that came then)
 
     def pump(self, wait):
-        if not slow_line.select.select([self.program.fd], [], [], wait)[0]:
+        if not select.select([self.program.fd], [], [], wait)[0]:
             return False
         try:
             data = os.read(self.program.fd, 65536)
