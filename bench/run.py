@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Quorvax benchmark: the bytes of the first screen and of each grid move against their lower
 bound on each terminal entry and beside the peer sc, a paste of 1 MB, start-up, key times, the
-family search and peak memory, each measured in the same run beside its floor or reference.
-Prints Markdown tables.
+family search, peak memory and the screen over a slow line beside the peers (bench/slow_link.py),
+each measured in the same run beside its floor or reference. Prints Markdown tables.
 
     python3 bench/run.py BUILD_DIR [--runs N] [--key-runs N] [--no-build] [--quick]
+                         [--baseline BINARY] [--slow-line-only]
+
+--baseline runs another build of Quorvax beside this one, in the key times (each key to both in
+turn) and on the slow line.
 
 BUILD_DIR is a configured CMake build of this repository, best in Release mode. The script
 builds the targets it needs there (quorvax and bench_tools: bench_count_links with
@@ -41,6 +45,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 sys.path.insert(0, HERE)
 import emulator  # noqa: E402  (re-runs this script under /usr/bin/python3 for pyte)
 import bound  # noqa: E402
+import slow_link  # noqa: E402
 
 ROWS, COLUMNS = bound.ROWS, bound.COLUMNS
 
@@ -52,6 +57,9 @@ ENTRIES = [("xterm-256color", True), ("xterm", True), ("screen", True),
            ("xterm-256color", False), ("rxvt-unicode-256color", False), ("mlterm", False),
            ("vt100", False)]
 TERM = "xterm-256color"  # the terminal of the per-key and time measurements
+# How long Quorvax waits for the terminal's answer before it sends the screen anyway
+# (doc/terminal.md).
+QUORVAX_ANSWER_WAIT_MS = 500
 
 PASTE_BYTES = 1 << 20
 
@@ -941,7 +949,26 @@ def entry_rows(entries):
     return out, all_ok
 
 
-def print_report(entries, editor, programs, grid_times, count, find_family, large, peer, args):
+def slow_line_peers(binary, baseline, floor_binary, trivial_binary, workdir):
+    """The programs of the slow line, Quorvax first: its baseline build when there is one, sc
+    when it is installed, the terminfo floor and the trivial ncurses program."""
+    down = keys_of(bound.Entry(TERM, 38400))["down"]
+
+    def start(argv):
+        return lambda: Session(argv, workdir)
+    peers = [slow_link.Peer("Quorvax", start([binary, "BENCH.!01"]), down, 16, in_clock_area)]
+    if baseline:
+        peers.append(slow_link.Peer("Quorvax, baseline", start([baseline, "BENCH.!01"]), down,
+                                    16, in_clock_area))
+    if shutil.which(PEER):
+        peers.append(slow_link.Peer(PEER, start([shutil.which(PEER)]), down, None))
+    peers.append(slow_link.Peer("terminfo floor", start([floor_binary]), down, 16))
+    peers.append(slow_link.Peer("trivial ncurses", start([trivial_binary]), down, 16))
+    return peers
+
+
+def print_report(entries, editor, programs, grid_times, count, find_family, large, peer, slow,
+                 args):
     results = editor["results"]
     full = editor["first_bound"]
     cells = ROWS * COLUMNS
@@ -1031,15 +1058,20 @@ def print_report(entries, editor, programs, grid_times, count, find_family, larg
         out.append("")
     out.extend(peer_rows)
     out.append("")
+    slow_rows, slow_notes, slow_ok = slow_link.report_rows(slow, QUORVAX_ANSWER_WAIT_MS)
+    out.extend(slow_rows)
+    out.append("")
+    out.extend(slow_notes)
+    out.append("")
     out.append("Targets: grid move ≤ 1.05 × the bound: %s; fewer bytes per grid move than sc: "
                "%s; no key causes a full repaint "
                "(other than a new pass and a resize): %s; start-up ≤ 1.2 × the terminfo floor: "
                "%s; start-up ≤ 0.6 × the trivial ncurses program: %s; family search ≤ 1.1 × "
                "the getdents64 floor at 10^5 and 10^6 entries, linear in the entries: %s; the "
                "find ≤ 1.2 × the family search there, and under 50 ms through 99 links alone: "
-               "%s; peak memory of a short run ≤ 3 MiB: %s." % (
+               "%s; peak memory of a short run ≤ 3 MiB: %s; the slow line's: %s." % (
                    yes(grid_ok), yes(peer_ok), yes(keys_without_full_repaint), yes(times_ok[0]),
-                   yes(times_ok[1]), yes(count_ok), yes(find_ok), yes(memory_ok)))
+                   yes(times_ok[1]), yes(count_ok), yes(find_ok), yes(memory_ok), yes(slow_ok)))
     print("\n".join(out))
     if args.verbose:
         print()
@@ -1086,6 +1118,11 @@ def times_report(results, programs, grid_times, large):
         rows.append("| key to complete update, %s, against the trivial ncurses program | %s | "
                     "%s (ncurses: 20-cell highlight move) | %s | — | — |" % (
                         name, ms(q), ms(n), ratio_text(ratio(q, n))))
+        if "baseline" in grid_times:
+            b = spread(grid_times["baseline"][name].times)
+            rows.append("| key to complete update, %s, against the baseline build (paired, key "
+                        "by key) | %s | %s (baseline) | %s | — | — |" % (
+                            name, ms(q), ms(b), ratio_text(ratio(q, b))))
     small_key = key_floor["Right"]
     for name in ("typed character in the cell editor", "Enter at the link prompt (link switch)"):
         q = spread(results[name].times)
@@ -1212,6 +1249,11 @@ def main():
     parser.add_argument("--quick", action="store_true", help="few runs, for a trial")
     parser.add_argument("--verbose", action="store_true",
                         help="also print the bytes each key sent")
+    parser.add_argument("--baseline", metavar="BINARY",
+                        help="another build of quorvax, measured beside this one in the key "
+                             "times (paired, key by key) and on the slow line")
+    parser.add_argument("--slow-line-only", action="store_true",
+                        help="measure only the screen over a slow line")
     args = parser.parse_args()
     if args.quick:
         args.runs, args.key_runs = 5, 10
@@ -1232,6 +1274,12 @@ def main():
     workdir = tempfile.mkdtemp(prefix="quorvax-bench-")
     try:
         write_family(workdir)
+        if args.slow_line_only:
+            slow = slow_link.measure(slow_line_peers(binary, args.baseline, floor_binary,
+                                                     trivial_binary, workdir), progress)
+            rows, notes, _ = slow_link.report_rows(slow, QUORVAX_ANSWER_WAIT_MS)
+            print("\n".join(rows + [""] + notes))
+            return 0
         progress("measuring each terminal entry ...")
         entries = [run_entry(binary, workdir, term, utf8, min(args.key_runs, 30))
                    for term, utf8 in ENTRIES]
@@ -1242,7 +1290,9 @@ def main():
                     Program("floor", [floor_binary], b"q"),
                     Program("ncurses", [trivial_binary], b"q")]
         progress("measuring key times beside the floor ...")
-        grid_times = measure_grid_move_times(programs, workdir, args.key_runs)
+        baseline = [Program("baseline", [args.baseline, "BENCH.!01"], b"\x1b")] \
+            if args.baseline else []
+        grid_times = measure_grid_move_times(programs + baseline, workdir, args.key_runs)
         progress("measuring start-up ...")
         measure_startups(programs, workdir, 2 * args.runs)
         progress("measuring peak memory ...")
@@ -1259,7 +1309,10 @@ def main():
             large = run_large_directory_switch(binary, build, directory, 3 if args.quick else 10)
         progress("measuring the bytes of sc's grid moves ...")
         peer = measure_peer(binary, workdir, PEER_MOVES)
-        print_report(entries, editor, programs, grid_times, count, find_family, large, peer, args)
+        slow = slow_link.measure(slow_line_peers(binary, args.baseline, floor_binary,
+                                                 trivial_binary, workdir), progress)
+        print_report(entries, editor, programs, grid_times, count, find_family, large, peer, slow,
+                     args)
         missing = measurements_missing(entries, editor, programs, grid_times, count, large, peer)
         if find_family.get("returncode") != 0 or "find_ms" not in find_family:
             missing.append("the find through a family of %d links" % FIND_FAMILY_LINKS)

@@ -1,5 +1,6 @@
 // The clock and the timer of the terminal backend: the local date and time of day for the
-// header (console/backend.h), and how long an Esc waits for the rest of a key's sequence.
+// header (console/backend.h), the monotonic clock of the key read's waits, and how long an Esc
+// waits for the rest of a key's sequence.
 #include "console/terminal/clock.h"
 
 #include <cstdlib>
@@ -29,6 +30,12 @@ TimeOfDay Now() {
   const std::tm local = LocalTime();
   return TimeOfDay{static_cast<std::uint16_t>(local.tm_hour),
                    static_cast<std::uint16_t>(local.tm_min)};
+}
+
+long long MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 int EscDelayMilliseconds() {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/terminal/answers.h"
 #include "console/terminal/output.h"
 
 volatile std::sig_atomic_t CursorStyleChanged = 0;
@@ -21,9 +22,16 @@ enum class Styling {
 
 Styling styling = Styling::kNone;
 Visibility visibility = Visibility::kUnknown;
-// The DECSCUSR style or Linux cursor size of ours in effect; 0: the default; -1: one of ours
+// The DECSCUSR style or Linux cursor size of ours in effect; 0: the user's own; -1: one of ours
 // may be in effect, but which is not known.
 int style = 0;
+
+// The sequences that give the cursor each DECSCUSR style (0 to 6), prepared at start so that a
+// signal handler can send the user's back; on the Linux console only the default size (0).
+constexpr int kStyles = 7;
+Bytes style_sequences[kStyles];
+// The style to give back where the terminal has not said which it had (AnsweredCursorStyle).
+int unanswered_style = 0;
 
 // Entries of terminals that take DECSCUSR without listing it (as Ss), by the start of the name.
 constexpr const char* kDecscusrEntries[] = {
@@ -112,6 +120,20 @@ bool TakesDecscusr() {
   return EnvironmentNamesDecscusrEmulator();
 }
 
+// The user's cursor style where the terminal does not answer the question (or has not yet):
+// urxvt, mlterm and xterm show a steady block unless told otherwise, and take DECSCUSR 0 as a
+// blinking one, so they get the steady block (2). Everywhere else 0 is the terminal's own
+// default: the one the user configured in kitty, VTE, alacritty and st, and tmux's, which
+// passes on the outer terminal's.
+int UnansweredStyle() {
+  if (IsSet("TMUX")) return 0;
+  const char* term = std::getenv("TERM");
+  const char* colour_term = std::getenv("COLORTERM");
+  if (term != nullptr && (StartsWith(term, "rxvt") || StartsWith(term, "mlterm"))) return 2;
+  if (colour_term != nullptr && StartsWith(colour_term, "rxvt")) return 2;
+  return IsSet("MLTERM") || IsSet("XTERM_VERSION") ? 2 : 0;
+}
+
 // DECSCUSR styles: 0 the terminal's default, 3 blinking underline, 1 blinking block.
 int DecscusrStyle(CursorLook look) {
   return look == CursorLook::kOverwrite ? 3 : look == CursorLook::kInsert ? 1 : 0;
@@ -148,6 +170,12 @@ Bytes StyleSequence(int wanted) {
   return Bytes{};
 }
 
+void PrepareStyleSequences() {
+  const int count = styling == Styling::kLinuxConsole ? 1 : kStyles;
+  for (int i = 0; i < count; ++i) style_sequences[i] = StyleSequence(i);
+  unanswered_style = styling == Styling::kLinuxConsole ? 0 : UnansweredStyle();
+}
+
 void SetVisibility(Visibility wanted) {
   if (wanted == visibility) return;
   if (wanted == Visibility::kHidden) {
@@ -166,9 +194,12 @@ void SetVisibility(Visibility wanted) {
   visibility = wanted;
 }
 
+// The first style of ours is preceded by the question which style the user has, so that it can
+// be given back; the terminal answers before it takes ours.
 void SetStyle(int wanted) {
   if (wanted == style) return;
-  Output(StyleSequence(wanted));
+  if (wanted != 0 && styling != Styling::kLinuxConsole) AskForCursorStyle();
+  Output(wanted == 0 ? CursorStyleReset() : StyleSequence(wanted));
   style = wanted;
   CursorStyleChanged = style != 0;
 }
@@ -182,6 +213,7 @@ void PrepareCursor() {
     styling = Styling::kLinuxConsole;
   else
     styling = TakesDecscusr() ? Styling::kDecscusr : Styling::kNone;
+  PrepareStyleSequences();
 }
 
 bool CursorTakesDecscusr() {
@@ -206,8 +238,10 @@ void ForgetCursorLook() {
   if (style != 0) style = -1;  // sent again, whatever it is
 }
 
-Bytes CursorStyleReset() {
-  return StyleSequence(0);
+const Bytes& CursorStyleReset() {
+  const int answered = AnsweredCursorStyle;
+  const bool known = styling != Styling::kLinuxConsole && answered >= 0 && answered < kStyles;
+  return style_sequences[known ? answered : unanswered_style];
 }
 
 void NoteCursorStyleReset() {

@@ -32,7 +32,10 @@ void ForgetCursorLook();
 // Nonzero while a cursor style of ours is in effect and must be undone before the terminal is
 // given back. Written by SetCursorLook and NoteCursorStyleReset; read by the signal exits.
 extern volatile std::sig_atomic_t CursorStyleChanged;
-// The sequence that gives the cursor the terminal's default style (empty when the terminal
-// cannot change it), and noting that it has been sent.
-Bytes CursorStyleReset();
+// The sequence that gives the cursor back the user's own style (empty when the terminal cannot
+// change it), and noting that it has been sent. The user's style is the one the terminal named
+// when it was asked, before the first style of ours (console/terminal/answers.h); where it has
+// not named one, the steady block on urxvt, mlterm and xterm, which take DECSCUSR 0 as a
+// blinking one, and DECSCUSR 0, the terminal's own default, everywhere else. Async-signal-safe.
+const Bytes& CursorStyleReset();
 void NoteCursorStyleReset();

@@ -184,6 +184,7 @@ void ReadModes() {
   Entry.erase_characters = StringOrNull("ech");
   Entry.paste_marking_on = StringOrNull("BE");
   Entry.paste_marking_off = StringOrNull("BD");
+  Entry.identification_request = StringOrNull("u9");
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ struct TerminalEntry {
   const char* erase_characters = nullptr;      // ech: blanks from the cursor on, which stays
   const char* paste_marking_on = nullptr;      // BE (bracketed paste), an extended capability
   const char* paste_marking_off = nullptr;     // BD
+  // u9: the request for the terminal's identification (Primary Device Attributes, "ESC [ c" in
+  // the VT100 family), which a terminal answers in turn with what was sent before it.
+  const char* identification_request = nullptr;
 
   bool auto_margins = false;           // am: writing the last column wraps
   bool wrap_pending = false;           // xenl: ... only when the next glyph comes

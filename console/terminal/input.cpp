@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "console/keys.h"
+#include "console/terminal/answers.h"
 #include "console/terminal/clock.h"
 #include "console/terminal/decoder.h"
 #include "console/terminal/key_tables.h"
@@ -26,6 +27,10 @@ std::size_t input_end = 0;
 
 int pending_scan_code = -1;  // the second half of an extended key
 unsigned char suspend_byte = 0;
+// Keys handed out since the last read. A read that brought more than one (a paste, or keys
+// that queued up on the way) may have more behind it: before it says that no key waits, the
+// key read looks once more.
+int keys_since_read = 0;
 
 // The paste marks over the bytes as they are read, so that what is pasted is never taken for
 // Ctrl+C or the suspend key; and whether the decoding stands inside a paste, whose text is
@@ -112,6 +117,7 @@ Waited TakeInput() {
   if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) return Waited::kGone;
   if (count < 0) return errno == EINTR ? Waited::kSignal : Waited::kNothing;
   std::size_t length = static_cast<std::size_t>(count);
+  keys_since_read = 0;
   const TypedSignals typed = TakeOutTypedSignals(into, length);
   if (typed.break_typed) return Waited::kBreak;
   if (room > 0) input_end += length;
@@ -131,14 +137,84 @@ Waited WaitForInput(int milliseconds) {
   return TakeInput();
 }
 
-// The next decoded key, or false when the bytes waiting make no whole key yet.
-bool TakeKey(bool delay_passed, TerminalKey& key, bool& incomplete) {
-  const Decoded decoded = DecodeKey(input + input_start, input_end - input_start, delay_passed);
-  incomplete = decoded.status == DecodeStatus::kIncomplete;
-  if (decoded.status != DecodeStatus::kKey) return false;
-  input_start += decoded.length;
-  key = decoded.key;
-  return true;
+// What the bytes waiting start with, once the terminal's answers there are taken out.
+enum class Front {
+  kKey,         // a whole key, taken
+  kNothing,     // no bytes, or an answer whose rest has not come yet (no key can follow first)
+  kIncomplete,  // what may grow into a longer key or an awaited answer: wait for the rest
+};
+
+// An answer right after a lone ESC at `at` (the Esc key, pressed as the answer came), which
+// the decoder would read as Alt with a sequence: a whole one is taken out from behind the ESC,
+// which then waits for the Esc delay as before. kIncomplete: one has begun there.
+Answer::Status TakeAnswerAfterEscape(std::size_t at) {
+  if (input_end - at < 2 || input[at] != kKeyEsc) return Answer::kNone;
+  unsigned char* after = input + at + 1;
+  const std::size_t length = input_end - at - 1;
+  const Answer answer = TakeAnswer(after, length);
+  if (answer.status == Answer::kWhole) {
+    std::memmove(after, after + answer.length, length - answer.length);
+    input_end -= answer.length;
+    return Answer::kWhole;
+  }
+  return ReadAnswer(after, length, false).status;
+}
+
+// Takes the answers at the start of the bytes and then the key after them. For kIncomplete,
+// rest_wait says how long the rest may take: the Esc delay for a key, up to the answer wait for
+// what may be an answer. With delay_passed, a key's start is taken as it stands.
+Front TakeFront(bool delay_passed, TerminalKey& key, int& rest_wait) {
+  for (;;) {
+    const unsigned char* bytes = input + input_start;
+    const std::size_t length = input_end - input_start;
+    const Answer answer = TakeAnswer(bytes, length);
+    if (answer.status == Answer::kWhole) {
+      input_start += answer.length;
+      continue;
+    }
+    const Answer::Status after_escape = TakeAnswerAfterEscape(input_start);
+    if (after_escape == Answer::kWhole) continue;
+    if (after_escape == Answer::kIncomplete) return Front::kNothing;
+    if (answer.status == Answer::kIncomplete) {
+      if (ReadAnswer(bytes, length, false).status == Answer::kIncomplete) return Front::kNothing;
+      const int answer_wait = MillisecondsUntilOverdue();
+      rest_wait = answer_wait > EscDelayMilliseconds() ? answer_wait : EscDelayMilliseconds();
+      return Front::kIncomplete;
+    }
+    const Decoded decoded = DecodeKey(bytes, length, delay_passed);
+    if (decoded.status == DecodeStatus::kIncomplete) {
+      rest_wait = EscDelayMilliseconds();
+      return Front::kIncomplete;
+    }
+    if (decoded.status != DecodeStatus::kKey) return Front::kNothing;
+    input_start += decoded.length;
+    key = decoded.key;
+    ++keys_since_read;
+    return Front::kKey;
+  }
+}
+
+// Takes every whole answer out of the bytes waiting, keeping the keys around them in order.
+void TakeOutAnswers() {
+  std::size_t from = input_start;
+  std::size_t to = input_start;
+  while (from < input_end) {
+    const Answer answer = TakeAnswer(input + from, input_end - from);
+    if (answer.status == Answer::kWhole) {
+      from += answer.length;
+      continue;
+    }
+    const Answer::Status after_escape = TakeAnswerAfterEscape(from);
+    if (after_escape == Answer::kWhole) continue;
+    if (answer.status == Answer::kIncomplete || after_escape == Answer::kIncomplete) break;
+    const Decoded decoded = DecodeKey(input + from, input_end - from, false);
+    if (decoded.status != DecodeStatus::kKey) break;
+    std::memmove(input + to, input + from, decoded.length);
+    to += decoded.length;
+    from += decoded.length;
+  }
+  std::memmove(input + to, input + from, input_end - from);
+  input_end = to + (input_end - from);
 }
 
 // What to hand out for a key; false for a key that is dropped. While the window is too small
@@ -199,10 +275,21 @@ void DiscardTypedKeys() {
   read_watch = PasteWatch{};
   paste_open = false;
   keys_dropped = false;
+  keys_since_read = 0;
   tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
-Input NextInput() {
+void AwaitAnswers() {
+  TakeOutAnswers();
+  while (Answers() == AnswerState::kAwaited) {
+    const Waited waited = WaitForInput(MillisecondsUntilOverdue());
+    if (waited == Waited::kGone || waited == Waited::kNothing) return;
+    TakeOutAnswers();
+  }
+}
+
+Input NextInput(int milliseconds) {
+  bool waited = false;
   for (;;) {
     if (pending_scan_code >= 0) {
       const int scan = pending_scan_code;
@@ -210,35 +297,46 @@ Input NextInput() {
       return Input{InputEvent::kKey, scan};
     }
     if (!SkipPastedText()) {
-      const Waited waited = WaitForInput(-1);
-      if (IsEvent(waited)) return Reported(waited);
+      // The rest of a paste nobody reads is on its way: wait for it as for a key.
+      if (waited || milliseconds == 0) return Input{InputEvent::kNone};
+      const Waited arrived = WaitForInput(milliseconds);
+      waited = true;
+      if (IsEvent(arrived)) return Reported(arrived);
+      if (arrived == Waited::kNothing) return Input{InputEvent::kNone};
       continue;
     }
     TerminalKey key;
-    bool incomplete = false;
     Input result;
-    if (TakeKey(false, key, incomplete)) {
+    int rest_wait = 0;
+    const Front front = TakeFront(false, key, rest_wait);
+    if (front == Front::kKey) {
       if (InputOf(key, result)) return result;
       continue;
     }
-    const Waited meanwhile = WaitForInput(0);
-    if (IsEvent(meanwhile)) return Reported(meanwhile);
-    if (meanwhile == Waited::kInput) continue;  // more had arrived meanwhile
-    if (incomplete) {
-      // The start of a longer key: wait the Esc delay for the rest, then take what is there.
-      const Waited rest = WaitForInput(EscDelayMilliseconds());
+    if (front == Front::kIncomplete) {
+      // Wait for the rest of the key or answer, then take what is there.
+      const Waited rest = WaitForInput(rest_wait);
       if (IsEvent(rest)) return Reported(rest);
-      if (rest == Waited::kNothing && TakeKey(true, key, incomplete) && InputOf(key, result))
+      if (rest == Waited::kNothing && TakeFront(true, key, rest_wait) == Front::kKey &&
+          InputOf(key, result))
         return result;
       continue;
+    }
+    if (keys_since_read > 1) {
+      keys_since_read = 0;
+      const Waited more = WaitForInput(0);
+      if (IsEvent(more)) return Reported(more);
+      if (more == Waited::kInput) continue;
     }
     if (keys_dropped) {
       keys_dropped = false;
       return Input{InputEvent::kDropped};
     }
-    if (TerminalFitsScreen()) SendScreenUpdate();  // no key waits: now the screen goes out
-    const Waited waited = WaitForInput(-1);
-    if (IsEvent(waited)) return Reported(waited);
+    if (waited || milliseconds == 0) return Input{InputEvent::kNone};
+    const Waited arrived = WaitForInput(milliseconds);
+    waited = true;
+    if (IsEvent(arrived)) return Reported(arrived);
+    if (arrived == Waited::kNothing) return Input{InputEvent::kNone};
   }
 }
 

@@ -1,8 +1,14 @@
 // Reading the terminal: the bytes it sends are gathered in a buffer and decoded into keys one
-// at a time as the program asks for them (console/terminal/decoder.h). NextInput hands out keys
-// while any wait, and only when none does sends the screen update and waits. It acts on nothing
-// itself: what ends or interrupts the key read is reported, and the terminal's owner
-// (console/terminal/life.cpp, whose ReadKey is the backend's key read) acts on it.
+// at a time as the program asks for them (console/terminal/decoder.h), after the terminal's
+// answers among them have been taken out (console/terminal/answers.h). NextInput hands out keys
+// while any wait, and says when none does; it draws nothing and acts on nothing itself: what
+// ends or interrupts the key read is reported, and the terminal's owner
+// (console/terminal/life.cpp, whose ReadKey is the backend's key read) decides when the screen
+// goes out and acts on the rest.
+//
+// A key costs one wait (ppoll, with the deferred signals let through) and one read. Only after
+// a read that brought several keys (a paste) does the key read look once more, without
+// waiting, before it says that no key waits.
 //
 // A paste the terminal marks is handed out as one key, kScanPaste, and its text through
 // NextPastedInput; inside it Ctrl+C, the suspend byte and everything else are text. While the
@@ -10,6 +16,7 @@
 #pragma once
 
 enum class InputEvent {
+  kNone,      // no key came: none waits (when told not to wait), or the wait ended without one
   kKey,       // a key for the program: its code
   kBreak,     // Ctrl+C was read; it comes ahead of the keys typed before it
   kSuspend,   // the terminal's suspend character was read; likewise, and it is taken out
@@ -25,9 +32,12 @@ struct Input {
   int code = 0;  // for kKey: the code, as console/keys.h gives it
 };
 
-// The next key, or what came first instead. What is left of a paste is skipped first. While the
+// The next key, or what came first instead. What is left of a paste is skipped first. When no
+// whole key waits, it waits up to the milliseconds (-1: as long as it takes; 0: not at all) for
+// one, and reports kNone when the wait ends without a key, because the time is up or because
+// what came was no key (an answer of the terminal's). The Esc delay is waited within. While the
 // window is too small keys are dropped, and only the events come back.
-Input NextInput();
+Input NextInput(int milliseconds);
 
 // The next character of the paste that NextInput's kScanPaste began (kKey with its code), or
 // kPasteEnd once it has ended, or what came first instead.
@@ -39,3 +49,8 @@ void SetSuspendByte(unsigned char byte);
 
 // Drops the keys typed but not yet read, here and in the terminal's own queue.
 void DiscardTypedKeys();
+
+// Before the terminal is given back: waits for the answers still awaited, at most until the
+// newest request is overdue (console/terminal/answers.h), taking them out of what arrives, so
+// that none reaches the shell. Keys that arrive meanwhile stay in the buffer.
+void AwaitAnswers();

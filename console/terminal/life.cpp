@@ -3,10 +3,10 @@
 // or a stop from outside, following its size, and giving it back on every way out: the normal
 // end, the fatal report and the break request here, the signals and a crash through
 // console/terminal/signals.h. It defines StartTerminal (console/terminal/terminal.h) and the
-// backend's ReadKey, ReadPastedCharacter, EndProgram and FatalError (console/backend.h). The
-// units it calls report to it and never call back: the key read says what it found (a key, a
-// pasted character, Ctrl+C, Ctrl+L, the suspend key, a signal, the end of the terminal) and the
-// acting is done here.
+// backend's ReadKey, ReadPastedCharacter, EndProgram and FatalError (console/backend.h), and it
+// decides when the screen goes out. The units it calls report to it and never call back: the
+// key read says what it found (a key, none, a pasted character, Ctrl+C, Ctrl+L, the suspend key,
+// a signal, the end of the terminal) and the acting is done here.
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
@@ -23,6 +23,8 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/services/report.h"
+#include "console/terminal/answers.h"
+#include "console/terminal/clock.h"
 #include "console/terminal/cursor.h"
 #include "console/terminal/decoder.h"
 #include "console/terminal/entry.h"
@@ -43,6 +45,63 @@ constexpr int kLargestSize = 9999;
 
 bool glyphs_in_utf8 = true;
 
+// When the screen goes out. Keys change the screen model as they come, and the changes are sent
+// as one update when no typed key waits. While the terminal keeps up, that is at once. When an
+// update is due within kCloseUpdatesMilliseconds of the one before (a key held down, keys that
+// queued up on a slow line), the terminal is first asked for its identification
+// (console/terminal/answers.h), which it answers only once it has taken all that came before;
+// until the answer is back, keys go on changing the model but nothing more is sent, and then the
+// screen as it is by then goes out as one update, asking again. Each update that follows one
+// closely asks, so the terminal gets about one update per round trip, never a queue of screens
+// it has not shown yet; on a fast terminal the answer is back before the next key. When the
+// answer is not back within the answer wait (the line is stalled), the update goes out all the
+// same, still asking. A terminal that has never answered is neither asked here nor waited for:
+// it is drawn as if nobody asked.
+constexpr int kCloseUpdatesMilliseconds = 40;
+
+// Written and read by SendScreenWhenDue.
+struct Pacing {
+  long long last_update = -kCloseUpdatesMilliseconds;  // when the last update that sent anything
+                                                       // went out
+  bool asked = false;  // an identification request went out with that update or after it
+  bool held = false;   // an update waits for the terminal's answer
+};
+
+Pacing pacing;
+
+// Sends the screen update when it is due, in one write; returns how long the key read may wait
+// before it is due again (-1: until a key or a signal comes).
+int SendScreenWhenDue() {
+  if (!TerminalFitsScreen()) return -1;  // the size notice shows
+  if (Answers() == AnswerState::kAwaited) {
+    pacing.held = true;
+    return MillisecondsUntilOverdue();
+  }
+  const long long now = MonotonicMilliseconds();
+  const bool close = now - pacing.last_update < kCloseUpdatesMilliseconds;
+  if (close && !pacing.asked && TerminalAnswers() && ScreenUpdatePending()) {
+    // Has the terminal taken the update before? It says so before this one goes out.
+    AskForIdentification();
+    FlushOutput();
+    pacing.asked = pacing.held = true;
+    return MillisecondsUntilOverdue();
+  }
+  const unsigned long long before = OutputCount();
+  DrawScreenUpdate();
+  if (OutputCount() != before) {
+    // The drawing may have asked already (the cursor's style, console/terminal/cursor.h).
+    pacing.asked = Answers() == AnswerState::kAwaited;
+    if ((close || pacing.held) && TerminalAnswers() && !pacing.asked) {
+      AskForIdentification();
+      pacing.asked = true;
+    }
+    pacing.last_update = now;
+  }
+  pacing.held = false;
+  FlushOutput();
+  return -1;
+}
+
 // Raw mode: every byte as it is typed, Ctrl+C, Ctrl+Z and Ctrl+S as keys, no echo, and output
 // exactly as written (a line feed only moves down).
 void SetRawModes() {
@@ -62,14 +121,18 @@ void TakeTerminal() {
   if (!glyphs_in_utf8) OutputCapability(Entry.line_drawing_enable);
   OutputCapability(Entry.keypad_on);
   OutputCapability(PasteMarkingOn());
+  // Whether the terminal answers at all, for the pacing of the screen (SendScreenWhenDue).
+  if (CanAskForIdentification() && !TerminalAnswers()) AskForIdentification();
   FlushOutput();
   NoteTerminalTaken();
   ForgetCursorLook();
   RepaintAtNextUpdate();
 }
 
+// The answers still on their way are taken in first, so that the shell never reads them.
 void GiveTerminalBack() {
   DiscardOutput();
+  AwaitAnswers();
   RestoreTerminalNow();
   NoteCursorStyleReset();
 }
@@ -159,6 +222,7 @@ void ActOnInputEvent(InputEvent event) {
     case InputEvent::kGone: LeaveOnSignal(SIGHUP);  // as a hangup
     case InputEvent::kRepaint: RepaintWholeScreen(); break;
     case InputEvent::kDropped: RingBellNow(); break;  // keys pressed while the notice shows
+    case InputEvent::kNone:                           // the screen may be due now
     case InputEvent::kSignal:                         // acted on at the top of the read
     case InputEvent::kKey:
     case InputEvent::kPasteEnd: break;
@@ -208,10 +272,13 @@ void StartTerminal() {
   FollowNewSize();
 }
 
+// The keys that wait come first; when none does, the screen goes out (when it is due), and the
+// key read waits for a key, a signal or the time the screen is due.
 int ReadKey() {
   for (;;) {
     ActOnSignals();
-    const Input input = NextInput();
+    Input input = NextInput(0);
+    if (input.event == InputEvent::kNone) input = NextInput(SendScreenWhenDue());
     if (input.event == InputEvent::kKey) return input.code;
     ActOnInputEvent(input.event);
   }

@@ -12,6 +12,7 @@ namespace {
 constexpr std::size_t kBufferSize = 16384;
 char buffer[kBufferSize];
 std::size_t buffered = 0;
+unsigned long long collected = 0;  // every byte handed to Output
 
 }  // namespace
 
@@ -33,6 +34,7 @@ void WriteToTerminal(const char* data, std::size_t length) {
 }
 
 void Output(const char* data, std::size_t length) {
+  collected += length;
   if (length > kBufferSize - buffered) FlushOutput();
   if (length > kBufferSize) {
     WriteToTerminal(data, length);
@@ -48,6 +50,10 @@ void Output(const Bytes& bytes) {
 
 void OutputCapability(const char* capability) {
   if (capability != nullptr) Output(Expand(capability));
+}
+
+unsigned long long OutputCount() {
+  return collected;
 }
 
 void FlushOutput() {

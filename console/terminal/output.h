@@ -12,6 +12,10 @@ void Output(const Bytes& bytes);
 // A capability without parameters, its padding applied; nothing when it is null.
 void OutputCapability(const char* capability);
 
+// How many bytes have been collected since the start, written or not: what a drawing adds to
+// it says whether it had anything to send.
+unsigned long long OutputCount();
+
 // Writes out what has been collected. A terminal that has gone away drops it; the next key
 // read finds the end of the terminal and ends the program.
 void FlushOutput();

@@ -30,6 +30,10 @@ struct Picture {
   Pen pen;
   TerminalCursor cursor;
   int bells_rung = 0;
+  // The model's cursor as the last update sent it: its cell and shape word.
+  int cursor_row = 0;
+  int cursor_column = 0;
+  std::uint16_t cursor_shape = 0;
 };
 
 Picture Shown;
@@ -374,7 +378,21 @@ void RepaintAtNextUpdate() {
   Shown.cursor = TerminalCursor{};
 }
 
-void SendScreenUpdate() {
+bool ScreenUpdatePending() {
+  if (!Shown.shadow_valid || Screen.bells > Shown.bells_rung) return true;
+  if (Screen.cursor_row != Shown.cursor_row || Screen.cursor_column != Shown.cursor_column ||
+      Screen.cursor_shape != Shown.cursor_shape)
+    return true;
+  for (int row = 0; row < Shown.shown_rows; ++row)
+    for (int column = 0; column < kScreenColumns; ++column)
+      if (CellChanged(row, column)) return true;
+  return false;
+}
+
+void DrawScreenUpdate() {
+  Shown.cursor_row = Screen.cursor_row;
+  Shown.cursor_column = Screen.cursor_column;
+  Shown.cursor_shape = Screen.cursor_shape;
   CursorLook look = LookOfCursorShape(Screen.cursor_shape);
   const int cursor_row = ShownRowOf(Screen.cursor_row - 1);
   if (cursor_row < 0) look = CursorLook::kHidden;
@@ -385,7 +403,6 @@ void SendScreenUpdate() {
     MoveTo(cursor_row, Screen.cursor_column - 1, false);
     SetCursorLook(look);
   }
-  FlushOutput();
 }
 
 void ShowSizeNotice() {

@@ -3,8 +3,9 @@
 // the shortest move the entry offers (or by writing the unchanged cells in between again when
 // that is shorter) and written with only the attribute changes it needs. A run of cells of one
 // look along a row goes out cell by cell, as its glyph and a repeat, or as an erase
-// (console/terminal/runs.h), whichever is shortest. Then come the bell and the cursor, and the
-// whole update goes out in one write.
+// (console/terminal/runs.h), whichever is shortest. Then come the bell and the cursor, all
+// collected in the output (console/terminal/output.h), which the terminal's owner writes in one
+// go when it decides the screen goes out.
 #pragma once
 
 // The least window the screen is shown in: on a terminal of 24 rows the status line (row 25)
@@ -24,9 +25,13 @@ bool TerminalFitsScreen();
 // given back): the next update clears it and draws every cell.
 void RepaintAtNextUpdate();
 
-// Sends the changes of the model since the last update, the bell if the model rang it, and the
-// cursor, and writes them out. Pre: the terminal fits the screen.
-void SendScreenUpdate();
+// Whether the model has changed since the last update: a cell, the cursor or the bell.
+bool ScreenUpdatePending();
+
+// Collects the changes of the model since the last update, the bell if the model rang it, and
+// the cursor in the output; nothing when the terminal shows them all. The caller writes them
+// out. Pre: the terminal fits the screen.
+void DrawScreenUpdate();
 
 // Sends at once the bell the model rang since the last update, if any: the last key before
 // the end (F10 in view mode) is heard too, though no update follows it.

@@ -18,7 +18,6 @@ volatile std::sig_atomic_t terminal_taken = 0;
 
 char restore_sequence[512];
 std::size_t restore_length = 0;
-Bytes style_reset;
 
 void AddToRestore(const char* capability) {
   const Bytes bytes = Expand(capability);
@@ -39,7 +38,6 @@ const termios& StartModes() {
 }
 
 void PrepareRestore() {
-  style_reset = CursorStyleReset();
   AddToRestore(Entry.line_drawing_off);
   AddToRestore(Entry.attributes_off);
   AddToRestore(Entry.cursor_shown);
@@ -56,7 +54,10 @@ void NoteTerminalTaken() {
 
 void RestoreTerminalNow() {
   if (!terminal_taken) return;
-  if (CursorStyleChanged) WriteToTerminal(style_reset.data, style_reset.length);
+  if (CursorStyleChanged) {
+    const Bytes& style_reset = CursorStyleReset();
+    WriteToTerminal(style_reset.data, style_reset.length);
+  }
   WriteToTerminal(restore_sequence, restore_length);
   if (start_modes_known) tcsetattr(STDIN_FILENO, TCSANOW, &start_modes);
   terminal_taken = 0;

@@ -20,8 +20,9 @@ void PrepareRestore();
 // The terminal is now in the program's modes and shows its screen.
 void NoteTerminalTaken();
 
-// Gives the terminal back as it was found: the cursor's own style, normal attributes and
-// character set, a visible cursor, pastes unmarked, keypad transmit off, the shell's screen
-// (cleared first where there is no alternate screen), and the terminal modes of the start.
-// Async-signal-safe. Does nothing when the terminal is not taken.
+// Gives the terminal back as it was found: the user's cursor style (console/terminal/cursor.h)
+// where one of ours is in effect, normal attributes and character set, a visible cursor, pastes
+// unmarked, keypad transmit off, the shell's screen (cleared first where there is no alternate
+// screen), and the terminal modes of the start. Async-signal-safe. Does nothing when the
+// terminal is not taken.
 void RestoreTerminalNow();

@@ -32,16 +32,17 @@ void StopProgramHere();
 // What runs in a signal handler. The handlers of the three deferred signals only set their flag;
 // every other handler calls LeaveOnSignal, which calls, and must call no more than:
 //   RestoreTerminalNow (console/terminal/restore.h), with WriteToTerminal
-//     (console/terminal/output.h) and the flag CursorStyleChanged (console/terminal/cursor.h);
-//   SaveUnsavedWorkBeforeForcedExit (console/forced_exit.h), which is RescueUnsavedEdits
-//     (track/rescue.h), reading the edit still open in a cell, and through it the system's
-//     memcmp and memcpy, the file service's HoldAllSignals, ReleaseSignals, MonotonicSeconds,
-//     CreateUnnamedFile, NameUnnamedFile, NameTaken, CloseUnnamedFile, TakeOwnerOf, WriteFileAt,
-//     OpenFileForReading, IdentifyFile, SameFileUnchanged, NextDataStretch, ReadFileAt,
-//     SetFileLength, SyncFile, CloseFile, OpenFailure, DirectoryOfPath and LeafOfPath
-//     (console/services/files.h), the report's AppendPlain, AppendVisible and AddExitNote
-//     (console/services/report.h), and DecimalText and TextView (console/text.h) and DecodeUtf8
-//     (console/utf8.h);
+//     (console/terminal/output.h), the flag CursorStyleChanged and CursorStyleReset
+//     (console/terminal/cursor.h) and the flag AnsweredCursorStyle (console/terminal/answers.h);
+//   SaveUnsavedWorkBeforeForcedExit (console/forced_exit.h), which is RescueUnsavedEdits with
+//     TableHasUnsavedEdits (track/rescue.h), reading the edit still open in a cell, and through
+//     them the system's memcmp and memcpy, the file service's HoldAllSignals, ReleaseSignals,
+//     MonotonicSeconds, CreateUnnamedFile, NameUnnamedFile, NameTaken, CloseUnnamedFile,
+//     TakeOwnerOf, WriteFileAt, OpenFileForReading, IdentifyFile, SameFileUnchanged,
+//     NextDataStretch, ReadFileAt, SetFileLength, SyncFile, CloseFile, OpenFailure,
+//     DirectoryOfPath and LeafOfPath (console/services/files.h), the report's AppendPlain,
+//     AppendVisible and AddExitNote (console/services/report.h), and DecimalText and TextView
+//     (console/text.h) and DecodeUtf8 (console/utf8.h);
 //   WriteExitNotes, with WriteReportLine (console/services/report.h);
 //   and the system's signal, sigfillset, sigemptyset, sigaddset, sigprocmask, raise and _exit.
 // Each of these is async-signal-safe: only async-signal-safe system calls, fixed buffers, plain

@@ -2,7 +2,8 @@
 // console/screen.h, with terminfo (ncurses' libtinfo) as the one source of sequences. It defines
 // the procedures of console/backend.h; main() starts it. Its units, one job each, the owner first:
 //   life        the owner: takes the terminal, reads keys (ReadKey) and acts on what the key
-//               read reports, suspends and resumes, follows the size, gives the terminal back
+//               read reports, decides when the screen goes out (paced by the terminal's
+//               answers), suspends and resumes, follows the size, gives the terminal back
 //   input       reading the terminal and the Esc delay; reports keys, Ctrl+C, the suspend key,
 //               signals and the end of the terminal to life, and acts on none of them
 //   signals     the signal handlers and the one way out on a signal (LeaveOnSignal)
@@ -12,7 +13,8 @@
 //   clipboard   a text offered to the system clipboard (OSC 52), sent with the next update
 //   runs        runs of one look as a glyph and a repeat, or as an erase
 //   pen         how a cell looks on this terminal, and the attribute changes
-//   cursor      the cursor's visibility and shape
+//   cursor      the cursor's visibility and shape, and the user's shape given back
+//   answers     what the program asks the terminal, and its answers taken out of the input
 //   output      the output buffer, one write per screen update
 //   decoder     bytes into keys; key_tables: the key tables
 //   entry       the terminfo entry and its capabilities

@@ -32,15 +32,45 @@ _NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
 
 
 class Stream(pyte.ByteStream):
-    """pyte's stream with REP."""
+    """pyte's stream with REP, and with device control strings (ESC P ... ESC \\, such as a
+    DECRQSS request) taken out before pyte sees them, as a terminal takes them: pyte 0.8 would
+    draw their text. Their texts are kept in `device_controls`."""
     csi = dict(pyte.ByteStream.csi, b="repeat_last")
     events = pyte.ByteStream.events | {"repeat_last"}
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.device_controls = []
+        self.held = b""  # the start of a device control string whose end has not come yet
+
+    def feed(self, data):
+        data = self.held + data
+        self.held = b""
+        shown = b""
+        while data:
+            start = data.find(b"\x1bP")
+            if start < 0:
+                if data.endswith(b"\x1b"):  # perhaps the start of one
+                    shown, self.held = shown + data[:-1], b"\x1b"
+                else:
+                    shown += data
+                break
+            shown += data[:start]
+            end = data.find(b"\x1b\\", start + 2)
+            if end < 0:
+                self.held = data[start:]
+                break
+            self.device_controls.append(data[start + 2:end])
+            data = data[end + 2:]
+        if shown:
+            super().feed(shown)
 
 
 class Terminal(pyte.Screen):
     def __init__(self, columns, lines, acsc=None):
         self.line_drawing = line_drawing_set(acsc)
         self.last_graphic = None  # what REP repeats: the character drawn last, if nothing since
+        self.identification_requests = 0  # ESC [ c read so far
         super().__init__(columns, lines)
         self.reset_counters()
         # Every event but a character forgets the character REP would repeat. The stream binds
@@ -74,6 +104,12 @@ class Terminal(pyte.Screen):
     def reset_counters(self):
         self.touched = set()   # cells written or erased since the counters were reset
         self.full_clears = 0   # erases of the whole screen
+
+    def report_device_attributes(self, *args, **kwargs):
+        """ESC [ c: counted; pyte answers it through write_process_input, which does nothing
+        unless the one reading the terminal makes it send the answer back."""
+        self.identification_requests += 1
+        super().report_device_attributes(*args, **kwargs)
 
     def draw(self, data):
         for ch in data:

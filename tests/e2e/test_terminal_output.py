@@ -135,29 +135,33 @@ def check_decscusr(binary):
 
 
 INSERT, OVERWRITE, DEFAULT = b"\x1b[1 q", b"\x1b[3 q", b"\x1b[0 q"
+STEADY_BLOCK = b"\x1b[2 q"  # what urxvt and mlterm had, where they do not say: their 0 blinks
 
-# TERM, the environment, and whether the insert and overwrite shapes go out as DECSCUSR (and the
-# default shape comes back at exit) although the entry lacks Ss.
+# TERM, the environment, and, where the insert and overwrite shapes go out as DECSCUSR although
+# the entry lacks Ss, the shape given back at exit (the terminal here never says which it had);
+# None where no shape goes out.
 SHAPES_WITHOUT_SS = [
-    ("rxvt-unicode-256color", {}, True),
-    ("mlterm", {}, True),
-    ("xterm-kitty", {}, True),
-    ("konsole", {"KONSOLE_VERSION": "220401"}, True),  # the entry's name alone says nothing
-    ("Eterm", {"KITTY_WINDOW_ID": "1"}, True),
-    ("Eterm", {"VTE_VERSION": "7006"}, True),
-    ("Eterm", {"TERM_PROGRAM": "WezTerm"}, True),
-    ("screen", {"TMUX": "/tmp/tmux-0/default,1,0"}, True),  # tmux passes it on
-    ("konsole", {}, False),
-    ("Eterm", {"VTE_VERSION": "3405"}, False),  # older than DECSCUSR in VTE
-    ("screen", {}, False),
-    ("screen", {"KITTY_WINDOW_ID": "1"}, False),  # GNU screen inside kitty
-    ("vt100", {"XTERM_VERSION": "XTerm(379)"}, False),
-    ("rxvt-unicode-256color", {"STY": "1234.pts-1.host"}, False),
+    ("rxvt-unicode-256color", {}, STEADY_BLOCK),
+    ("mlterm", {}, STEADY_BLOCK),
+    ("xterm-kitty", {}, DEFAULT),
+    ("konsole", {"KONSOLE_VERSION": "220401"}, DEFAULT),  # the entry's name alone says nothing
+    ("Eterm", {"KITTY_WINDOW_ID": "1"}, DEFAULT),
+    ("Eterm", {"VTE_VERSION": "7006"}, DEFAULT),
+    ("Eterm", {"TERM_PROGRAM": "WezTerm"}, DEFAULT),
+    ("screen", {"TMUX": "/tmp/tmux-0/default,1,0"}, DEFAULT),  # tmux passes it on
+    ("rxvt-unicode-256color", {"TMUX": "/tmp/tmux-0/default,1,0"}, DEFAULT),  # tmux's own
+    ("konsole", {}, None),
+    ("Eterm", {"VTE_VERSION": "3405"}, None),  # older than DECSCUSR in VTE
+    ("screen", {}, None),
+    ("screen", {"KITTY_WINDOW_ID": "1"}, None),  # GNU screen inside kitty
+    ("vt100", {"XTERM_VERSION": "XTerm(379)"}, None),
+    ("rxvt-unicode-256color", {"STY": "1234.pts-1.host"}, None),
 ]
 
 
 def check_shapes_where_the_entry_lacks_ss(binary):
-    for term, env, styled in SHAPES_WITHOUT_SS:
+    for term, env, given_back in SHAPES_WITHOUT_SS:
+        styled = given_back is not None
         what = "TERM=%s %s" % (term, " ".join("%s=%s" % kv for kv in env.items()))
         with t.Scratch() as cwd, PtyRun(binary, cwd, term, env) as p:
             sent = p.read(until=STATUS_LINE, what="%s: the first screen" % what)
@@ -173,8 +177,8 @@ def check_shapes_where_the_entry_lacks_ss(binary):
             sent += p.key(F10, quiet=QUIET)
             end = p.key(ESC, quiet=1.0)  # to the end of the output, when the program has ended
             if styled:
-                t.expect(DEFAULT in end, "%s: the default shape is not back at exit: %r" %
-                         (what, end[-200:]))
+                t.expect(given_back in end, "%s: %r is not back at exit: %r" %
+                         (what, given_back, end[-200:]))
             else:
                 expect_no_style(sent + end, what + ": a cursor style")
 
