@@ -19,15 +19,18 @@ std::string_view CommittedMHText() {
   return FieldText(CellBuffers.edit_buffer, kMHWidth);
 }
 
-// A character of an MH text counts as its digit value, anything but a digit as 0.
-int DigitValue(unsigned char c) {
+// What a character of a typed MH text counts for: a digit its value, anything else 0 (where
+// DigitValue of console/text.h tells a non-digit by -1).
+int DigitOrZero(unsigned char c) {
   const char text[1] = {static_cast<char>(c)};
   return static_cast<int>(NumberFromText(std::string_view(text, 1)));
 }
 
 // The MH byte of a typed text: first x 10 + second for two characters, so always 0-99.
 std::uint8_t MHFromText(std::string_view text) {
-  const auto digit = [&](std::size_t i) { return DigitValue(static_cast<unsigned char>(text[i])); };
+  const auto digit = [&](std::size_t i) {
+    return DigitOrZero(static_cast<unsigned char>(text[i]));
+  };
   if (text.empty()) return 0;
   if (text.size() == 1) return static_cast<std::uint8_t>(digit(0));
   return static_cast<std::uint8_t>(digit(0) * 10 + digit(1));
