@@ -74,8 +74,8 @@ struct ConsoleScreen {
 };
 
 // Written only by console/screen.cpp (and reset by the backends at start-up); read by the
-// backends to show it, by the help to put it back afterwards (RestoreScreen) and by tests to
-// check it.
+// backends to show it, by the help to put it back afterwards (RestoreScreen), by EndNotice for
+// the colours to go on in, and by tests to check it.
 extern ConsoleScreen Screen;
 
 // Output window, clearing and cursor.

@@ -8,7 +8,7 @@
 
 namespace {
 
-// The bytes of text that a cell of the column keeps, into the zeroed EditBuffer.
+// The bytes of text that a cell of the column keeps, into the zeroed CellBuffers.edit_buffer.
 void FillEditBuffer(int column, std::string_view text) {
   std::memset(CellBuffers.edit_buffer, 0, sizeof CellBuffers.edit_buffer);
   const std::size_t width = static_cast<std::size_t>(CellWidth(column));

@@ -15,7 +15,7 @@
 //     field shows its text followed only by shading;
 //   - a find (F3, or Enter at the find prompt) moves only the highlight, or loads another link of
 //     the family, which then is what its file holds; the status line may say what it found;
-//   - EditBuffer and SavedBuffer hold only zeros after their text;
+//   - both CellBuffers hold only zeros after their text;
 //   - the table changes only in the field of the cell that was left, every text field it
 //     changed holds only zeros after its text, and every MH it changed is 0-99; a cut in the grid
 //     empties the cell, a paste puts the text last copied there, a move swaps the entry with its
@@ -189,7 +189,7 @@ struct Snapshot {
   unsigned char edit[kEditBufferSize];
   unsigned char saved[kEditBufferSize];
   int link_width = 2;     // the width the link prompt had, or would have, before the key
-  std::string file_name;  // TrackFileName
+  std::string file_name;  // CurrentFile.track_file_name
   std::set<std::string> entries = {};  // the names in the working directory before a prompt's key
 };
 
@@ -573,8 +573,8 @@ class WatchedSession {
   }
 
   void CheckBuffers() {
-    CheckZeroAfterText(CellBuffers.edit_buffer, kEditBufferSize, "EditBuffer");
-    CheckZeroAfterText(CellBuffers.saved_buffer, kEditBufferSize, "SavedBuffer");
+    CheckZeroAfterText(CellBuffers.edit_buffer, kEditBufferSize, "edit_buffer");
+    CheckZeroAfterText(CellBuffers.saved_buffer, kEditBufferSize, "saved_buffer");
   }
 
   static bool IsKey(const std::vector<int>& key, int code) {
@@ -835,7 +835,7 @@ class WatchedSession {
       return Fail("the cursor stands beyond the position after the text");
     for (int i = width; i < kEditBufferSize; ++i)
       if (CellBuffers.edit_buffer[i] != 0)
-        return Fail("EditBuffer holds bytes beyond the cell's width");
+        return Fail("edit_buffer holds bytes beyond the cell's width");
     const bool reply = FieldNumbered(column) == EntryField::kReplyString;
     std::string expected;
     for (int i = 0; i < n; ++i)
@@ -843,7 +843,7 @@ class WatchedSession {
           reply && CellBuffers.edit_buffer[i] == 13 ? 174 : CellBuffers.edit_buffer[i]));
     expected.resize(static_cast<std::size_t>(width), static_cast<char>(kShade));
     if (ScreenGlyphs(x0, CellScreenRow(CurrentCell.row), width) != expected)
-      return Fail("the cell does not show EditBuffer followed by shading");
+      return Fail("the cell does not show edit_buffer followed by shading");
     for (int i = 0; i < width; ++i) {
       const ScreenCell& cell = Screen.cells[CellScreenRow(CurrentCell.row) - 1][x0 + i - 1];
       if (cell.foreground != kWhite || cell.background != kRed)

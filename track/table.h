@@ -67,9 +67,11 @@ static_assert(sizeof(TrackTableImage) == 976, "a track file is 976 bytes");
 
 constexpr std::size_t kTrackFileSize = sizeof(TrackTableImage);
 
-// The one table of the program: what the last load, creation or commit put there. Written by
-// OpenTrackFile (load, create) and CommitCell; read by SaveTrackFile, DrawTrackTable and
-// SelectCell.
+// The one table of the program: what the last load or creation put there, with the changes made
+// since. Written by OpenTrackFile (load, create), by CommitCell (a typed edit, and through
+// PutTextInCell a paste or a cut), by MoveEntry, and by UndoChange and RedoChange. Read by
+// SaveTrackFile, DrawTrackTable and DrawTableRow, SelectCell and CommittedEntry, RecordCommit,
+// CopyCell, FindNextCell, MoveEntry, and the rescue (TableHasUnsavedEdits and the rescue file).
 extern TrackTableImage TrackTable;
 
 // The text of a field: its bytes up to the first zero byte, or the whole field.
