@@ -5,8 +5,8 @@
 #include "console/screen.h"
 #include "edit/grid.h"
 
-// The driver's state: what the console was at start-up and how the passes stand. The fields are
-// the values known as SavedTextMode, FirstPass and PassResult. Written by RunProgram and RunPass.
+// The driver's state: what the console was at start-up and how the passes stand. Written by
+// RunProgram (saved_text_mode, first_pass) and RunPass (pass_result); read by them alone.
 struct DriverRecord {
   // The console's text mode when the program started: recorded once at start-up and given back
   // at shut-down.

@@ -75,8 +75,8 @@ struct ConsoleScreen {
 
 // Written only by console/screen.cpp (and reset by the backends at start-up); read by the
 // backends to show it, by the help to put it back afterwards (RestoreScreen), by the status line
-// to keep the colours and cursor of the cell editor it writes beside (DrawEditMode) and by tests
-// to check it.
+// to keep the colours and cursor of the editor it writes beside (EndNotice, DrawEditMode) and by
+// tests to check it.
 extern ConsoleScreen Screen;
 
 // Output window, clearing and cursor.

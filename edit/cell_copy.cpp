@@ -10,20 +10,20 @@ namespace {
 
 // The cell's text as the table holds it: a text field's bytes, or MH in decimal, all of its
 // digits (an MH of 100-255 shows as a mark, but its value is what a paste elsewhere needs).
-Text<kReplyStringWidth> TextOfCell(int column, int row) {
+Text<kWidestFieldWidth> TextOfCell(int column, int row) {
   const TrackEntry& entry = TrackTable.entries[row - 1];
-  Text<kReplyStringWidth> text;
-  switch (column) {
-    case 1: SetText(text, FieldText(entry.track_string, kTrackStringWidth)); break;
-    case 2: SetText(text, FieldText(entry.reply_string, kReplyStringWidth)); break;
-    default: SetText(text, TextView(DecimalText(entry.mh))); break;
-  }
+  const EntryField field = FieldNumbered(column);
+  Text<kWidestFieldWidth> text;
+  if (IsTextField(field))
+    SetText(text, FieldText(entry, field));
+  else
+    SetText(text, TextView(DecimalText(entry.mh)));
   return text;
 }
 
 // The clipboard gets the text as the cell shows it: a Reply String's 13 as «.
-void OfferAsShown(int column, const Text<kReplyStringWidth>& text) {
-  Text<kReplyStringWidth> shown;
+void OfferAsShown(int column, const Text<kWidestFieldWidth>& text) {
+  Text<kWidestFieldWidth> shown;
   for (const char c : TextView(text))
     AppendChar(shown, CellGlyph(column, static_cast<unsigned char>(c)));
   OfferToClipboard(TextView(shown));

@@ -13,7 +13,7 @@
 // PasteIntoCell.
 struct CellCopyRecord {
   bool held = false;
-  Text<kReplyStringWidth> text;
+  Text<kWidestFieldWidth> text;
 };
 extern CellCopyRecord CellCopy;
 

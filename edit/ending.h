@@ -9,7 +9,11 @@
 // in the cell editor Ctrl+A keeps the edit and Ctrl+B drops it.
 #pragma once
 
-// The extended keys with scan codes 1 and 2. A PC keyboard sends 0, 1 for Alt+Esc; no terminal
-// key is read as either, but a keyboard that sends them ends the editors with them.
-constexpr int kScanAltEsc = 1;
-constexpr int kScanTwo = 2;
+#include "console/keys.h"
+
+// The extended keys whose scan code is the code of Ctrl+A (1) or of Ctrl+B (2): the editors end
+// on the code alone, so these end them as Ctrl+A and Ctrl+B do. A PC keyboard sends 0, 1 for
+// Alt+Esc; no terminal key is read as either, but a keyboard that sends them ends the editors
+// with them.
+constexpr int kScanAsCtrlA = kKeyCtrlA;
+constexpr int kScanAsCtrlB = kKeyCtrlB;

@@ -194,8 +194,8 @@ std::optional<FieldEnd> ActOnCellEditorKey(FieldEdit& field, int key) {
   switch (scan) {
     case kScanF10: return FieldEnd::kAccepted;
     case kScanF9: return FieldEnd::kCancelled;
-    case kScanAltEsc: return FieldEnd::kAccepted;
-    case kScanTwo: return FieldEnd::kCancelled;
+    case kScanAsCtrlA: return FieldEnd::kAccepted;
+    case kScanAsCtrlB: return FieldEnd::kCancelled;
     default: ActOnScan(field, scan); return std::nullopt;
   }
 }

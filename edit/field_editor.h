@@ -26,9 +26,10 @@
 #include "screen/layout.h"
 #include "screen/status_line.h"
 
-// The insert/overwrite flag of both editors (true: insert). Written only by EditField: set to
-// the editor's start mode at entry, toggled by Ins, and not reset at return. Read by EditField,
-// which hands it to the cursor shape when the rules say so.
+// The insert/overwrite flag of both editors (true: insert). Written only by the field editor: set
+// to the editor's start mode by StartFieldEdit, toggled by Ins in EditFieldKey, and not reset at
+// return. Read by EditFieldKey, which types in that mode and hands it to the cursor shape when
+// the rules say so.
 extern bool InsertMode;
 
 // What the cell editor stores for a typed Enter and Esc.

@@ -25,15 +25,9 @@ FoldedText Folded(std::string_view text) {
 // The glyphs of the cell (index 0-47 in reading order), folded, as the grid shows them.
 FoldedText ShownText(const TrackTableImage& table, int index) {
   const int column = index % kGridColumns + 1;
-  const TrackEntry& entry = table.entries[index / kGridColumns];
-  if (column == 3) {
-    const MHDisplay mh = MHDisplayText(entry.mh);
-    return Folded(std::string_view(mh.chars, static_cast<std::size_t>(mh.length)));
-  }
-  const std::string_view text = column == 1 ? FieldText(entry.track_string, kTrackStringWidth)
-                                            : FieldText(entry.reply_string, kReplyStringWidth);
+  const CellText text = ShownCellText(table.entries[index / kGridColumns], column);
   FoldedText shown;
-  for (const char c : text)
+  for (const char c : TextView(text))
     AppendChar(shown, Cp437UpperCase(CellGlyph(column, static_cast<unsigned char>(c))));
   return shown;
 }

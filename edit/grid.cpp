@@ -230,8 +230,8 @@ std::optional<PassOutcome> ActOnExtendedKey(int scan) {
     case kScanPaste: TakeTerminalPaste(); break;
     case kScanF9: return PassOutcome::kOpenAnother;
     case kScanF10: SaveOrRefuse(); return PassOutcome::kQuit;
-    case kScanAltEsc: return PassOutcome::kOpenAnother;
-    case kScanTwo: return PassOutcome::kQuit;
+    case kScanAsCtrlA: return PassOutcome::kOpenAnother;
+    case kScanAsCtrlB: return PassOutcome::kQuit;
     default: break;
   }
   return std::nullopt;

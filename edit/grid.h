@@ -18,8 +18,10 @@ struct Cell {
   std::uint16_t row = 1;     // 1-16
 };
 
-// The highlighted cell. Written by the grid editor: set to column 1, row 1 each time it starts
-// and moved by its arrow keys. Read by the grid editor, and by the session checks of the tests.
+// The highlighted cell. Written by the grid editor: set to column 1, row 1 each time it starts,
+// moved by its arrow keys, put on the cell that U or R changed and on the cell a find found, and
+// moved with the entry by Ctrl+Up and Ctrl+Down. Read by the grid editor, and by the session
+// checks of the tests.
 extern Cell CurrentCell;
 
 // Runs until a key ends the pass, and returns how it ended. The opening of the pass's file says

@@ -6,42 +6,20 @@
 
 namespace {
 
-constexpr int kLongestField = kReplyStringWidth;
-
-// A change keeps all the bytes of the cell's field, the ones after a zero byte too, so that an
-// undo gives back a field loaded from a file byte for byte.
-std::size_t FieldWidth(int column) {
-  switch (column) {
-    case 1: return kTrackStringWidth;
-    case 2: return kReplyStringWidth;
-    default: return sizeof(TrackEntry::mh);
-  }
-}
-
-unsigned char* FieldOf(TrackEntry& entry, int column) {
-  switch (column) {
-    case 1: return entry.track_string;
-    case 2: return entry.reply_string;
-    default: return &entry.mh;
-  }
-}
-
-const unsigned char* FieldOf(const TrackEntry& entry, int column) {
-  return FieldOf(const_cast<TrackEntry&>(entry), column);
-}
-
 enum class ChangeKind : std::uint8_t {
   kField,      // a cell's field: before and after
   kEntryMove,  // the entries of rows row and other_row changed places
 };
 
+// A field's change keeps all the bytes of the field, the ones after a zero byte too, so that an
+// undo gives back a field loaded from a file byte for byte.
 struct Change {
   ChangeKind kind;
-  std::uint8_t column;
+  std::uint8_t column;     // the cell's, which is its field's number; a move: the highlight's
   std::uint8_t row;        // a move: the row the moved entry left
   std::uint8_t other_row;  // a move: the row it went to
-  unsigned char before[kLongestField];
-  unsigned char after[kLongestField];
+  unsigned char before[kWidestFieldWidth];
+  unsigned char after[kWidestFieldWidth];
 };
 
 // The ring: count changes from the oldest on, of which the first applied are in the table; the
@@ -73,8 +51,9 @@ Change& NewChange() {
 }
 
 HistoryStep WriteField(const Change& change, const unsigned char* bytes) {
-  std::memcpy(FieldOf(TrackTable.entries[change.row - 1], change.column), bytes,
-              FieldWidth(change.column));
+  const EntryField field = FieldNumbered(change.column);
+  std::memcpy(FieldBytes(TrackTable.entries[change.row - 1], field), bytes,
+              static_cast<std::size_t>(FieldWidth(field)));
   return HistoryStep{true, change.column, change.row, 0};
 }
 
@@ -101,9 +80,10 @@ void ForgetChanges() {
 }
 
 void RecordCommit(int column, int row, const TrackEntry& before) {
-  const unsigned char* old_field = FieldOf(before, column);
-  const unsigned char* new_field = FieldOf(TrackTable.entries[row - 1], column);
-  const std::size_t width = FieldWidth(column);
+  const EntryField field = FieldNumbered(column);
+  const unsigned char* old_field = FieldBytes(before, field);
+  const unsigned char* new_field = FieldBytes(TrackTable.entries[row - 1], field);
+  const auto width = static_cast<std::size_t>(FieldWidth(field));
   if (std::memcmp(old_field, new_field, width) == 0) return;
   Change& change = NewChange();
   change.kind = ChangeKind::kField;

@@ -14,12 +14,14 @@
 constexpr int kHistoryCapacity = 1000;
 
 // The table was loaded anew: no change before it can be undone or redone. Called by the grid
-// editor when it starts and after each link switch that loads a table.
+// editor when it starts and after each load of another link (the link switch, and a find that
+// found the text in another link).
 void ForgetChanges();
 
 // Records the commit of the cell (column 1-3, row 1-16) when it changed the cell's field: before
 // is the cell's entry as it was before the commit, the TrackTable holds it as it is now. Called
-// by CommitCell, the one place where an edit reaches the table.
+// by CommitCell, the one place where a cell's new text reaches the table (a typed edit, a paste
+// or a cut).
 void RecordCommit(int column, int row, const TrackEntry& before);
 
 // Records that the entry of row from (1-16) has just changed places with the one of row to, its

@@ -9,9 +9,9 @@
 
 // Obtains the name at the start of a pass (the command line's name in the first pass, when it
 // has one; otherwise the prompt where the header shows the base name, with a status line of its
-// own), brings it to the BASE.!NN form and sets TrackDirectory, TrackFileName, BaseName,
-// LinkNumber, LinkCount and FileDate (track/names.h); a directory part too long to hold ends the
-// program (EndWithPathTooLong). TrackFileName is left empty when the user gave an empty name. In
+// own), brings it to the BASE.!NN form and sets every field of CurrentFile (track/names.h); a
+// directory part too long to hold ends the program (EndWithPathTooLong).
+// CurrentFile.track_file_name is left empty when the user gave an empty name. In
 // view mode only a file that can be read is taken: the command line's name of another ends the
 // program (EndWithFileNotViewable), a typed one sounds the bell and the name is asked for again.
 void PromptTrackFileName(bool first_pass);

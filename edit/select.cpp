@@ -13,30 +13,24 @@ CellBuffersRecord CellBuffers;
 
 namespace {
 
-// The text of a Track String (column 1) or Reply String (column 2) cell: its field's.
-std::string_view TextField(int column, const TrackEntry& entry) {
-  if (column == 1) return FieldText(entry.track_string, kTrackStringWidth);
-  return FieldText(entry.reply_string, kReplyStringWidth);
-}
-
-// An MH cell shows its byte's decimal digits when it is selected, and after its commit the text
-// as typed: what EditBuffer holds after an edit and, without one, what the select showed.
-std::string_view MHText(const MHDisplay& shown) {
-  return std::string_view(shown.chars, static_cast<std::size_t>(shown.length));
-}
+// After its commit an MH cell shows the text as typed: what CellBuffers.edit_buffer holds after an
+// edit and, without one, what the select showed (the decimal digits of its byte).
 std::string_view CommittedMHText() {
   return FieldText(CellBuffers.edit_buffer, kMHWidth);
 }
 
-// A character of an MH text counts as its digit value, anything but a digit as 0.
-int DigitValue(unsigned char c) {
+// What a character of a typed MH text counts for: a digit its value, anything else 0 (where
+// DigitValue of console/text.h tells a non-digit by -1).
+int DigitOrZero(unsigned char c) {
   const char text[1] = {static_cast<char>(c)};
   return static_cast<int>(NumberFromText(std::string_view(text, 1)));
 }
 
 // The MH byte of a typed text: first x 10 + second for two characters, so always 0-99.
 std::uint8_t MHFromText(std::string_view text) {
-  const auto digit = [&](std::size_t i) { return DigitValue(static_cast<unsigned char>(text[i])); };
+  const auto digit = [&](std::size_t i) {
+    return DigitOrZero(static_cast<unsigned char>(text[i]));
+  };
   if (text.empty()) return 0;
   if (text.size() == 1) return static_cast<std::uint8_t>(digit(0));
   return static_cast<std::uint8_t>(digit(0) * 10 + digit(1));
@@ -48,8 +42,8 @@ SelectedCell SelectCell(int column, int row) {
   SetForeground(kWhite);
   SetBackground(kRed);
   const TrackEntry& entry = TrackTable.entries[row - 1];
-  const MHDisplay mh = MHDisplayText(entry.mh);
-  const std::string_view text = column == 3 ? MHText(mh) : TextField(column, entry);
+  const CellText shown = ShownCellText(entry, column);
+  const std::string_view text = TextView(shown);
   DrawShadedCell(column, row, text);
   std::memset(CellBuffers.saved_buffer, 0, sizeof CellBuffers.saved_buffer);
   std::memcpy(CellBuffers.saved_buffer, text.data(), text.size());
@@ -58,20 +52,15 @@ SelectedCell SelectCell(int column, int row) {
 }
 
 TrackEntry CommittedEntry(const SelectedCell& selected) {
-  const int column = selected.column;
+  const EntryField field = FieldNumbered(selected.column);
   TrackEntry entry = TrackTable.entries[selected.row - 1];
   const bool edited = std::memcmp(CellBuffers.edit_buffer, CellBuffers.saved_buffer,
                                   sizeof CellBuffers.edit_buffer) != 0;
-  const std::string_view text = FieldText(CellBuffers.edit_buffer, CellWidth(column));
-  switch (column) {
-    case 1:
-      if (edited) StoreFieldText(entry.track_string, kTrackStringWidth, text);
-      break;
-    case 2:
-      if (edited) StoreFieldText(entry.reply_string, kReplyStringWidth, text);
-      break;
-    default: entry.mh = edited ? MHFromText(text) : selected.mh_byte; break;
-  }
+  const std::string_view text = FieldText(CellBuffers.edit_buffer, CellWidth(selected.column));
+  if (!IsTextField(field))
+    entry.mh = edited ? MHFromText(text) : selected.mh_byte;
+  else if (edited)
+    StoreFieldText(entry, field, text);
   return entry;
 }
 
@@ -79,6 +68,7 @@ void CommitCell(const SelectedCell& selected) {
   SetForeground(kWhite);
   SetBackground(kBlack);
   const int column = selected.column;
+  const EntryField field = FieldNumbered(column);
   TrackEntry& entry = TrackTable.entries[selected.row - 1];
   const TrackEntry before = entry;
   entry = CommittedEntry(selected);
@@ -86,5 +76,6 @@ void CommitCell(const SelectedCell& selected) {
   // finds it in one of the two.
   EndOpenCellEdit();
   RecordCommit(column, selected.row, before);
-  DrawShadedCell(column, selected.row, column == 3 ? CommittedMHText() : TextField(column, entry));
+  DrawShadedCell(column, selected.row,
+                 IsTextField(field) ? FieldText(entry, field) : CommittedMHText());
 }

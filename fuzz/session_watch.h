@@ -15,7 +15,7 @@
 //     field shows its text followed only by shading; in a cell its shape shows the mode;
 //   - a find (F3, or Enter at the find prompt) moves only the highlight, or loads another link of
 //     the family, which then is what its file holds; the status line may say what it found;
-//   - EditBuffer and SavedBuffer hold only zeros after their text;
+//   - both CellBuffers hold only zeros after their text;
 //   - the table changes only in the field of the cell that was left, every text field it
 //     changed holds only zeros after its text, and every MH it changed is 0-99; a cut in the grid
 //     empties the cell, a paste of a copy puts the text last copied there, a move swaps the entry
@@ -138,14 +138,13 @@ inline int LinkPromptWidth() {
 // The glyphs a grid cell shows for its field, shading included. An MH of 100 or more has no
 // two-digit form and shows the overflow mark "##".
 inline std::string FieldGlyphs(const TrackEntry& entry, int column) {
+  const EntryField field = FieldNumbered(column);
   std::string glyphs;
-  if (column == 1) {
-    for (int i = 0; i < kTrackStringWidth && entry.track_string[i] != 0; ++i)
-      glyphs.push_back(static_cast<char>(entry.track_string[i]));
-  } else if (column == 2) {
-    for (int i = 0; i < kReplyStringWidth && entry.reply_string[i] != 0; ++i)
-      glyphs.push_back(
-          static_cast<char>(entry.reply_string[i] == 13 ? 174 : entry.reply_string[i]));
+  if (IsTextField(field)) {
+    const unsigned char* bytes = FieldBytes(entry, field);
+    const bool reply = field == EntryField::kReplyString;
+    for (int i = 0; i < FieldWidth(field) && bytes[i] != 0; ++i)
+      glyphs.push_back(static_cast<char>(reply && bytes[i] == 13 ? 174 : bytes[i]));
   } else if (entry.mh < 10) {
     glyphs.push_back(static_cast<char>('0' + entry.mh));
   } else if (entry.mh < 100) {
@@ -193,7 +192,7 @@ struct Snapshot {
   unsigned char edit[kEditBufferSize];
   unsigned char saved[kEditBufferSize];
   int link_width = 2;     // the width the link prompt had, or would have, before the key
-  std::string file_name;  // TrackFileName
+  std::string file_name;  // CurrentFile.track_file_name
   std::set<std::string> entries = {};  // the names in the working directory before a prompt's key
 };
 
@@ -570,16 +569,16 @@ class WatchedSession {
         }
   }
 
-  void CheckZeroAfterText(const unsigned char* bytes, int width, const char* what) {
+  void CheckZeroAfterText(const unsigned char* bytes, int width, const std::string& what) {
     int i = 0;
     while (i < width && bytes[i] != 0) ++i;
     for (; i < width; ++i)
-      if (bytes[i] != 0) return Fail(std::string(what) + " holds a non-zero byte after its text");
+      if (bytes[i] != 0) return Fail(what + " holds a non-zero byte after its text");
   }
 
   void CheckBuffers() {
-    CheckZeroAfterText(CellBuffers.edit_buffer, kEditBufferSize, "EditBuffer");
-    CheckZeroAfterText(CellBuffers.saved_buffer, kEditBufferSize, "SavedBuffer");
+    CheckZeroAfterText(CellBuffers.edit_buffer, kEditBufferSize, "edit_buffer");
+    CheckZeroAfterText(CellBuffers.saved_buffer, kEditBufferSize, "saved_buffer");
   }
 
   static bool IsKey(const std::vector<int>& key, int code) {
@@ -603,32 +602,32 @@ class WatchedSession {
   }
 
   // The text a copy of the cell takes: a field's bytes up to its first zero, MH in decimal.
-  static std::string CellText(const TrackEntry& entry, int column) {
-    if (column == 3) return std::to_string(entry.mh);
-    const unsigned char* field = column == 1 ? entry.track_string : entry.reply_string;
-    const int width = column == 1 ? kTrackStringWidth : kReplyStringWidth;
+  static std::string CopiedText(const TrackEntry& entry, int column) {
+    const EntryField field = FieldNumbered(column);
+    if (!IsTextField(field)) return std::to_string(entry.mh);
+    const unsigned char* bytes = FieldBytes(entry, field);
     int n = 0;
-    while (n < width && field[n] != 0) ++n;
-    return std::string(reinterpret_cast<const char*>(field), static_cast<std::size_t>(n));
+    while (n < FieldWidth(field) && bytes[n] != 0) ++n;
+    return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
   }
 
   // A text put into a cell as a paste or a cut does: its first bytes up to the width, or for MH
   // its first two digits as a number. As with an edit, a text equal to the one the cell shows
   // changes nothing, so the bytes after a field's end and an MH above 99 stay.
   static void PutText(TrackEntry& entry, int column, const std::string& text) {
+    const EntryField field = FieldNumbered(column);
+    const bool mh = !IsTextField(field);
     std::string kept;
     for (char c : text)
-      if (column != 3 || (c >= '0' && c <= '9')) kept.push_back(c);
+      if (!mh || (c >= '0' && c <= '9')) kept.push_back(c);
     kept = kept.substr(0, static_cast<std::size_t>(CellWidth(column)));
     const std::string shown =
-        column == 3 ? (entry.mh > 99 ? "##" : std::to_string(entry.mh)) : CellText(entry, column);
+        mh ? (entry.mh > 99 ? "##" : std::to_string(entry.mh)) : CopiedText(entry, column);
     if (kept == shown) return;
-    if (column == 3)
+    if (mh)
       entry.mh = static_cast<std::uint8_t>(TypedMHValue(kept));
-    else if (column == 1)
-      StoreFieldText(entry.track_string, kTrackStringWidth, kept);
     else
-      StoreFieldText(entry.reply_string, kReplyStringWidth, kept);
+      StoreFieldText(entry, field, kept);
   }
 
   // What a cut, a paste or a move in the grid makes of the table before it; false for any other
@@ -684,15 +683,14 @@ class WatchedSession {
     TrackTableImage expected = previous_.table;
     TrackEntry& entry = expected.entries[previous_.cell.row - 1];
     if (!line.empty()) {
-      switch (previous_.cell.column) {
-        case 1: StoreFieldText(entry.track_string, kTrackStringWidth, line); break;
-        case 2: StoreFieldText(entry.reply_string, kReplyStringWidth, line); break;
-        default: {
-          std::string digits;
-          for (char c : line)
-            if (c >= '0' && c <= '9' && digits.size() < 2) digits.push_back(c);
-          entry.mh = static_cast<std::uint8_t>(digits.empty() ? 0 : std::stoi(digits));
-        }
+      const EntryField field = FieldNumbered(previous_.cell.column);
+      if (IsTextField(field)) {
+        StoreFieldText(entry, field, line);
+      } else {
+        std::string digits;
+        for (char c : line)
+          if (c >= '0' && c <= '9' && digits.size() < 2) digits.push_back(c);
+        entry.mh = static_cast<std::uint8_t>(digits.empty() ? 0 : std::stoi(digits));
       }
     }
     if (std::memcmp(&TrackTable, &expected, sizeof TrackTable) != 0)
@@ -762,11 +760,10 @@ class WatchedSession {
     while (n < kEditBufferSize && previous_.edit[n] != 0) ++n;
     const std::string text(reinterpret_cast<const char*>(previous_.edit),
                            static_cast<std::size_t>(n));
-    switch (previous_.cell.column) {
-      case 1: StoreFieldText(entry.track_string, kTrackStringWidth, text); break;
-      case 2: StoreFieldText(entry.reply_string, kReplyStringWidth, text); break;
-      default: entry.mh = static_cast<std::uint8_t>(TypedMHValue(text.substr(0, 2))); break;
-    }
+    if (const EntryField field = FieldNumbered(previous_.cell.column); IsTextField(field))
+      StoreFieldText(entry, field, text);
+    else
+      entry.mh = static_cast<std::uint8_t>(TypedMHValue(text.substr(0, 2)));
     if (std::memcmp(&TrackTable, &expected, sizeof TrackTable) != 0)
       return Fail("the committed edit is not what the cell editor held");
     if (!same_table) RecordChange();
@@ -791,24 +788,27 @@ class WatchedSession {
       const TrackEntry& before = previous_.table.entries[row - 1];
       const TrackEntry& base = baseline_.entries[row - 1];
       const bool left_here = row == changed.row;
-      const bool track_changed =
-          std::memcmp(now.track_string, before.track_string, kTrackStringWidth) != 0;
-      const bool reply_changed =
-          std::memcmp(now.reply_string, before.reply_string, kReplyStringWidth) != 0;
-      const bool mh_changed = now.mh != before.mh;
-      if ((track_changed && !(left_here && changed.column == 1)) ||
-          (reply_changed && !(left_here && changed.column == 2)) ||
-          (mh_changed && !(left_here && changed.column == 3)))
-        return Fail("the table changed outside the cell that was left, in row " +
-                    std::to_string(row));
-      if (std::memcmp(now.track_string, base.track_string, kTrackStringWidth) != 0)
-        CheckZeroAfterText(now.track_string, kTrackStringWidth, "a committed Track String");
-      if (std::memcmp(now.reply_string, base.reply_string, kReplyStringWidth) != 0)
-        CheckZeroAfterText(now.reply_string, kReplyStringWidth, "a committed Reply String");
+      for (int column = 1; column <= kGridColumns; ++column)
+        if (FieldDiffers(now, before, column) && !(left_here && changed.column == column))
+          return Fail("the table changed outside the cell that was left, in row " +
+                      std::to_string(row));
+      for (int column = 1; column <= kGridColumns; ++column) {
+        const EntryField field = FieldNumbered(column);
+        if (IsTextField(field) && FieldDiffers(now, base, column))
+          CheckZeroAfterText(FieldBytes(now, field), FieldWidth(field),
+                             "a committed " + std::string(FieldName(field)));
+      }
       if (now.mh != base.mh && now.mh > 99)
         return Fail("the editor stored MH " + std::to_string(now.mh) + " in row " +
                     std::to_string(row));
     }
+  }
+
+  // Whether the field of the column holds other bytes in a than in b.
+  static bool FieldDiffers(const TrackEntry& a, const TrackEntry& b, int column) {
+    const EntryField field = FieldNumbered(column);
+    return std::memcmp(FieldBytes(a, field), FieldBytes(b, field),
+                       static_cast<std::size_t>(FieldWidth(field))) != 0;
   }
 
   // The upper of two neighbouring rows whose entries changed places, every other entry staying as
@@ -834,7 +834,7 @@ class WatchedSession {
   void FollowCopy(Mode mode) {
     if (previous_.mode != Mode::kGrid || mode != Mode::kGrid) return;
     if (!IsCopy(last_key_) && !(IsCut(last_key_) && !ViewOnly)) return;
-    copy_ = CellText(previous_.table.entries[previous_.cell.row - 1], previous_.cell.column);
+    copy_ = CopiedText(previous_.table.entries[previous_.cell.row - 1], previous_.cell.column);
     copy_held_ = true;
   }
 
@@ -887,14 +887,15 @@ class WatchedSession {
                   (InsertMode ? "insert" : "overwrite") + " mode");
     for (int i = width; i < kEditBufferSize; ++i)
       if (CellBuffers.edit_buffer[i] != 0)
-        return Fail("EditBuffer holds bytes beyond the cell's width");
+        return Fail("edit_buffer holds bytes beyond the cell's width");
+    const bool reply = FieldNumbered(column) == EntryField::kReplyString;
     std::string expected;
     for (int i = 0; i < n; ++i)
       expected.push_back(static_cast<char>(
-          column == 2 && CellBuffers.edit_buffer[i] == 13 ? 174 : CellBuffers.edit_buffer[i]));
+          reply && CellBuffers.edit_buffer[i] == 13 ? 174 : CellBuffers.edit_buffer[i]));
     expected.resize(static_cast<std::size_t>(width), static_cast<char>(kShade));
     if (ScreenGlyphs(x0, CellScreenRow(CurrentCell.row), width) != expected)
-      return Fail("the cell does not show EditBuffer followed by shading");
+      return Fail("the cell does not show edit_buffer followed by shading");
     for (int i = 0; i < width; ++i) {
       const ScreenCell& cell = Screen.cells[CellScreenRow(CurrentCell.row) - 1][x0 + i - 1];
       if (cell.foreground != kWhite || cell.background != kRed)

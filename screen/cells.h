@@ -1,13 +1,15 @@
-// What the cells of the grid show: the glyph of each byte of a field, the text of an MH byte,
-// and the 16 rows of the TrackTable.
+// What the cells of the grid show: the glyph of each byte of a field, the text of a cell, and the
+// 16 rows of the TrackTable.
 #pragma once
 
 #include <string_view>
 
+#include "console/text.h"
 #include "screen/layout.h"
+#include "track/table.h"
 
 // The glyph a byte of a cell's text shows: itself, except that a carriage return (13) in a
-// Reply String (column 2) shows as 174, «, the way a typed Enter is stored.
+// Reply String shows as 174, «, the way a typed Enter is stored.
 unsigned char CellGlyph(int column, unsigned char byte);
 
 // Draws a cell's text at the cursor as glyphs (CellGlyph), never acting on control bytes.
@@ -17,13 +19,11 @@ void DrawCellText(int column, std::string_view text);
 // DrawCellText does, and shading after it to the cell's width.
 void DrawShadedCell(int column, int row, std::string_view text);
 
-// The text an MH byte shows: its decimal digits for 0-99, and an overflow mark for 100-255,
-// which has no two-character form.
-struct MHDisplay {
-  char chars[kMHWidth];
-  int length;
-};
-MHDisplay MHDisplayText(unsigned char mh);
+// The text the cell of the column (1-3) shows for the entry, as bytes that CellGlyph turns into
+// glyphs: a Track or Reply String's bytes up to its first zero byte; for MH the decimal digits of
+// its byte for 0-99, and an overflow mark for 100-255, which has no two-character form.
+using CellText = Text<kWidestFieldWidth>;
+CellText ShownCellText(const TrackEntry& entry, int column);
 
 // Draws the three cells of a row (1-16) as the TrackTable holds them, each shaded after its
 // text, white on the current background.

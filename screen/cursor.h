@@ -15,9 +15,10 @@ struct CursorShapeSet {
   std::uint16_t insert = 0;
 };
 
-// Both written once by InitCursorShapes, which alone reads ColourDisplay (false on the
-// monochrome video mode 7). CursorShapes is read by the prompts and the grid editor (standard
-// and hidden), by RefreshClock (hidden) and by ApplyEditCursor (overwrite and insert).
+// Both written once by InitCursorShapes. ColourDisplay is false on the monochrome video mode 7;
+// the program does not read it (the shapes already differ by display), the tests do to see which
+// display was found. CursorShapes is read by the prompts and the grid editor (standard and
+// hidden), by the help and RefreshClock (hidden) and by ApplyEditCursor (overwrite and insert).
 extern bool ColourDisplay;
 extern CursorShapeSet CursorShapes;
 

@@ -1,7 +1,11 @@
 #include "screen/frame.h"
 
+#include <string_view>
+
 #include "console/screen.h"
+#include "screen/layout.h"
 #include "screen/status_line.h"
+#include "track/table.h"
 
 namespace {
 
@@ -32,7 +36,7 @@ void Repeat(int column, int row, unsigned char c, int count) {
   for (int i = 0; i < count; ++i) WriteChar(c);
 }
 
-void TextAt(int column, int row, const char* text) {
+void TextAt(int column, int row, std::string_view text) {
   GotoXY(column, row);
   WriteText(text);
 }
@@ -110,10 +114,9 @@ void DrawTableBox() {
 
 // Each heading is padded with blanks to its column's width, so that its blue spans the column.
 void DrawHeadings() {
-  static constexpr const char* kHeadings[kGridColumns] = {"Track String", "Reply String", "MH"};
   TextAt(kNumHeadingColumn, kHeadingRow, "Num");
   for (int column = 1; column <= kGridColumns; ++column) {
-    TextAt(CellScreenColumn(column), kHeadingRow, kHeadings[column - 1]);
+    TextAt(CellScreenColumn(column), kHeadingRow, FieldName(FieldNumbered(column)));
     while (WhereX() < CellScreenColumn(column) + CellWidth(column)) WriteChar(' ');
   }
 }

@@ -9,10 +9,11 @@
 
 ClockStateRecord ClockState;
 
-const char MonthNames[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 namespace {
+
+// The month names of today's date, "Jan" to "Dec"; read by ShowDate.
+constexpr char MonthNames[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool SameDate(const Date& a, const Date& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day;

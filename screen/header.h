@@ -6,8 +6,7 @@
 
 #include "console/backend.h"
 
-// What the clock and today's date last showed; the fields are the values known as LastMinute,
-// PmShown and the date shown.
+// What the clock and today's date last showed.
 struct ClockStateRecord {
   std::uint16_t last_minute = 61;  // the minute shown; 61 when armed and not yet drawn
   bool pm_shown = false;           // the half of the day last drawn was pm; armed: the other half
@@ -18,10 +17,8 @@ struct ClockStateRecord {
 // whether to draw.
 extern ClockStateRecord ClockState;
 
-// The month names of today's date, "Jan" to "Dec"; read by ShowDate.
-extern const char MonthNames[12][4];
-
-// Writes BaseName, LinkNumber, FileDate and LinkCount into the header, green on black.
+// Writes the base name, link number, file date and link count of CurrentFile (track/names.h)
+// into the header, green on black.
 void ShowFileInfo();
 
 // Makes the next RefreshClock draw both the clock and today's date.

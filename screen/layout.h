@@ -54,8 +54,9 @@ constexpr int ModifiedMarkColumnFor(std::string_view version) {
 constexpr int kModifiedMarkColumn = ModifiedMarkColumnFor(QUORVAX_VERSION);
 constexpr unsigned char kModifiedMark = '*';
 
-// ---- The grid of cells: column 1 Track String, 2 Reply String, 3 MH; rows 1-16 ----
-constexpr int kGridColumns = 3;
+// ---- The grid of cells: column n shows field n of the entries (EntryField of track/table.h:
+// 1 Track String, 2 Reply String, 3 MH); row n shows entry n ----
+constexpr int kGridColumns = kEntryFieldCount;
 constexpr int kGridRows = kEntryCount;
 constexpr int kMHWidth = 2;  // an MH cell shows at most two characters
 constexpr int kFirstCellRow = 8;

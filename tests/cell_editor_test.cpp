@@ -58,7 +58,7 @@ struct EditCase {
   int column;
   std::string initial;
   std::vector<int> keys;  // the last one ends the editor
-  std::string buffer;     // the text EditBuffer holds at the end; zeros follow it
+  std::string buffer;     // the text edit_buffer holds at the end; zeros follow it
   std::string shown;      // Glyphs pattern of the cell at the end
   int p;                  // cursor position in the cell at the end
   int bells;

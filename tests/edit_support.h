@@ -18,7 +18,7 @@ std::string Glyphs(const std::string& pattern);
 // text followed by zero bytes up to size bytes, as a buffer or field holds it.
 std::string ZeroPadded(const std::string& text, std::size_t size = 40);
 
-// All 40 bytes of EditBuffer or SavedBuffer.
+// All 40 bytes of CellBuffers.edit_buffer or CellBuffers.saved_buffer.
 std::string EditBufferBytes();
 std::string SavedBufferBytes();
 

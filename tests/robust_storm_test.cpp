@@ -292,7 +292,7 @@ TEST_F(KeyStormTest, WatcherReportsEachKindOfDamage) {
        "outside its cell"},
       {"a table field away from the cell", 5, [] { TrackTable.entries[9].reply_string[0] = 'x'; },
        "the table changed"},
-      {"EditBuffer after its text", 3, [] { CellBuffers.edit_buffer[30] = 'x'; }, "EditBuffer"},
+      {"edit_buffer after its text", 3, [] { CellBuffers.edit_buffer[30] = 'x'; }, "edit_buffer"},
       // A save that writes another file than the one loaded: the program is pointed at a copy.
       {"the file written", 5,
        [] {

@@ -19,7 +19,7 @@ class SelectTest : public ::testing::Test {
  protected:
   void SetUp() override { StartMemoryConsole(); }
 
-  // Selects the cell, puts edited into EditBuffer as the cell editor would leave it (zeros
+  // Selects the cell, puts edited into edit_buffer as the cell editor would leave it (zeros
   // after the text) and deselects the cell.
   static void Visit(int column, int row, const std::string& edited) {
     const SelectedCell selected = SelectCell(column, row);

@@ -313,7 +313,7 @@ class FamilyOfEveryKindTest : public ScratchDirTest {
 struct FamilyCase {
   std::string given;
   std::uint16_t count;
-  std::string dated_by;  // the entry whose date FileDate takes; "" for today
+  std::string dated_by;  // the entry whose date file_date takes; "" for today
 };
 
 TEST_F(FamilyOfEveryKindTest, CountsEveryEntryOfTheFamilyAndDatesTheOwnExtension) {

@@ -44,7 +44,7 @@ bool LinkNumberOf(std::string_view entry, std::size_t base_length, std::uint16_t
 }
 
 // Where a link comes in the search from the current link on: its distance from the number after
-// LinkNumber, counted upwards and round, then its name.
+// CurrentFile.link_number, counted upwards and round, then its name.
 bool ComesBefore(const FamilyLink& a, const FamilyLink& b) {
   const auto distance = [](std::uint16_t number) {
     return static_cast<std::uint16_t>(number - CurrentFile.link_number - 1);

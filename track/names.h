@@ -17,9 +17,8 @@ constexpr int kTrackFileNameWidth = 12;
 constexpr std::size_t kMaxDirectoryLength = 255 - kTrackFileNameWidth;
 
 // The track file being edited, named by what the user gave: one record, so that a reader meets
-// the open file as one thing. Its fields are the values known as TrackDirectory, TrackFileName,
-// BaseName, LinkNumber, LinkCount and FileDate, named the way every record's fields are
-// (TrackFileName is CurrentFile.track_file_name); the comments here use the short names.
+// the open file as one thing. The comments here name its fields alone (base_name is
+// CurrentFile.base_name).
 struct CurrentFileRecord {
   // The directory of the name as given, with its last "/"; empty for the current directory.
   Text<kMaxDirectoryLength> directory;
@@ -36,23 +35,27 @@ struct CurrentFileRecord {
   Date file_date;
 };
 
-// Written by SetTrackFileName (FileDate also by CountLinks), LinkCount by the name prompt and the
-// link switch from what CountLinks returns, LinkNumber and TrackFileName also by
-// SwitchToTypedLink, and the letter case of TrackFileName and BaseName by TakeLetterCaseFromDisk.
-// Read by the file steps of track/storage.cpp, the header (screen/header.cpp) and the link switch.
+// Written by SetTrackFileName (all but link_count and file_date), file_date by CountLinks,
+// link_count from what CountLinks returns by the name prompt and by the grid editor when it opens
+// another link (the link switch and the find), track_file_name and link_number also by
+// SwitchToTypedLink and SwitchToFoundLink, and the letter case of track_file_name and base_name by
+// TakeLetterCaseFromDisk. Read by the procedures here (the link names, the family count and
+// listing, the paths), the file steps of track/storage.cpp, the header (ShowFileInfo), the name
+// prompt and the driver (an empty track_file_name ends the program).
 extern CurrentFileRecord CurrentFile;
 
-// The path of the file: TrackDirectory followed by TrackFileName.
+// The path of the file: directory followed by track_file_name.
 Text<255> TrackFilePath();
-// The path of another entry of TrackDirectory, such as another link of the family.
+// The path of another entry of the directory, such as another link of the family.
 Text<255> PathInTrackDirectory(std::string_view name);
 
-// Sets the values above from a name as given by the user (no input, no drawing); the name
-// prompt (edit/prompts.h) uses it after reading the name. False, with nothing changed, when the
+// Sets directory, track_file_name, base_name and link_number from a name as given by the user
+// (no input, no drawing); an empty name empties track_file_name alone. The name prompt
+// (edit/prompts.h) uses it after reading the name. False, with nothing changed, when the
 // directory part is longer than kMaxDirectoryLength.
 bool SetTrackFileName(std::string_view given);
 
-// Gives TrackFileName and BaseName the letter case of the file the name leads to on disk
+// Gives track_file_name and base_name the letter case of the file the name leads to on disk
 // (NameOnDisk: foo.!01 is FOO.!01 when only that is there), so that the header names the file
 // that is loaded and saved. A name that leads to no file keeps its case. The name prompt calls it
 // after SetTrackFileName; SwitchToTypedLink calls it itself.
@@ -62,35 +65,35 @@ void TakeLetterCaseFromDisk();
 // touched: status kPathNotFound and a note that names it (shown visibly).
 [[noreturn]] void EndWithPathTooLong(std::string_view given);
 
-// Counts the entries of TrackDirectory in the family of BaseName and sets FileDate from the entry
-// with the extension of TrackFileName; returns the count.
+// Counts the entries of the directory in the family of base_name and sets file_date from the
+// entry with the extension of track_file_name; returns the count.
 std::uint16_t CountLinks();
 
-// The text the link prompt offers: the current LinkNumber in decimal.
+// The text the link prompt offers: the current link_number in decimal.
 Text<20> OfferedLinkText();
 
 // The link switch: makes the link that the text typed at the link prompt names the current file,
-// changing TrackFileName and LinkNumber (TrackDirectory and BaseName stay, but for the letter
-// case of the link's file on disk). The offered text given
-// back unchanged (Esc, or Enter on it) names the file that is open, whatever the form of its name
-// (FOO.!1 stays FOO.!1). Any other text names link NumberFromText(typed) of the family, named by
-// LinkFileName; a number too long for the 12 characters of a name loses its last digits with the
-// name, and LinkNumber is the number whose digits remain. In view mode a link whose file cannot be
-// read is refused: false, nothing changes, and refusal says which file and why. LinkCount and
-// FileDate are the caller's to renew (CountLinks) once the link is open.
+// changing track_file_name and link_number (directory and base_name stay, but for the letter
+// case of the link's file on disk). The offered text given back unchanged (Esc, or Enter on it)
+// names the file that is open, whatever the form of its name (FOO.!1 stays FOO.!1). Any other text
+// names link NumberFromText(typed) of the family, named by LinkFileName; a number too long for the
+// 12 characters of a name loses its last digits with the name, and link_number is the number whose
+// digits remain. In view mode a link whose file cannot be read is refused: false, nothing changes,
+// and refusal says which file and why. link_count and file_date are the caller's to renew
+// (CountLinks) once the link is open.
 struct LinkRefusal {
   Text<kTrackFileNameWidth> file_name;
   FileOutcome outcome;
 };
 bool SwitchToTypedLink(std::string_view typed, LinkRefusal& refusal);
 
-// The find's link switch: makes the link of that name and number, found in TrackDirectory by
-// ListOtherLinks, the current file (TrackDirectory and BaseName stay). LinkCount and FileDate are
+// The find's link switch: makes the link of that name and number, found in the directory by
+// ListOtherLinks, the current file (directory and base_name stay). link_count and file_date are
 // the caller's to renew once the link is open.
 void SwitchToFoundLink(std::string_view name, std::uint16_t number);
 
 // A link of the family as the directory holds it: its entry's name and the number its extension
-// gives (".!" and decimal digits, the number kept in 16 bits as LinkNumber is).
+// gives (".!" and decimal digits, the number kept in 16 bits as link_number is).
 struct FamilyLink {
   Text<kTrackFileNameWidth> name;
   std::uint16_t number = 0;
@@ -100,8 +103,8 @@ struct FamilyLink {
 constexpr int kMostListedLinks = 1000;
 
 // The links of the family other than the open file, in the order in which a search through the
-// family visits them: by number from the one after LinkNumber up, coming round from 0 to
-// LinkNumber itself, links of one number in byte order of their names. A family larger than
+// family visits them: by number from the one after link_number up, coming round from 0 to
+// link_number itself, links of one number in byte order of their names. A family larger than
 // kMostListedLinks keeps the ones that come first, and says how many it left out. Written by
 // ListOtherLinks; read by its caller.
 struct OtherLinks {
@@ -110,17 +113,18 @@ struct OtherLinks {
   int left_out = 0;
 };
 
-// Lists the other links of BaseName's family with one read of TrackDirectory, as CountLinks reads
-// it: the entries whose name is BaseName (letter case ignored), ".!" and decimal digits, and no
-// longer than a track file name, except open_name, the open file's entry. Nothing else is asked of
-// the file system: the cost is that of the family count.
+// Lists the other links of base_name's family with one read of the directory, as CountLinks
+// reads it: the entries whose name is base_name (letter case ignored), ".!" and decimal digits, and
+// no longer than a track file name, except open_name, the open file's entry. Nothing else is asked
+// of the file system: the cost is that of the family count.
 void ListOtherLinks(std::string_view open_name, OtherLinks& list);
 
 // How opening the named file (TrackFilePath, under the name it has on disk) for reading only
-// goes: kFileOk when view mode can show it; kFileNotFound for an empty TrackFileName. Never fails.
+// goes: kFileOk when view mode can show it; kFileNotFound for an empty track_file_name. Never
+// fails.
 FileOutcome ViewableTrackFile();
 
-// The name of link n of the current family: BaseName, ".!", n with at least two digits, cut to
+// The name of link n of the current family: base_name, ".!", n with at least two digits, cut to
 // 12 characters.
 Text<12> LinkFileName(std::uint16_t n);
 

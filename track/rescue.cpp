@@ -233,14 +233,6 @@ bool WriteRescue(std::string_view path, bool anonymous, double started, RescueFi
   return written;
 }
 
-const char* ColumnName(int column) {
-  switch (column) {
-    case 1: return "Track String";
-    case 2: return "Reply String";
-    default: return "MH";
-  }
-}
-
 void NoteRescue(std::string_view path, const RescueFile* rescue, const RescuedTable& table) {
   ReportText note;
   AppendPlain(note, "quorvax: unsaved edits of ");
@@ -254,7 +246,7 @@ void NoteRescue(std::string_view path, const RescueFile* rescue, const RescuedTa
   AppendVisible(note, View(rescue->name));
   if (table.with_open_edit) {
     AppendPlain(note, " (with the edit still open in the ");
-    AppendPlain(note, ColumnName(table.column));
+    AppendPlain(note, FieldName(FieldNumbered(table.column)));
     AppendPlain(note, " of entry ");
     AppendPlain(note, TextView(DecimalText(static_cast<std::uint32_t>(table.row))));
     AppendPlain(note, ", as if it had been kept)");

@@ -9,6 +9,10 @@ namespace {
 
 constexpr unsigned kNumberCap = 1000;  // a number field's value stops growing here
 
+// The fields of an entry line: the entry number first, then the entry's fields by their numbers
+// (FieldNumbered), so that the last one, MH, is field kEntryFieldCount.
+constexpr int kEntryNumberField = 0;
+
 // ---- Writing ----
 
 void AppendChar(TableText& text, char c) {
@@ -54,12 +58,13 @@ void AppendFieldByte(TableText& text, unsigned char byte) {
   }
 }
 
-// The field's bytes up to its last non-zero byte, so zeros inside the text and bytes kept after
-// its end survive.
-void AppendField(TableText& text, const unsigned char* field, int width) {
-  int length = width;
-  while (length > 0 && field[length - 1] == 0) --length;
-  for (int i = 0; i < length; ++i) AppendFieldByte(text, field[i]);
+// The text field's bytes up to its last non-zero byte, so zeros inside the text and bytes kept
+// after its end survive.
+void AppendField(TableText& text, const TrackEntry& entry, EntryField field) {
+  const unsigned char* bytes = FieldBytes(entry, field);
+  int length = FieldWidth(field);
+  while (length > 0 && bytes[length - 1] == 0) --length;
+  for (int i = 0; i < length; ++i) AppendFieldByte(text, bytes[i]);
 }
 
 // ---- Reading ----
@@ -114,31 +119,19 @@ void FailUnknownEscape(TableTextReader& reader, char32_t character) {
   Fail(reader, reader.escape_column, message);
 }
 
-const char* FieldName(int field) {
-  return field == 1 ? "Track String" : "Reply String";
-}
-
-int FieldWidth(int field) {
-  return field == 1 ? kTrackStringWidth : kReplyStringWidth;
-}
-
-unsigned char* FieldBytes(TableTextReader& reader) {
-  TrackEntry& entry = reader.image.entries[reader.entries];
-  return reader.field == 1 ? entry.track_string : entry.reply_string;
-}
-
 void StoreByte(TableTextReader& reader, unsigned char byte, int column) {
-  const int width = FieldWidth(reader.field);
+  const EntryField field = FieldNumbered(reader.field);
+  const int width = FieldWidth(field);
   if (reader.field_length == width) {
     Message message;
-    SetText(message, FieldName(reader.field));
+    SetText(message, FieldName(field));
     AppendText(message, " longer than ");
     AppendNumber(message, static_cast<std::uint32_t>(width));
     AppendText(message, " bytes");
     Fail(reader, column, message);
     return;
   }
-  FieldBytes(reader)[reader.field_length++] = byte;
+  FieldBytes(reader.image.entries[reader.entries], field)[reader.field_length++] = byte;
 }
 
 // The byte a named escape stands for, or -1 when the letter names none.
@@ -199,10 +192,14 @@ void ReadTextCharacter(TableTextReader& reader, char32_t character, int column) 
   }
 }
 
+bool ReadingMH(const TableTextReader& reader) {
+  return FieldNumbered(reader.field) == EntryField::kMH;
+}
+
 void FailNumber(TableTextReader& reader) {
   Fail(reader, reader.field_column,
-       reader.field == 0 ? "entry number is not a decimal number"
-                         : "MH is not a decimal number from 0 to 255");
+       reader.field == kEntryNumberField ? "entry number is not a decimal number"
+                                         : "MH is not a decimal number from 0 to 255");
 }
 
 void ReadNumberCharacter(TableTextReader& reader, char32_t character) {
@@ -223,9 +220,9 @@ constexpr char32_t kByteOrderMark = 0xFEFF;
 void ReadCharacter(TableTextReader& reader, char32_t character, int column) {
   if (character == kByteOrderMark && reader.line == 1 && column == 1)
     Fail(reader, column, "byte-order mark at the start of the text: the text form has none");
-  else if (reader.field == 0 && character == ' ' && reader.field_length > 0)
+  else if (reader.field == kEntryNumberField && character == ' ' && reader.field_length > 0)
     Fail(reader, column, "fields are separated by tabs, not blanks");
-  else if (reader.field == 0 || reader.field == 3)
+  else if (reader.field == kEntryNumberField || ReadingMH(reader))
     ReadNumberCharacter(reader, character);
   else
     ReadTextCharacter(reader, character, column);
@@ -259,9 +256,9 @@ void CheckEntryNumber(TableTextReader& reader) {
 // The checks that can be made only once a field is complete, at its tab or at the line's end.
 void EndField(TableTextReader& reader) {
   using Escape = TableTextReader::Escape;
-  if (reader.field == 0) {
+  if (reader.field == kEntryNumberField) {
     CheckEntryNumber(reader);
-  } else if (reader.field == 3) {
+  } else if (ReadingMH(reader)) {
     if (reader.field_length == 0 || reader.number > 255) FailNumber(reader);
   } else if (reader.escape == Escape::kBackslash) {
     Fail(reader, reader.escape_column, "unfinished escape: a \\ ends the field");
@@ -281,7 +278,7 @@ void StartField(TableTextReader& reader, int field) {
 void ReadTab(TableTextReader& reader) {
   EndField(reader);
   if (reader.failed) return;
-  if (reader.field == 3) {
+  if (reader.field == kEntryFieldCount) {
     Fail(reader, reader.column, "too many tabs: an entry line has exactly 3");
     return;
   }
@@ -298,7 +295,7 @@ void EndLine(TableTextReader& reader) {
   if (reader.line_kind == TableTextReader::LineKind::kEntry) {
     EndField(reader);
     if (reader.failed) return;
-    if (reader.field < 3) {
+    if (reader.field < kEntryFieldCount) {
       Fail(reader, reader.column + 1, "too few tabs: an entry line has exactly 3");
       return;
     }
@@ -314,7 +311,7 @@ void StartEntryLine(TableTextReader& reader) {
     Fail(reader, 1, "more than 16 entries");
     return;
   }
-  StartField(reader, 0);
+  StartField(reader, kEntryNumberField);
 }
 
 // A byte of a character that is not ASCII; the whole character goes on once its last byte is in.
@@ -388,9 +385,9 @@ void WriteTableText(const TrackTableImage& image, std::uint64_t bytes_after, Tab
     const TrackEntry& entry = image.entries[number - 1];
     AppendDecimal(text, static_cast<std::uint64_t>(number));
     AppendChar(text, '\t');
-    AppendField(text, entry.track_string, kTrackStringWidth);
+    AppendField(text, entry, EntryField::kTrackString);
     AppendChar(text, '\t');
-    AppendField(text, entry.reply_string, kReplyStringWidth);
+    AppendField(text, entry, EntryField::kReplyString);
     AppendChar(text, '\t');
     AppendDecimal(text, entry.mh);
     AppendChar(text, '\n');

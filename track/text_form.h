@@ -56,7 +56,8 @@ struct TableTextReader {
   Utf8Reader utf8;
   int character_column = 0;
 
-  // The field being read: 0 entry number, 1 Track String, 2 Reply String, 3 MH.
+  // The field of the line being read: 0 the entry number, then the entry's fields by their
+  // numbers (FieldNumbered): 1 Track String, 2 Reply String, 3 MH.
   int field = 0;
   int field_column = 0;
   int field_length = 0;  // bytes stored in a text field, digits in a number

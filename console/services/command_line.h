@@ -13,5 +13,5 @@ std::string_view FirstArgument();
 // True when files are only shown (-R, --view): a track file is opened for reading, never created
 // or written, and no rescue file is made. Written by main() before the program starts; read by
 // the file steps (track/storage), the rescue, the link rules (track/names), the name prompt, the
-// grid editor and the status line.
+// grid editor, the find's words, the help and the status line.
 extern bool ViewOnly;
