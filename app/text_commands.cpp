@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "console/services/file_errors.h"
 #include "console/services/files.h"
 #include "console/services/report.h"
 #include "track/storage.h"

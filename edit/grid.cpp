@@ -6,7 +6,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/services/command_line.h"
-#include "console/services/files.h"
+#include "console/services/paths.h"
 #include "edit/cell_copy.h"
 #include "edit/cell_editor.h"
 #include "edit/ending.h"

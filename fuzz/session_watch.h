@@ -53,7 +53,7 @@
 #include "console/memory/memory.h"
 #include "console/screen.h"
 #include "console/services/command_line.h"
-#include "console/services/files.h"
+#include "console/services/paths.h"
 #include "edit/cell_copy.h"
 #include "edit/grid.h"
 #include "edit/history.h"

@@ -10,8 +10,13 @@
 
 #include "console/forced_exit.h"
 #include "console/services/command_line.h"
+#include "console/services/file_errors.h"
 #include "console/services/files.h"
+#include "console/services/held_signals.h"
+#include "console/services/monotonic_clock.h"
+#include "console/services/paths.h"
 #include "console/services/report.h"
+#include "console/services/unnamed_file.h"
 #include "console/text.h"
 #include "track/disk_file.h"
 #include "track/table.h"

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "console/services/file_errors.h"
 #include "console/services/files.h"
 #include "console/text.h"
 #include "track/disk_file.h"
