@@ -181,7 +181,7 @@ FileOutcome ReadFileAt(FileHandle file, std::int64_t offset, void* buffer, std::
   }
 }
 
-FileOutcome ReadFileOn(FileHandle file, void* buffer, std::size_t size, std::size_t& count) {
+FileOutcome ReadNextBytes(FileHandle file, void* buffer, std::size_t size, std::size_t& count) {
   count = 0;
   for (;;) {
     const ssize_t got = read(file.descriptor, buffer, size);

@@ -67,9 +67,9 @@ FileOutcome WriteFileAt(FileHandle file, std::int64_t offset, const void* buffer
 // Async-signal-safe.
 FileOutcome ReadFileAt(FileHandle file, std::int64_t offset, void* buffer, std::size_t size,
                        std::size_t& count);
-// Reads up to size bytes where the last read ended; count receives how many came (0 at the
+// Reads up to size bytes from where the last read ended; count receives how many came (0 at the
 // end). For texts, which may be FIFOs: nothing is sought. Async-signal-safe.
-FileOutcome ReadFileOn(FileHandle file, void* buffer, std::size_t size, std::size_t& count);
+FileOutcome ReadNextBytes(FileHandle file, void* buffer, std::size_t size, std::size_t& count);
 // The first stretch of data at or after offset that is not a hole: [start, end), end at most
 // limit. False when only holes are left before limit. A file system that cannot tell holes
 // reports all of [offset, limit) as data. Async-signal-safe.
