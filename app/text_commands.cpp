@@ -8,7 +8,7 @@
 #include "console/services/file_errors.h"
 #include "console/services/files.h"
 #include "console/services/report.h"
-#include "track/storage.h"
+#include "track/image_write.h"
 #include "track/table.h"
 #include "track/text_form.h"
 

@@ -21,6 +21,7 @@
 #include "screen/frame.h"
 #include "screen/header.h"
 #include "screen/status_line.h"
+#include "track/disk_file.h"
 #include "track/names.h"
 #include "track/rescue.h"
 #include "track/storage.h"

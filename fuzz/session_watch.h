@@ -60,8 +60,8 @@
 #include "edit/select.h"
 #include "screen/frame.h"
 #include "screen/status_line.h"
+#include "track/disk_file.h"
 #include "track/names.h"
-#include "track/storage.h"
 #include "track/table.h"
 #include "version.h"
 

@@ -28,7 +28,7 @@
 #include "console/services/report.h"
 #include "console/services/unnamed_file.h"
 #include "tests/harness.h"
-#include "track/storage.h"
+#include "track/image_write.h"
 
 namespace {
 
