@@ -23,7 +23,6 @@
 #include "screen/status_line.h"
 #include "track/disk_file.h"
 #include "track/names.h"
-#include "track/rescue.h"
 #include "track/storage.h"
 
 Cell CurrentCell;

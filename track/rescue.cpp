@@ -100,14 +100,6 @@ RescuedTable TakeTableToRescue() {
   return taken;
 }
 
-bool DiffersFromDisk(const TrackTableImage& table) {
-  const auto* ours = reinterpret_cast<const unsigned char*>(&table);
-  const auto* disk = reinterpret_cast<const unsigned char*>(&DiskFile.image);
-  for (std::size_t i = 0; i < kTrackFileSize; ++i)
-    if (ours[i] != disk[i]) return true;
-  return false;
-}
-
 void Append(RescueName& name, std::string_view text) {
   for (char c : text)
     if (name.length < sizeof name.chars) name.chars[name.length++] = c;
@@ -270,10 +262,6 @@ void NoteRescue(std::string_view path, const RescueFile* rescue, const RescuedTa
 }
 
 }  // namespace
-
-bool TableHasUnsavedEdits() {
-  return DiskFile.present && DiffersFromDisk(TrackTable);
-}
 
 bool RescueUnsavedEdits() {
   // What is shown in view mode was never meant to be written anywhere.
