@@ -28,7 +28,7 @@
 //
 // Returns true when a rescue file was written. Once a rescue has been tried, later calls do
 // nothing until the next table is loaded (ArmRescue); nor does a call in view mode (ViewOnly of
-// console/services/command_line.h).
+// console/services/command_line.h). Async-signal-safe: the signal exit calls it.
 bool RescueUnsavedEdits();
 
 // A new table is about to be loaded or created: it may be rescued again. Called by

@@ -20,5 +20,6 @@
 // signal handler, with fixed buffers and plain loops and no allocation, stdio, locale or
 // exception, so that the signal exit and the rescue of unsaved edits may call it; the other
 // procedures make no such promise. console/terminal/signals.h lists what runs in a signal
-// handler.
+// handler, and `ctest -R signal_safety` holds that list and these comments to the calls the code
+// makes.
 #pragma once
