@@ -34,8 +34,9 @@ void StopProgramHere();
 // declares them, and the functions of the system after them, and no more (but for the helpers
 // inside those procedures' units). RestoreTerminalNow reads the flag CursorStyleChanged
 // (console/terminal/cursor.h); the rescue reads the edit still open in a cell. Of the system:
-// functions of POSIX's list of async-signal-safe ones, three system calls of Linux that the C
-// library passes straight to the kernel, and two pieces of C++ that compile to plain code.
+// functions on POSIX's list of async-signal-safe ones; three system calls that list leaves out,
+// which the C library on Linux passes straight to the kernel; and two pieces of C++ that compile
+// to plain code.
 //   console/terminal/restore.h          RestoreTerminalNow
 //   console/terminal/output.h           WriteToTerminal
 //   console/forced_exit.h               SaveUnsavedWorkBeforeForcedExit (track/rescue.cpp)
