@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "console/services/file_errors.h"
 #include "console/services/files.h"
 #include "console/services/report.h"
-#include "track/storage.h"
+#include "track/image_write.h"
 #include "track/table.h"
 #include "track/text_form.h"
 
@@ -136,7 +137,7 @@ TextRead ReadTextInto(std::string_view text_name, std::string_view track_name,
   static char buffer[1 << 16];
   FileOutcome outcome;
   std::size_t count = 0;
-  while ((outcome = ReadFileOn(text, buffer, sizeof buffer, count)).code == kFileOk && count > 0)
+  while ((outcome = ReadNextBytes(text, buffer, sizeof buffer, count)).code == kFileOk && count > 0)
     if (!ReadTableText(reader, std::string_view(buffer, count))) break;
   if (!standard_input) CloseFile(text);
   read.outcome = outcome;

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "console/memory/memory.h"
-#include "console/services/files.h"
+#include "console/services/directory.h"
 #include "edit/find.h"
 #include "track/disk_file.h"
 #include "track/names.h"

@@ -8,9 +8,8 @@
 // without a callback registered at run time: there is one program and one thing to save, and no
 // pointer a crash could have overwritten is followed from the signal handler. The memory backend
 // has no signal exits and never calls it.
-//
-// Must be async-signal-safe: a signal handler calls it (console/terminal/signals.h lists what
-// runs there).
 #pragma once
 
+// Must be async-signal-safe: a signal handler calls it (console/terminal/signals.h lists what
+// runs there).
 void SaveUnsavedWorkBeforeForcedExit();

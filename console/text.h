@@ -14,6 +14,7 @@ struct Text {
   unsigned char chars[Max] = {};
 };
 
+// The text as a view of its characters. Async-signal-safe.
 template <std::size_t Max>
 std::string_view TextView(const Text<Max>& text) {
   return std::string_view(reinterpret_cast<const char*>(text.chars), text.length);
@@ -29,7 +30,7 @@ void SetText(Text<Max>& text, std::string_view source) {
   text.length = static_cast<std::uint8_t>(kept);
 }
 
-// Appends one character; a full text keeps what it has.
+// Appends one character; a full text keeps what it has. Async-signal-safe.
 template <std::size_t Max>
 void AppendChar(Text<Max>& text, unsigned char c) {
   if (text.length < Max) text.chars[text.length++] = c;
@@ -42,11 +43,12 @@ void AppendText(Text<Max>& text, std::string_view source) {
 
 // The decimal text of a number: digits only, no sign or blanks, and leading zeros only where
 // they make it min_digits long (at most 20); 0 gives "0". The one way numbers become text, for
-// the screen, names and messages alike.
+// the screen, names and messages alike. Async-signal-safe.
 Text<20> DecimalText(std::uint64_t value, int min_digits = 1);
 
 // The hexadecimal text of a number in upper-case digits, at least min_digits of them (at most
 // 16): a byte's \xHH form takes HexText(byte, 2), a character's U+ number HexText(code, 4).
+// Async-signal-safe.
 Text<16> HexText(std::uint64_t value, int min_digits = 1);
 
 // The value of a digit in the base (10 or 16; hexadecimal letters of either case), or -1 when

@@ -38,7 +38,7 @@ struct Utf8Reader {
   char32_t smallest = 0;     // below this the form is overlong
 };
 
-// Takes the next byte into the reader.
+// Takes the next byte into the reader. Async-signal-safe.
 Utf8Step ReadUtf8Byte(Utf8Reader& reader, unsigned char byte);
 // True while the reader is inside a character: text that ends now ends truncated.
 bool InsideUtf8Character(const Utf8Reader& reader);
@@ -56,5 +56,5 @@ struct Utf8Decoded {
   std::size_t length = 0;
 };
 
-// Pre: length > 0.
+// Pre: length > 0. Async-signal-safe.
 Utf8Decoded DecodeUtf8(const unsigned char* bytes, std::size_t length);

@@ -3,6 +3,8 @@
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "console/services/command_line.h"
+#include "console/services/file_errors.h"
+#include "console/services/paths.h"
 #include "screen/cells.h"
 #include "track/disk_file.h"
 #include "track/storage.h"

@@ -6,7 +6,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/services/command_line.h"
-#include "console/services/files.h"
+#include "console/services/paths.h"
 #include "edit/cell_copy.h"
 #include "edit/cell_editor.h"
 #include "edit/cell_put.h"
@@ -22,8 +22,8 @@
 #include "screen/frame.h"
 #include "screen/header.h"
 #include "screen/status_line.h"
+#include "track/disk_file.h"
 #include "track/names.h"
-#include "track/rescue.h"
 #include "track/storage.h"
 
 Cell CurrentCell;

@@ -6,8 +6,8 @@
 #include "screen/cursor.h"
 #include "screen/layout.h"
 #include "screen/status_line.h"
+#include "track/disk_file.h"
 #include "track/names.h"
-#include "track/rescue.h"
 #include "track/storage.h"
 
 namespace {

@@ -55,7 +55,7 @@
 #include "console/memory/memory.h"
 #include "console/screen.h"
 #include "console/services/command_line.h"
-#include "console/services/files.h"
+#include "console/services/paths.h"
 #include "edit/cell_copy.h"
 #include "edit/field_editor.h"
 #include "edit/grid.h"
@@ -63,8 +63,8 @@
 #include "edit/select.h"
 #include "screen/frame.h"
 #include "screen/status_line.h"
+#include "track/disk_file.h"
 #include "track/names.h"
-#include "track/storage.h"
 #include "track/table.h"
 #include "version.h"
 

@@ -12,7 +12,7 @@
 #include <span>
 #include <string_view>
 
-#include "console/services/files.h"
+#include "console/services/file_errors.h"
 #include "console/text.h"
 #include "screen/layout.h"
 

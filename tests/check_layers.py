@@ -12,11 +12,12 @@ A unit is a header and its source (console/terminal/input.h and .cpp). When unit
 other in a circle, none of them can be read, changed or tested without the others; every
 circle inside the folders of CIRCLE_FREE is named with the includes that close it.
 
-The terminal backend's overview header, console/terminal/terminal.h, lists the backend's units
-in order, the owner first, and promises that each calls only units below it in the list. Every
-include between two of its units that points up the list is named, and so is every unit of
-console/terminal/ that the list leaves out (its place is unknown) and every unit it lists that
-the folder does not hold. A tree without that header has no such list to hold.
+Two folders have an overview header that lists their units in order, top first, and promises
+that each calls only units below it in the list: the terminal backend's console/terminal/terminal.h
+(the owner first) and the console services' console/services/services.h. Every include between
+two units of such a folder that points up its list is named, and so is every unit of the folder
+that the list leaves out (its place is unknown) and every unit it lists that the folder does not
+hold. A tree without one of those headers has no such list to hold for that folder.
 
 Each fault is printed as FILE:LINE and the exit status is 1.
 
@@ -34,12 +35,12 @@ LAYERS = ["app", "edit", "screen", "track", "console"]  # top first
 BACKENDS = ["console/terminal", "console/memory"]
 CIRCLE_FREE = LAYERS  # every layer: no units anywhere include each other in a circle
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-# The folder whose units are in order, and the header that lists them: one unit a line
+# The folders whose units are in order, and the header that lists each one's: one unit a line
 # ("//   input       reading the terminal ..."), now and then a second one after a semicolon
 # ("//   decoder     bytes into keys; key_tables: the key tables"); longer descriptions go on in
-# lines indented further. The header itself belongs to the first unit, the owner.
-ORDERED = "console/terminal"
-OVERVIEW = ORDERED + "/terminal.h"
+# lines indented further. The header itself ranks with the first unit (terminal.h is the owner's).
+ORDERED = {"console/terminal": "console/terminal/terminal.h",
+           "console/services": "console/services/services.h"}
 LISTED_UNIT = re.compile(r"^// {3}(\w+) {2,}(.*)$")
 SECOND_UNIT = re.compile(r";\s*(\w+):")
 
@@ -141,10 +142,10 @@ def circles(found):
         yield "circle of units %s: %s" % (", ".join(group), "; ".join(ties))
 
 
-def listed_units(root):
+def listed_units(root, folder, overview):
     """The units the overview header lists, top first, each with its line there; None when the
     tree has no such header."""
-    header = root / OVERVIEW
+    header = root / overview
     if not header.is_file():
         return None
     listed = []
@@ -153,7 +154,7 @@ def listed_units(root):
         match = LISTED_UNIT.match(line)
         if match:
             for name in [match.group(1)] + SECOND_UNIT.findall(match.group(2)):
-                listed.append((ORDERED + "/" + name, number))
+                listed.append((folder + "/" + name, number))
     return listed
 
 
@@ -167,27 +168,32 @@ def units_in(root, folder):
 
 
 def out_of_order(root, found):
-    listed = listed_units(root)
+    for folder, overview in ORDERED.items():
+        yield from folder_out_of_order(root, found, folder, overview)
+
+
+def folder_out_of_order(root, found, folder, overview):
+    listed = listed_units(root, folder, overview)
     if listed is None:
         return
-    present = units_in(root, ORDERED)
+    present = units_in(root, folder)
     rank = {unit: place for place, (unit, _) in enumerate(listed)}
     if listed:
-        rank[unit_of(OVERVIEW)] = 0  # the overview header is the owner's
+        rank[unit_of(overview)] = 0  # the overview header ranks with the first unit
     for unit, number in listed:
         if unit not in present:
             yield "%s:%d lists the unit %s, which %s/ does not hold" % (
-                OVERVIEW, number, unit, ORDERED)
+                overview, number, unit, folder)
     for unit, first in sorted(present.items()):
         if unit not in rank:
             yield "%s/%s:1 is the unit %s, which the list of %s leaves out: it has no place in " \
-                  "the order" % (ORDERED, first, unit, OVERVIEW)
+                  "the order" % (folder, first, unit, overview)
     for source, number, included in found:
         start, end = unit_of(source), unit_of(included)
         if start in rank and end in rank and rank[end] < rank[start]:
-            above = listed[rank[end]][0]  # the owner, for the overview header
+            above = listed[rank[end]][0]  # the first unit, for the overview header
             yield "%s:%d includes %s: %s is above %s in the list of %s" % (
-                source, number, included, above, start, OVERVIEW)
+                source, number, included, above, start, overview)
 
 
 def main():
@@ -198,7 +204,7 @@ def main():
                across_backends(found)),
               ("circle(s) of units in %s" % ", ".join(f + "/" for f in CIRCLE_FREE),
                circles(found)),
-              ("fault(s) in the order of the units of %s" % OVERVIEW,
+              ("fault(s) in the order of the units of %s" % ", ".join(ORDERED.values()),
                out_of_order(root.resolve(), found))]
     failed = False
     for summary, faults in checks:
@@ -210,9 +216,10 @@ def main():
             failed = True
     if not failed:
         print("no include runs up the layers %s, the console's backends stay apart, no units "
-              "of %s include each other in a circle, and the units of %s/ include only units "
+              "of %s include each other in a circle, and the units of %s include only units "
               "below them in the list of %s" %
-              (" -> ".join(LAYERS), ", ".join(f + "/" for f in CIRCLE_FREE), ORDERED, OVERVIEW))
+              (" -> ".join(LAYERS), ", ".join(f + "/" for f in CIRCLE_FREE),
+               " and ".join(f + "/" for f in ORDERED), " and ".join(ORDERED.values())))
     return 1 if failed else 0
 
 

@@ -15,7 +15,7 @@
 #include "console/services/files.h"
 #include "fuzz/session_watch.h"
 #include "tests/harness.h"
-#include "track/storage.h"
+#include "track/disk_file.h"
 
 namespace {
 

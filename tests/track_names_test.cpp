@@ -9,6 +9,8 @@
 #include <set>
 
 #include "console/keys.h"
+#include "console/services/directory.h"
+#include "console/services/file_errors.h"
 #include "console/services/files.h"
 #include "console/services/report.h"
 #include "tests/harness.h"

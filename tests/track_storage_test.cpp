@@ -22,10 +22,13 @@
 #include "console/forced_exit.h"
 #include "console/keys.h"
 #include "console/services/command_line.h"
+#include "console/services/file_errors.h"
 #include "console/services/files.h"
+#include "console/services/paths.h"
 #include "console/services/report.h"
+#include "console/services/unnamed_file.h"
 #include "tests/harness.h"
-#include "track/storage.h"
+#include "track/image_write.h"
 
 namespace {
 

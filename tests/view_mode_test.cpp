@@ -15,6 +15,7 @@
 #include "screen/frame.h"
 #include "tests/edit_support.h"
 #include "tests/harness.h"
+#include "track/disk_file.h"
 #include "track/names.h"
 #include "track/rescue.h"
 #include "track/storage.h"

@@ -1,6 +1,8 @@
-// The track file as the program last saw it on disk: what the save checks before it writes and
-// what the rescue copies the file's tail from. Its own unit, below both, so that the save may
-// call the rescue without the rescue reaching back into the save.
+// The track file as the program last saw it on disk: what the save checks before it writes, what
+// the rescue copies the file's tail from, and what tells whether the table holds unsaved edits.
+// Its own unit, below the save and the rescue, so that the save may call the rescue without the
+// rescue reaching back into the save, and the editors may ask for unsaved edits without
+// including either.
 #pragma once
 
 #include "console/services/files.h"
@@ -21,3 +23,12 @@ struct TrackFileOnDisk {
   TrackTableImage image;
 };
 extern TrackFileOnDisk DiskFile;
+
+// True when the table differs from the first 976 bytes of the file as last seen (DiskFile.image).
+// Async-signal-safe.
+bool DiffersFromDisk(const TrackTableImage& table);
+
+// True when the table holds edits that are not on disk: a file was loaded or created and the
+// TrackTable differs from the copy of what is on disk. An edit still open in a cell is not yet
+// in the table.
+bool TableHasUnsavedEdits();

@@ -4,7 +4,10 @@
 
 #include "console/backend.h"
 #include "console/services/command_line.h"
+#include "console/services/directory.h"
+#include "console/services/file_errors.h"
 #include "console/services/files.h"
+#include "console/services/paths.h"
 #include "console/services/report.h"
 
 CurrentFileRecord CurrentFile;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/backend.h"
-#include "console/services/files.h"
+#include "console/services/file_errors.h"
 #include "console/text.h"
 
 // The most characters a track file name has; also the width of the name prompt.

@@ -10,8 +10,13 @@
 
 #include "console/forced_exit.h"
 #include "console/services/command_line.h"
+#include "console/services/file_errors.h"
 #include "console/services/files.h"
+#include "console/services/held_signals.h"
+#include "console/services/monotonic_clock.h"
+#include "console/services/paths.h"
 #include "console/services/report.h"
+#include "console/services/unnamed_file.h"
 #include "console/text.h"
 #include "track/disk_file.h"
 #include "track/table.h"
@@ -93,14 +98,6 @@ RescuedTable TakeTableToRescue() {
   taken.column = slot.column;
   taken.row = slot.row;
   return taken;
-}
-
-bool DiffersFromDisk(const TrackTableImage& table) {
-  const auto* ours = reinterpret_cast<const unsigned char*>(&table);
-  const auto* disk = reinterpret_cast<const unsigned char*>(&DiskFile.image);
-  for (std::size_t i = 0; i < kTrackFileSize; ++i)
-    if (ours[i] != disk[i]) return true;
-  return false;
 }
 
 void Append(RescueName& name, std::string_view text) {
@@ -257,10 +254,6 @@ void NoteRescue(std::string_view path, const RescueFile* rescue, const RescuedTa
 }
 
 }  // namespace
-
-bool TableHasUnsavedEdits() {
-  return DiskFile.present && DiffersFromDisk(TrackTable);
-}
 
 bool RescueUnsavedEdits() {
   // What is shown in view mode was never meant to be written anywhere.

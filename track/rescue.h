@@ -11,11 +11,6 @@
 
 #include "track/table.h"
 
-// True when the table holds edits that are not on disk: a file was loaded or created and the
-// TrackTable differs from the copy of what is on disk (DiskFile of track/disk_file.h). An edit
-// still open in a cell is not yet in the table.
-bool TableHasUnsavedEdits();
-
 // When the table, with the edit still open in a cell as if it had been kept (KeepOpenCellEdit
 // below), holds unsaved edits, writes it to the rescue file beside the file that was loaded:
 // for DIR/BASE.EXT it is DIR/BASE~.EXT (DIR/BASE~.EXT.1, .2 ... when that name is taken; never
@@ -33,7 +28,7 @@ bool TableHasUnsavedEdits();
 //
 // Returns true when a rescue file was written. Once a rescue has been tried, later calls do
 // nothing until the next table is loaded (ArmRescue); nor does a call in view mode (ViewOnly of
-// console/services/command_line.h).
+// console/services/command_line.h). Async-signal-safe: the signal exit calls it.
 bool RescueUnsavedEdits();
 
 // A new table is about to be loaded or created: it may be rescued again. Called by

@@ -21,7 +21,7 @@ struct TrackEntry {
 enum class EntryField : std::uint8_t { kTrackString = 1, kReplyString = 2, kMH = 3 };
 constexpr int kEntryFieldCount = 3;
 
-// The field numbered n (1-3).
+// The field numbered n (1-3). Async-signal-safe.
 constexpr EntryField FieldNumbered(int n) {
   return static_cast<EntryField>(n);
 }
@@ -45,6 +45,7 @@ constexpr int FieldWidth(EntryField field) {
 constexpr int kWidestFieldWidth = kReplyStringWidth;
 
 // The field's name, as the table's headings and the program's messages write it.
+// Async-signal-safe.
 constexpr std::string_view FieldName(EntryField field) {
   switch (field) {
     case EntryField::kTrackString: return "Track String";

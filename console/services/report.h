@@ -13,14 +13,15 @@ struct ReportText {
   std::size_t length = 0;  // a longer text keeps its first kCapacity bytes
 };
 
+// The text as a view. Async-signal-safe.
 inline std::string_view ReportView(const ReportText& text) {
   return std::string_view(text.chars, text.length);
 }
 
-// The program's own words, as they are.
+// The program's own words, as they are. Async-signal-safe.
 void AppendPlain(ReportText& text, std::string_view words);
 // A name: Esc as \e, the other control bytes, DEL, C1 controls and bytes that are not UTF-8 as
-// \xHH; printable ASCII and valid UTF-8 characters as they are.
+// \xHH; printable ASCII and valid UTF-8 characters as they are. Async-signal-safe.
 void AppendVisible(ReportText& text, std::string_view name);
 
 // "quorvax: NAME: WORDS", the name shown visibly.
@@ -37,13 +38,15 @@ ReportText FatalErrorLine(int code, std::string_view place);
 void SetFatalReport(const ReportText& line, std::string_view reason = {});
 
 // Notes to print after the terminal is given back, one line each. A note that does not fit in
-// what is left of the buffer is dropped whole.
+// what is left of the buffer is dropped whole. Async-signal-safe.
 void AddExitNote(const ReportText& line);
 std::string_view ExitNotes();
 void ClearExitNotes();
 
-// Writes a line and a line feed, or the fatal report and the notes, to standard error with
-// write(2) only: async-signal-safe.
+// Writes a line and a line feed to standard error with write(2) only. Async-signal-safe.
 void WriteReportLine(const ReportText& line);
+// The same for a line given as a view. Async-signal-safe.
 void WriteReportLine(std::string_view line);
+// Writes the fatal report, when there is one, and then the notes, to standard error with
+// write(2) only. Async-signal-safe.
 void WriteExitNotes();

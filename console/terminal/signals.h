@@ -30,21 +30,43 @@ void StopProgramHere();
 [[noreturn]] void LeaveOnSignal(int signal_number);
 
 // What runs in a signal handler. The handlers of the three deferred signals only set their flag;
-// every other handler calls LeaveOnSignal, which calls, and must call no more than:
-//   RestoreTerminalNow (console/terminal/restore.h), with WriteToTerminal
-//     (console/terminal/output.h), the flag CursorStyleChanged and CursorStyleReset
-//     (console/terminal/cursor.h) and the flag AnsweredCursorStyle (console/terminal/answers.h);
-//   SaveUnsavedWorkBeforeForcedExit (console/forced_exit.h), which is RescueUnsavedEdits with
-//     TableHasUnsavedEdits (track/rescue.h), reading the edit still open in a cell, and through
-//     them the system's memcmp and memcpy, the file service's HoldAllSignals, ReleaseSignals,
-//     MonotonicSeconds, CreateUnnamedFile, NameUnnamedFile, NameTaken, CloseUnnamedFile,
-//     TakeOwnerOf, WriteFileAt, OpenFileForReading, IdentifyFile, SameFileUnchanged,
-//     NextDataStretch, ReadFileAt, SetFileLength, SyncFile, CloseFile, OpenFailure,
-//     DirectoryOfPath and LeafOfPath (console/services/files.h), the report's AppendPlain,
-//     AppendVisible and AddExitNote (console/services/report.h), and DecimalText and TextView
-//     (console/text.h) and DecodeUtf8 (console/utf8.h);
-//   WriteExitNotes, with WriteReportLine (console/services/report.h);
-//   and the system's signal, sigfillset, sigemptyset, sigaddset, sigprocmask, raise and _exit.
-// Each of these is async-signal-safe: only async-signal-safe system calls, fixed buffers, plain
-// loops, no allocation, stdio, locale or exception. A change to one of them keeps it so; a
-// handler that is to call anything else adds it here first, held to the same rule.
+// every other handler calls LeaveOnSignal, which calls the procedures below, by the header that
+// declares them, and the functions of the system after them, and no more (but for the helpers
+// inside those procedures' units). RestoreTerminalNow reads the flag CursorStyleChanged
+// (console/terminal/cursor.h) and the flag AnsweredCursorStyle (console/terminal/answers.h); the
+// rescue reads the edit still open in a cell. Of the system:
+// functions on POSIX's list of async-signal-safe ones; three system calls that list leaves out,
+// which the C library on Linux passes straight to the kernel; and two pieces of C++ that compile
+// to plain code.
+//   console/terminal/restore.h          RestoreTerminalNow
+//   console/terminal/output.h           WriteToTerminal
+//   console/terminal/cursor.h           CursorStyleReset
+//   console/forced_exit.h               SaveUnsavedWorkBeforeForcedExit (track/rescue.cpp)
+//   track/rescue.h                      RescueUnsavedEdits
+//   track/disk_file.h                   DiffersFromDisk
+//   track/table.h                       FieldNumbered, FieldName
+//   console/services/unnamed_file.h     CreateUnnamedFile, NameUnnamedFile, CloseUnnamedFile
+//   console/services/files.h            OpenFileForReading, IdentifyFile, SameFileUnchanged,
+//                                       NextDataStretch, ReadFileAt, WriteFileAt, SetFileLength,
+//                                       SyncFile, CloseFile, TakeOwnerOf
+//   console/services/file_errors.h      NameTaken, OpenFailure, UnusableNameFailure
+//   console/services/paths.h            CopyPath, DirectoryOfPath, LeafOfPath, DirectoryExists
+//   console/services/held_signals.h     HoldAllSignals, ReleaseSignals
+//   console/services/monotonic_clock.h  MonotonicSeconds
+//   console/services/report.h           AppendPlain, AppendVisible, AddExitNote, ReportView,
+//                                       WriteReportLine, WriteExitNotes
+//   console/text.h                      TextView, DecimalText, HexText, AppendChar
+//   console/utf8.h                      DecodeUtf8, ReadUtf8Byte
+//   POSIX                               sigfillset, sigemptyset, sigaddset, sigprocmask, signal,
+//                                       raise, _exit, write, poll, tcsetattr, open, close, stat,
+//                                       fstat, fcntl, lseek, ftruncate, fsync, fchown, fchmod,
+//                                       link, linkat, unlink, getpid, clock_gettime, memcmp,
+//                                       memcpy
+//   Linux                               pread, pwrite, renameat2
+//   C++                                 std::string_view (its constructor),
+//                                       std::atomic_signal_fence
+// Each procedure of the list says "Async-signal-safe" where its header declares it: it makes
+// only async-signal-safe system calls, with fixed buffers and plain loops and no allocation,
+// stdio, locale or exception. A change to one of them keeps it so; a handler that is to call
+// anything else adds it here first, held to the same rule. `ctest -R signal_safety` follows the
+// calls from LeaveOnSignal and holds the list and the marks to them.
