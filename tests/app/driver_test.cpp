@@ -1,12 +1,13 @@
 // Passes of the main loop: where each pass gets its name, how the program ends, and the text mode
 // it gives back.
+#include "app/driver.h"
+
 #include <filesystem>
 #include <functional>
 
-#include "app/driver.h"
 #include "console/keys.h"
 #include "console/services/command_line.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_entry.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
 

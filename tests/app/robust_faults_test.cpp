@@ -37,7 +37,7 @@
 #include "console/keys.h"
 #include "console/services/command_line.h"
 #include "console/services/report.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "track/storage.h"
 
 namespace {

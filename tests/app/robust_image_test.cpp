@@ -3,14 +3,14 @@
 // nothing is edited, and drawing them never writes outside the cells. Each image is opened,
 // every cell is visited and opened in the cell editor and left without a change, the table is
 // saved, reloaded with L and Esc, and saved again, with the session invariants of
-// fuzz/session_watch.h checked after every key.
+// tests/support/session_watch.h checked after every key.
 #include <random>
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
-#include "fuzz/session_watch.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
+#include "tests/support/session_watch.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Key storms: long random sequences of every key the editor knows, deterministic from a seed,
-// with the session invariants of fuzz/session_watch.h checked after every key. A failure names
-// the seed, so `QUORVAX_STORM_SEEDS=1 ./robust_storm_test` with the seed's number reproduces it
-// (seeds run from 1 upwards).
+// with the session invariants of tests/support/session_watch.h checked after every key. A
+// failure names the seed, so `QUORVAX_STORM_SEEDS=1 ./robust_storm_test` with the seed's number
+// reproduces it (seeds run from 1 upwards).
 //
 // A fixed number of seeds runs in the normal suite; QUORVAX_STORM_SEEDS=N runs N of them.
 #include <cstdlib>
@@ -13,8 +13,8 @@
 
 #include "console/keys.h"
 #include "console/services/files.h"
-#include "fuzz/session_watch.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
+#include "tests/support/session_watch.h"
 #include "track/disk_file.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "console/keys.h"
 #include "console/memory/memory.h"
 #include "console/screen.h"
-#include "tests/edit_support.h"
-#include "tests/harness.h"
+#include "tests/support/editing.h"
+#include "tests/support/harness.h"
 
 namespace {
 

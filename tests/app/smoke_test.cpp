@@ -1,5 +1,5 @@
 #include "console/keys.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
 

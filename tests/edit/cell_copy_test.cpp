@@ -10,10 +10,10 @@
 #include "console/keys.h"
 #include "console/memory/memory.h"
 #include "console/services/command_line.h"
-#include "fuzz/session_watch.h"
 #include "screen/layout.h"
-#include "tests/edit_support.h"
-#include "tests/harness.h"
+#include "tests/support/editing.h"
+#include "tests/support/harness.h"
+#include "tests/support/session_watch.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "edit/select.h"
 #include "screen/cursor.h"
 #include "screen/frame.h"
-#include "tests/edit_support.h"
-#include "tests/harness.h"
+#include "tests/support/editing.h"
+#include "tests/support/harness.h"
 #include "track/table.h"
 
 namespace {

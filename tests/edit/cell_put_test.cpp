@@ -5,8 +5,8 @@
 
 #include "console/memory/memory.h"
 #include "edit/history.h"
-#include "tests/edit_support.h"
-#include "tests/harness.h"
+#include "tests/support/editing.h"
+#include "tests/support/harness.h"
 #include "track/table.h"
 
 namespace {

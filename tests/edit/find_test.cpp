@@ -15,8 +15,8 @@
 #include "console/services/command_line.h"
 #include "edit/grid.h"
 #include "screen/layout.h"
-#include "tests/edit_support.h"
-#include "tests/harness.h"
+#include "tests/support/editing.h"
+#include "tests/support/harness.h"
 #include "track/names.h"
 
 namespace {

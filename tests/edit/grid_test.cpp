@@ -13,8 +13,8 @@
 #include "console/memory/memory.h"
 #include "screen/cursor.h"
 #include "screen/layout.h"
-#include "tests/edit_support.h"
-#include "tests/harness.h"
+#include "tests/support/editing.h"
+#include "tests/support/harness.h"
 
 namespace {
 

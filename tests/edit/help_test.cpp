@@ -14,9 +14,9 @@
 #include "console/services/command_line.h"
 #include "screen/layout.h"
 #include "screen/status_line.h"
-#include "tests/edit_support.h"
-#include "tests/harness.h"
-#include "tests/screen_fixture.h"
+#include "tests/support/editing.h"
+#include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 

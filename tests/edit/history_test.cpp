@@ -1,6 +1,8 @@
 // Undo (U) and redo (R) in the grid, through whole-program runs: what reaches the file, the
 // modified mark and the rescue follow the table as undo and redo leave it; a load drops the
 // history, a save keeps it.
+#include "edit/history.h"
+
 #include <unistd.h>
 
 #include <string>
@@ -9,10 +11,9 @@
 #include "console/keys.h"
 #include "console/memory/memory.h"
 #include "console/services/command_line.h"
-#include "edit/history.h"
 #include "screen/layout.h"
-#include "tests/edit_support.h"
-#include "tests/harness.h"
+#include "tests/support/editing.h"
+#include "tests/support/harness.h"
 #include "track/storage.h"
 
 namespace {

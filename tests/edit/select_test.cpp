@@ -9,8 +9,8 @@
 #include "console/memory/memory.h"
 #include "console/screen.h"
 #include "screen/frame.h"
-#include "tests/edit_support.h"
-#include "tests/harness.h"
+#include "tests/support/editing.h"
+#include "tests/support/harness.h"
 #include "track/table.h"
 
 namespace {

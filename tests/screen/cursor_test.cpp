@@ -1,11 +1,12 @@
+#include "screen/cursor.h"
+
 #include <map>
 #include <string>
 
 #include "console/cursor_shape.h"
 #include "console/keys.h"
-#include "screen/cursor.h"
-#include "tests/harness.h"
-#include "tests/screen_fixture.h"
+#include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "screen/frame.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -5,11 +7,10 @@
 #include "console/keys.h"
 #include "console/services/command_line.h"
 #include "screen/cells.h"
-#include "screen/frame.h"
 #include "screen/status_line.h"
-#include "tests/edit_support.h"
-#include "tests/harness.h"
-#include "tests/screen_fixture.h"
+#include "tests/support/editing.h"
+#include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 #include "track/table.h"
 #include "version.h"
 

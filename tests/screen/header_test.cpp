@@ -1,12 +1,13 @@
+#include "screen/header.h"
+
 #include <string>
 
 #include "console/keys.h"
 #include "console/text.h"
 #include "screen/cursor.h"
 #include "screen/frame.h"
-#include "screen/header.h"
-#include "tests/harness.h"
-#include "tests/screen_fixture.h"
+#include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 #include "track/names.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "console/keys.h"
 #include "console/services/command_line.h"
-#include "tests/edit_support.h"
-#include "tests/harness.h"
-#include "tests/screen_fixture.h"
+#include "tests/support/editing.h"
+#include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 #include "version.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/edit_support.h"
+#include "tests/support/editing.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "edit/select.h"
 #include "screen/frame.h"
 #include "screen/layout.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "track/table.h"
 #include "version.h"
 

@@ -1,11 +1,12 @@
+#include "tests/support/screen_fixture.h"
+
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "app/driver.h"
 #include "console/services/command_line.h"
-#include "tests/harness.h"
-#include "tests/screen_fixture.h"
+#include "tests/support/harness.h"
 #include "version.h"
 
 namespace {

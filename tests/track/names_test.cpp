@@ -1,5 +1,7 @@
 // Track file names: the BASE.!NN form, names as paths, link names and extensions, counting a
 // family in a real directory, and names that match their file only when letter case is ignored.
+#include "track/names.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +15,7 @@
 #include "console/services/file_errors.h"
 #include "console/services/files.h"
 #include "console/services/report.h"
-#include "tests/harness.h"
-#include "track/names.h"
+#include "tests/support/harness.h"
 
 namespace {
 

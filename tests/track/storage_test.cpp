@@ -27,7 +27,7 @@
 #include "console/services/paths.h"
 #include "console/services/report.h"
 #include "console/services/unnamed_file.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "track/image_write.h"
 
 namespace {
