@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "console/services/command_line.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 
 namespace {
 

@@ -38,6 +38,7 @@
 #include "console/services/command_line.h"
 #include "console/services/report.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 #include "track/storage.h"
 
 namespace {
@@ -222,7 +223,7 @@ std::string Tail(std::size_t size) {
   return tail;
 }
 
-const std::vector<int> kEditHi = Script({{kKeyEnter}, Typed("Hi"), Ext(kScanF10)});
+const std::vector<int> kEditHi = EditKeys(Typed("Hi"));
 constexpr int kSaveAt = 5;  // the key after the five codes of kEditHi
 
 void WriteOwnedByNobody(const std::string& path, const std::string& bytes, mode_t mode) {

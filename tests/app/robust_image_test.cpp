@@ -10,6 +10,7 @@
 
 #include "console/keys.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 #include "tests/support/session_watch.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "console/keys.h"
 #include "console/services/files.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 #include "tests/support/session_watch.h"
 #include "track/disk_file.h"
 

@@ -9,6 +9,7 @@
 #include "console/screen.h"
 #include "tests/support/editing.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "screen/frame.h"
 #include "tests/support/editing.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 #include "track/disk_file.h"
 #include "track/names.h"
 #include "track/rescue.h"
@@ -22,8 +23,7 @@
 
 namespace {
 
-const std::vector<int> kF9 = Ext(kScanF9), kF10 = Ext(kScanF10), kLeft = Ext(kScanLeft);
-const std::vector<int> kEditZ = Script({{kKeyEnter, 'Z'}, kF10});
+const std::vector<int> kEditZ = EditKeys({'Z'});
 
 std::string FooImage() {
   std::string image = NewTrackImage();

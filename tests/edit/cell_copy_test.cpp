@@ -13,15 +13,11 @@
 #include "screen/layout.h"
 #include "tests/support/editing.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 #include "tests/support/session_watch.h"
 
 namespace {
 
-const std::vector<int> kUp = Ext(kScanUp), kDown = Ext(kScanDown), kLeft = Ext(kScanLeft),
-                       kRight = Ext(kScanRight), kF9 = Ext(kScanF9), kF10 = Ext(kScanF10),
-                       kCtrlIns = Ext(kScanCtrlIns), kAlt6 = Ext(kScanAlt6),
-                       kShiftDel = Ext(kScanShiftDel), kCtrlUp = Ext(kScanCtrlUp),
-                       kCtrlDown = Ext(kScanCtrlDown);
 const std::vector<int> kPaste = {kKeyCtrlU}, kCut = {kKeyCtrlK};
 
 const std::string kLongReply = "a reply of forty characters, all of it!!";

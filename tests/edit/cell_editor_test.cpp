@@ -14,15 +14,12 @@
 #include "screen/frame.h"
 #include "tests/support/editing.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 #include "track/table.h"
 
 namespace {
 
 constexpr int kRow = 5;
-
-const std::vector<int> kHome = Ext(kScanHome), kEnd = Ext(kScanEnd), kLeft = Ext(kScanLeft),
-                       kRight = Ext(kScanRight), kIns = Ext(kScanIns), kDel = Ext(kScanDel),
-                       kF9 = Ext(kScanF9), kF10 = Ext(kScanF10);
 
 // The image with the cell's initial content in row kRow: a text field, or for column 3 the MH
 // byte whose text the cell shows.

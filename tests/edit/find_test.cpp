@@ -17,11 +17,10 @@
 #include "screen/layout.h"
 #include "tests/support/editing.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 #include "track/names.h"
 
 namespace {
-
-const std::vector<int> kDown = Ext(kScanDown), kF3 = Ext(kScanF3), kF10 = Ext(kScanF10);
 
 std::string Image(std::initializer_list<std::pair<int, std::pair<int, std::string>>> fields) {
   std::string image = NewTrackImage();

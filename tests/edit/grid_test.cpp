@@ -15,11 +15,9 @@
 #include "screen/layout.h"
 #include "tests/support/editing.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 
 namespace {
-
-const std::vector<int> kUp = Ext(kScanUp), kDown = Ext(kScanDown), kLeft = Ext(kScanLeft),
-                       kRight = Ext(kScanRight), kF9 = Ext(kScanF9), kF10 = Ext(kScanF10);
 
 // The table of FOO.!01: texts in all three columns, bytes after a zero, and an MH above 99, so
 // that a write of the table that should not have happened shows.
@@ -33,11 +31,6 @@ std::string FooImage() {
   PutMH(image, 3, 42);
   PutMH(image, 16, 200);
   return image;
-}
-
-// A cell edit from the grid: Enter, the keys, F10 in the cell editor.
-std::vector<int> EditKeys(const std::vector<int>& keys) {
-  return Script({{kKeyEnter}, keys, kF10});
 }
 
 class GridTest : public ScratchDirTest {

@@ -16,12 +16,10 @@
 #include "screen/status_line.h"
 #include "tests/support/editing.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
-
-const std::vector<int> kF1 = Ext(kScanF1), kF9 = Ext(kScanF9), kF10 = Ext(kScanF10),
-                       kLeft = Ext(kScanLeft), kHome = Ext(kScanHome);
 
 std::string FooImage() {
   std::string image = NewTrackImage();
@@ -244,7 +242,6 @@ TEST_F(HelpTest, TheNextKeyClosesItAndTheScreenIsBackAsItWas) {
 // first too.
 TEST_F(HelpTest, TheGridsHelpCoversTheTableBoxOnTwoPages) {
   WriteFileBytes("FOO.!01", FooImage());
-  const std::vector<int> kPageDown = Ext(kScanPageDown), kPageUp = Ext(kScanPageUp);
   const ScreenRegion table_box{kTableLeftColumn, kTableTopRow, kTableRightColumn, kTableBottomRow};
   const ScreenFixture first = LoadScreenFixture("help_grid.txt");
   const ScreenFixture second = LoadScreenFixture("help_grid_notes.txt");

@@ -14,13 +14,10 @@
 #include "screen/layout.h"
 #include "tests/support/editing.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 #include "track/storage.h"
 
 namespace {
-
-const std::vector<int> kUp = Ext(kScanUp), kDown = Ext(kScanDown), kLeft = Ext(kScanLeft),
-                       kRight = Ext(kScanRight), kF9 = Ext(kScanF9), kF10 = Ext(kScanF10),
-                       kHome = Ext(kScanHome);
 
 // Texts in all three columns, a carriage return, bytes after a zero and an MH above 99: an undo
 // must give back each of them byte for byte.
@@ -32,12 +29,6 @@ std::string FooImage() {
   PutField(image, 2, 1, std::string("AB\0CD", 5));
   PutMH(image, 16, 200);
   return image;
-}
-
-// A cell edit from the grid: Enter, the keys, F10 in the cell editor. The editor starts after
-// the text, so typed characters are appended.
-std::vector<int> EditKeys(const std::vector<int>& keys) {
-  return Script({{kKeyEnter}, keys, kF10});
 }
 
 std::string With(std::string image, int entry, int field, const std::string& text) {
@@ -53,6 +44,7 @@ class UndoTest : public ScratchDirTest {
   }
 };
 
+// The cell editor starts after the text, so the characters of an EditKeys are appended.
 TEST_F(UndoTest, UndoAndRedoOverEditsReachTheFileAsTheTableNowStands) {
   const std::string one_x = With(FooImage(), 1, 1, "oneX");
   const struct {

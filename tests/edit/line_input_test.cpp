@@ -10,6 +10,7 @@
 #include "console/screen.h"
 #include "tests/support/editing.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 
 namespace {
 
@@ -61,9 +62,6 @@ struct LineCase {
   int p;              // cursor position in the field at the end
   int bells;
 };
-
-const std::vector<int> kHome = Ext(kScanHome), kEnd = Ext(kScanEnd), kLeft = Ext(kScanLeft),
-                       kRight = Ext(kScanRight), kIns = Ext(kScanIns), kDel = Ext(kScanDel);
 
 const LineCase kLineCases[] = {
     {"empty default shows the whole field shaded", "", 12, {}, "", "____________", 1, 0},

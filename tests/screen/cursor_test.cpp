@@ -6,6 +6,7 @@
 #include "console/cursor_shape.h"
 #include "console/keys.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {

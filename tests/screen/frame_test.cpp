@@ -10,6 +10,7 @@
 #include "screen/status_line.h"
 #include "tests/support/editing.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 #include "tests/support/screen_fixture.h"
 #include "track/table.h"
 #include "version.h"

@@ -7,6 +7,7 @@
 #include "screen/cursor.h"
 #include "screen/frame.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 #include "tests/support/screen_fixture.h"
 #include "track/names.h"
 

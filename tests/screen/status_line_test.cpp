@@ -10,23 +10,17 @@
 #include "console/services/command_line.h"
 #include "tests/support/editing.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 #include "tests/support/screen_fixture.h"
 #include "version.h"
 
 namespace {
-
-const std::vector<int> kLeft = Ext(kScanLeft), kDown = Ext(kScanDown), kF9 = Ext(kScanF9),
-                       kF10 = Ext(kScanF10);
 
 std::string FooImage() {
   std::string image = NewTrackImage();
   PutField(image, 1, 1, "alpha");
   PutMH(image, 1, 7);
   return image;
-}
-
-std::vector<int> EditKeys(const std::vector<int>& keys) {
-  return Script({{kKeyEnter}, keys, kF10});
 }
 
 std::string StatusBytes(const ConsoleScreen& screen) {

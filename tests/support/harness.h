@@ -1,24 +1,16 @@
 // Shared helpers for the tests: a scratch directory per test, running the whole program against
-// the in-memory console with a key script, and reading the screen and files back.
+// the in-memory console with a key script (tests/support/keys.h), and reading the screen and files
+// back.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "console/memory/memory.h"
 #include "console/screen.h"
-
-// Key script helpers. Ext(scan) is an extended key (0, scan); Typed("abc") the keys of a text;
-// Paste("abc") a paste of that text, as a terminal that marks pastes delivers it.
-std::vector<int> Ext(int scan);
-std::vector<int> Typed(const std::string& text);
-std::vector<int> Paste(const std::string& text);
-// Joins pieces of a key script: Script({Typed("FOO"), {13}, Ext(kScanF10)}).
-std::vector<int> Script(std::initializer_list<std::vector<int>> pieces);
 
 // A fresh temporary directory that is the working directory for the test's lifetime.
 class ScratchDirTest : public ::testing::Test {

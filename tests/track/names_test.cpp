@@ -16,6 +16,7 @@
 #include "console/services/files.h"
 #include "console/services/report.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 
 namespace {
 

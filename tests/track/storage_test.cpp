@@ -28,6 +28,7 @@
 #include "console/services/report.h"
 #include "console/services/unnamed_file.h"
 #include "tests/support/harness.h"
+#include "tests/support/keys.h"
 #include "track/image_write.h"
 
 namespace {
@@ -128,7 +129,7 @@ std::string EditedImage() {
 }
 
 // Enter, "Z", F10 (the cell keeps it), then S: the save meets the table with an unsaved edit.
-const std::vector<int> kEditAndSave = Script({{kKeyEnter, 'Z'}, Ext(kScanF10), {'S'}});
+const std::vector<int> kEditAndSave = Script({EditKeys({'Z'}), {'S'}});
 constexpr int kSaveKey = 4;
 
 // A hook that acts once, just before the key at position key (the S of kEditAndSave) is read.
