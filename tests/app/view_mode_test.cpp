@@ -14,6 +14,7 @@
 #include "console/services/report.h"
 #include "screen/frame.h"
 #include "tests/support/editing.h"
+#include "tests/support/file_date.h"
 #include "tests/support/harness.h"
 #include "tests/support/keys.h"
 #include "track/disk_file.h"
@@ -61,7 +62,7 @@ class ViewModeTest : public ScratchDirTest {
     WriteFileBytes("FOO.!01", FooImage());
     // No write permission at all: the editing mode could not even open it.
     chmod("FOO.!01", 0444);
-    SetFileDate("FOO.!01", 2020, 5, 6);
+    ASSERT_TRUE(SetFileDate("FOO.!01", 2020, 5, 6));
     before_ = StateOf("FOO.!01");
     ViewOnly = true;
   }

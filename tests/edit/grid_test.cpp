@@ -14,6 +14,7 @@
 #include "screen/cursor.h"
 #include "screen/layout.h"
 #include "tests/support/editing.h"
+#include "tests/support/file_date.h"
 #include "tests/support/harness.h"
 #include "tests/support/keys.h"
 
@@ -282,7 +283,7 @@ class LinkSwitchTest : public ScratchDirTest {
   void SetUp() override {
     ScratchDirTest::SetUp();
     WriteFileBytes("ABCDEFGH.!01", FooImage());
-    SetFileDate("ABCDEFGH.!01", 1994, 11, 30);
+    ASSERT_TRUE(SetFileDate("ABCDEFGH.!01", 1994, 11, 30));
   }
 };
 

@@ -32,8 +32,6 @@ ProgramEnded RunSession(const std::string& argument, const std::vector<int>& key
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
-// Sets a file's modification time to local noon of the date.
-void SetFileDate(const std::string& path, int year, int month, int day);
 
 // A 976-byte image with 16 empty entries and MH 1, as a newly created file.
 std::string NewTrackImage();

@@ -15,6 +15,7 @@
 #include "console/services/file_errors.h"
 #include "console/services/files.h"
 #include "console/services/report.h"
+#include "tests/support/file_date.h"
 #include "tests/support/harness.h"
 #include "tests/support/keys.h"
 
@@ -164,7 +165,7 @@ class CountLinksTest : public ScratchDirTest {
 
   static void Make(const std::string& name, int year, int month, int day) {
     WriteFileBytes(name, NewTrackImage());
-    SetFileDate(name, year, month, day);
+    ASSERT_TRUE(SetFileDate(name, year, month, day)) << name;
   }
 
   static constexpr Date kToday{2030, 6, 15};
@@ -499,7 +500,7 @@ TEST_F(LetterCaseTest, LowercaseNameOpensAndSavesTheCapitalFile) {
   std::string image = NewTrackImage();
   PutField(image, 2, 1, "HELLO");
   WriteFileBytes("FOO.!01", image);
-  SetFileDate("FOO.!01", 1994, 11, 30);
+  ASSERT_TRUE(SetFileDate("FOO.!01", 1994, 11, 30));
 
   // Type X into cell (1,1), accept, save, quit.
   const ProgramEnded ended =
