@@ -29,13 +29,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "console/memory/memory.h"
 #include "console/services/directory.h"
 #include "edit/find.h"
+#include "tests/support/file_date.h"
 #include "track/disk_file.h"
 #include "track/names.h"
 #include "track/table.h"
@@ -209,17 +209,6 @@ bool AddOtherName(OtherFiles& files, const std::string& name) {
   return CreateEmptyFile(files.directory, name);
 }
 
-bool SetModificationDate(const std::string& path, int year, int month, int day) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = 12;
-  local.tm_isdst = -1;
-  const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
-  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
-}
-
 // The family's links spread through the directory rather than created first.
 bool GenerateDirectory(const Options& options, const std::string& directory) {
   OtherFiles others;
@@ -386,8 +375,7 @@ int main(int argc, char** argv) {
   const long current_link = (options.links + 1) / 2;
   const std::string current_name = LinkName(current_link);
   if (!GenerateDirectory(options, directory) ||
-      !SetModificationDate(directory + "/" + current_name, 2021, 3, 4) ||
-      chdir(directory.c_str()) != 0) {
+      !SetFileDate(directory + "/" + current_name, 2021, 3, 4) || chdir(directory.c_str()) != 0) {
     std::perror(directory.c_str());
     return 1;
   }

@@ -1,5 +1,5 @@
 // The entry points of the fuzz targets, shared by the libFuzzer builds of fuzz/run.sh and the
-// corpus replay test (tests/robust_corpus_test.cpp), which runs the same inputs under g++.
+// corpus replay test (tests/app/robust_corpus_test.cpp), which runs the same inputs under g++.
 //
 //   FuzzImageInput: the input is a track file. Shorter than 976 bytes, opening it must end with
 //   code 100 and leave it as it was; otherwise it is opened, every cell visited, saved, and it
@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "fuzz/session_watch.h"
+#include "tests/support/session_watch.h"
 #include "track/text_form.h"
 
 namespace fuzz {

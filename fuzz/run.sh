@@ -8,7 +8,7 @@
 # all (the default); SECONDS is how long each target runs (default 60).
 # New inputs the fuzzer finds go to build-fuzz/corpus/TARGET, never into the repository's
 # corpus; copy a small interesting one into fuzz/corpus/TARGET by hand, and the normal test run
-# replays it (tests/robust_corpus_test.cpp). A crash leaves its input in build-fuzz/.
+# replays it (tests/app/robust_corpus_test.cpp). A crash leaves its input in build-fuzz/.
 #
 # Environment: CXX (default clang++), BUILD (default build-fuzz under the source tree).
 set -eu

@@ -12,7 +12,7 @@
 // A key that the script delivers as a break request (Ctrl+C on a terminal).
 constexpr int kScriptBreak = -1;
 // The entries around a paste in the script: kScriptPasteStart, the paste's codes, then
-// kScriptPasteEnd (Paste() in tests/harness.h writes them). ReadKey delivers the start as
+// kScriptPasteEnd (Paste() in tests/support/keys.h writes them). ReadKey delivers the start as
 // kKeyExtended and kScanPaste, and ReadPastedCharacter the codes after it; a key read before the
 // end drops the rest, as on a terminal.
 constexpr int kScriptPasteStart = -2;

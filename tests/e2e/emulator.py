@@ -3,8 +3,8 @@ maintained VT emulator (Debian python3-pyte, importable from /usr/bin/python3 on
 these checks need added in a subclass.
 
 pyte 0.8 reads SGR 90-97 as bold plus the base colour and then never turns that bold off with
-30-37; here 90-97 and 100-107 are the bright colours, as xterm has them. Colours are kept as
-numbers (0-255; None for the terminal's default) whatever form the SGR took. The line-drawing
+30-37; sgr.py reads SGR as xterm does: 90-97 and 100-107 are the bright colours. Colours are kept
+as numbers (0-255; None for the terminal's default) whatever form the SGR took. The line-drawing
 set shows what the entry's acsc says: for each pair, the glyph its letter names (pyte's VT100
 glyphs) on the character the entry sends for it. Every other character in that set, the blank
 included, comes out as U+FFFD, as badly as the worst real terminals draw them (st and urxvt put
@@ -16,6 +16,8 @@ the whole-screen erases, for the benchmark.
 
 import os
 import sys
+
+import sgr
 
 try:
     import pyte
@@ -132,42 +134,13 @@ class Terminal(pyte.Screen):
         super().erase_in_display(how, *args, **kwargs)
 
     def select_graphic_rendition(self, *attrs, **kwargs):
-        attrs = list(attrs) or [0]
-        fg, bg = self.cursor.attrs.fg, self.cursor.attrs.bg
-        bold, reverse = self.cursor.attrs.bold, self.cursor.attrs.reverse
-        i = 0
-        while i < len(attrs):
-            a = attrs[i]
-            if a == 0:
-                fg, bg, bold, reverse = "default", "default", False, False
-            elif a == 1:
-                bold = True
-            elif a == 22:
-                bold = False
-            elif a == 7:
-                reverse = True
-            elif a == 27:
-                reverse = False
-            elif 30 <= a <= 37:
-                fg = a - 30
-            elif a == 39:
-                fg = "default"
-            elif 40 <= a <= 47:
-                bg = a - 40
-            elif a == 49:
-                bg = "default"
-            elif 90 <= a <= 97:
-                fg = a - 90 + 8
-            elif 100 <= a <= 107:
-                bg = a - 100 + 8
-            elif a in (38, 48) and i + 2 < len(attrs) and attrs[i + 1] == 5:
-                if a == 38:
-                    fg = attrs[i + 2]
-                else:
-                    bg = attrs[i + 2]
-                i += 2
-            i += 1
-        self.cursor.attrs = self.cursor.attrs._replace(fg=fg, bg=bg, bold=bold, reverse=reverse)
+        attrs_before = self.cursor.attrs
+        fg, bg, bold, reverse = sgr.pen_after(
+            attrs, (colour_number(attrs_before.fg), colour_number(attrs_before.bg),
+                    bool(attrs_before.bold), bool(attrs_before.reverse)))
+        self.cursor.attrs = attrs_before._replace(
+            fg="default" if fg is None else fg, bg="default" if bg is None else bg, bold=bold,
+            reverse=reverse)
 
 
 GARBLED = "\ufffd"  # a character drawn in the line-drawing set that the entry does not name

@@ -1,6 +1,6 @@
 """What each kind of terminal shows, read by pyte and compared cell by cell with the screen model.
 
-The program runs as tests/model_probe.cpp builds it (the real editor and terminal backend, its
+The program runs as tests/e2e/model_probe.cpp builds it (the real editor and terminal backend, its
 screen model written to a file before each key read) in a pseudo-terminal, under each terminfo
 entry in UTF-8 and in the C locale. After each step (the first screen, grid moves, an edit, a
 resize each way, the too-small notice and back, 80 x 24 with the status line on its last row,

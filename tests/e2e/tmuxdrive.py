@@ -18,6 +18,8 @@ import sys
 import tempfile
 import time
 
+import sgr
+
 _session_counter = 0
 # The pane's title once the program has ended and tmux has read all it wrote.
 ENDED_TITLE = "quorvax-e2e-ended"
@@ -35,8 +37,11 @@ VERSION = _project_version()
 # The status line begins with the program's name and version.
 BANNER_START = " Quorvax v" + VERSION
 
-# The console numbers colours with bit 0 blue and bit 2 red; ANSI the other way round.
-def _ansi_to_console(colour):
+# The console numbers colours with bit 0 blue and bit 2 red; ANSI the other way round. The 16
+# colours take the console's numbers, the other 240 of 256 and the default (None) stay as they are.
+def _console_colour(colour):
+    if colour is None or colour >= 16:
+        return colour
     return (colour & 0b1010) | ((colour & 1) << 2) | ((colour & 4) >> 2)
 
 
@@ -62,50 +67,16 @@ _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 def parse_capture(text, width):
     """capture-pane -p -e output as rows of Cells. Default colours show as None."""
     rows = []
-    fg = bg = None
-    bold = reverse = line_drawing = False
+    pen = sgr.DEFAULT_PEN
+    line_drawing = False
     for line in text.split("\n"):
         row = []
         pos = 0
         while pos < len(line):
             match = _SGR.match(line, pos)
             if match:
-                params = [int(p) if p else 0 for p in re.split("[;:]", match.group(1))]
-                i = 0
-                while i < len(params):
-                    p = params[i]
-                    if p == 0:
-                        fg = bg = None
-                        bold = reverse = False
-                    elif p == 1:
-                        bold = True
-                    elif p == 22:
-                        bold = False
-                    elif p == 7:
-                        reverse = True
-                    elif p == 27:
-                        reverse = False
-                    elif 30 <= p <= 37:
-                        fg = _ansi_to_console(p - 30)
-                    elif 90 <= p <= 97:
-                        fg = _ansi_to_console(p - 90 + 8)
-                    elif p == 39:
-                        fg = None
-                    elif 40 <= p <= 47:
-                        bg = _ansi_to_console(p - 40)
-                    elif 100 <= p <= 107:
-                        bg = _ansi_to_console(p - 100 + 8)
-                    elif p == 49:
-                        bg = None
-                    elif p in (38, 48) and i + 2 < len(params) and params[i + 1] == 5:
-                        value = params[i + 2]
-                        value = _ansi_to_console(value) if value < 16 else value
-                        if p == 38:
-                            fg = value
-                        else:
-                            bg = value
-                        i += 2
-                    i += 1
+                pen = sgr.pen_after([int(p) if p else 0 for p in re.split("[;:]", match.group(1))],
+                                    pen)
                 pos = match.end()
                 continue
             if line[pos] in "\x0e\x0f":  # tmux marks line-drawing cells with SO and SI
@@ -118,7 +89,9 @@ def parse_capture(text, width):
                     end += 1
                 pos = end + 1
                 continue
-            row.append(Cell(line[pos], fg, bg, bold, reverse, line_drawing))
+            fg, bg, bold, reverse = pen
+            row.append(Cell(line[pos], _console_colour(fg), _console_colour(bg), bold, reverse,
+                            line_drawing))
             pos += 1
         while len(row) < width:
             # tmux leaves out the cells after a line's last write, even those an erase coloured
