@@ -114,11 +114,11 @@ void Note(const Answer& answer) {
 }  // namespace
 
 bool CanAskForIdentification() {
-  return Entry.identification_request != nullptr;
+  return Capabilities.identification_request != nullptr;
 }
 
 void AskForIdentification() {
-  OutputCapability(Entry.identification_request);
+  OutputCapability(Capabilities.identification_request);
   ++requests.sent;
   requests.newest_sent_at = MonotonicMilliseconds();
 }

@@ -24,7 +24,9 @@ enum class ColourKind {
   kSixteen,  // 16 foregrounds or more
 };
 
-struct TerminalEntry {
+// What the terminal can do, as its entry says (and, for colours and the Linux console, the
+// environment): the capabilities the other terminal units use, by what they do.
+struct TerminalCapabilities {
   // Capability strings; null when the entry lacks one. Parameterised ones go through Expand.
   const char* move_to = nullptr;         // cup
   const char* to_column = nullptr;       // hpa
@@ -85,7 +87,7 @@ struct TerminalEntry {
 };
 
 // Written once by LoadTerminalEntry; read by the other terminal units.
-extern TerminalEntry Entry;
+extern TerminalCapabilities Capabilities;
 
 // Loads the entry TERM names for the terminal on standard output. False when there is none or
 // it cannot place the cursor (a printing or dumb terminal). NO_COLOR turns colours off.

@@ -117,9 +117,9 @@ void SetRawModes() {
 
 void TakeTerminal() {
   if (ReadStartModes()) SetRawModes();
-  OutputCapability(Entry.alternate_screen_on);
-  if (!glyphs_in_utf8) OutputCapability(Entry.line_drawing_enable);
-  OutputCapability(Entry.keypad_on);
+  OutputCapability(Capabilities.alternate_screen_on);
+  if (!glyphs_in_utf8) OutputCapability(Capabilities.line_drawing_enable);
+  OutputCapability(Capabilities.keypad_on);
   OutputCapability(PasteMarkingOn());
   // Whether the terminal answers at all, for the pacing of the screen (SendScreenWhenDue).
   if (CanAskForIdentification() && !TerminalAnswers()) AskForIdentification();
@@ -171,8 +171,8 @@ void RefuseSmallWindow() {
 // window is too small.
 void FollowNewSize() {
   ResizeSignalled = 0;
-  int columns = Entry.width > 0 ? Entry.width : kMinimumColumns;
-  int rows = Entry.height > 0 ? Entry.height : kScreenRows;
+  int columns = Capabilities.width > 0 ? Capabilities.width : kMinimumColumns;
+  int rows = Capabilities.height > 0 ? Capabilities.height : kScreenRows;
   ReadSize(columns, rows);
   SetTerminalSize(columns, rows);
   RepaintAtNextUpdate();
@@ -265,7 +265,7 @@ void StartTerminal() {
   PrepareRestore();
   WatchForSuspendKey();
   InstallSignalHandlers();
-  const bool colours = Entry.colours != ColourKind::kNone;
+  const bool colours = Capabilities.colours != ColourKind::kNone;
   ResetScreen(kColourText80x25,
               VideoModeOfDisplay(colours ? DisplayKind::kColour : DisplayKind::kMonochrome));
   TakeTerminal();

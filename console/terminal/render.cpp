@@ -83,15 +83,18 @@ bool HorizontalMove(const TerminalCursor& from, int column, Bytes& best) {
   bool found = false;
   const int distance = column - from.column;
   if (!from.wrap_pending && distance == 0) Consider(Bytes{}, true, best, found);
-  if (column == 0) Consider(Expand(Entry.to_line_start), Entry.to_line_start, best, found);
-  Consider(Expand(Entry.to_column, column), Entry.to_column, best, found);
+  if (column == 0)
+    Consider(Expand(Capabilities.to_line_start), Capabilities.to_line_start, best, found);
+  Consider(Expand(Capabilities.to_column, column), Capabilities.to_column, best, found);
   if (from.wrap_pending) return found;  // relative moves are not reliable from there
   if (distance > 0) {
-    Consider(Expand(Entry.right, distance), Entry.right, best, found);
-    if (distance <= 4) Consider(Repeated(Entry.right_one, distance), Entry.right_one, best, found);
+    Consider(Expand(Capabilities.right, distance), Capabilities.right, best, found);
+    if (distance <= 4)
+      Consider(Repeated(Capabilities.right_one, distance), Capabilities.right_one, best, found);
   } else if (distance < 0) {
-    Consider(Expand(Entry.left, -distance), Entry.left, best, found);
-    if (distance >= -4) Consider(Repeated(Entry.left_one, -distance), Entry.left_one, best, found);
+    Consider(Expand(Capabilities.left, -distance), Capabilities.left, best, found);
+    if (distance >= -4)
+      Consider(Repeated(Capabilities.left_one, -distance), Capabilities.left_one, best, found);
   }
   return found;
 }
@@ -101,13 +104,15 @@ bool VerticalMove(const TerminalCursor& from, int row, Bytes& best) {
   bool found = false;
   const int distance = row - from.row;
   if (distance == 0) Consider(Bytes{}, true, best, found);
-  Consider(Expand(Entry.to_row, row), Entry.to_row, best, found);
+  Consider(Expand(Capabilities.to_row, row), Capabilities.to_row, best, found);
   if (distance > 0) {
-    Consider(Expand(Entry.down, distance), Entry.down, best, found);
-    if (distance <= 8) Consider(Repeated(Entry.down_one, distance), Entry.down_one, best, found);
+    Consider(Expand(Capabilities.down, distance), Capabilities.down, best, found);
+    if (distance <= 8)
+      Consider(Repeated(Capabilities.down_one, distance), Capabilities.down_one, best, found);
   } else if (distance < 0) {
-    Consider(Expand(Entry.up, -distance), Entry.up, best, found);
-    if (distance >= -8) Consider(Repeated(Entry.up_one, -distance), Entry.up_one, best, found);
+    Consider(Expand(Capabilities.up, -distance), Capabilities.up, best, found);
+    if (distance >= -8)
+      Consider(Repeated(Capabilities.up_one, -distance), Capabilities.up_one, best, found);
   }
   return found;
 }
@@ -115,9 +120,10 @@ bool VerticalMove(const TerminalCursor& from, int row, Bytes& best) {
 // The shortest sequence that takes a cursor from there to the cell. With a glyph to follow, a
 // pending wrap to the start of the next row costs nothing.
 Bytes CheapestMove(const TerminalCursor& from, int row, int column, bool glyph_follows) {
-  Bytes best = Expand(Entry.move_to, row, column);
+  Bytes best = Expand(Capabilities.move_to, row, column);
   bool found = true;
-  if (row == 0 && column == 0) Consider(Expand(Entry.to_home), Entry.to_home, best, found);
+  if (row == 0 && column == 0)
+    Consider(Expand(Capabilities.to_home), Capabilities.to_home, best, found);
   if (!from.known) return best;
   if (glyph_follows && from.wrap_pending && row == from.row + 1 && column == 0) return Bytes{};
   Bytes horizontal;
@@ -143,10 +149,10 @@ void StepAfterGlyph(TerminalCursor& at, int row, int column) {
   at.row = row;
   if (column + 1 < Shown.columns) {
     at.column = column + 1;
-  } else if (Entry.auto_margins && Entry.wrap_pending) {
+  } else if (Capabilities.auto_margins && Capabilities.wrap_pending) {
     at.column = column;
     at.wrap_pending = true;
-  } else if (Entry.auto_margins) {
+  } else if (Capabilities.auto_margins) {
     at.row = row + 1;
     at.column = 0;
   } else {
@@ -162,7 +168,7 @@ void MoveTo(int row, int column, bool glyph_follows) {
   if (CursorAt(row, column)) return;
   const Bytes move = CheapestMove(row, column, glyph_follows);
   // Without msgr, attributes are switched off before a move.
-  if (!Entry.moves_keep_attributes && Shown.pen.known &&
+  if (!Capabilities.moves_keep_attributes && Shown.pen.known &&
       (Shown.pen.look.bold || Shown.pen.look.reverse)) {
     Output(AttributesOffSequence());
     NotePenAfterAttributesOff(Shown.pen);
@@ -209,7 +215,7 @@ void ReachCell(int row, int column, const Look& want) {
 
 // The one cell a terminal that wraps at once (am without xenl) cannot write without scrolling.
 bool WouldScroll(int row, int column) {
-  return Entry.auto_margins && !Entry.wrap_pending && row == Shown.rows - 1 &&
+  return Capabilities.auto_margins && !Capabilities.wrap_pending && row == Shown.rows - 1 &&
          column == Shown.columns - 1;
 }
 
@@ -316,12 +322,12 @@ void DrawRun(const Run& run) {
 void ClearTerminal() {
   Output(AttributesOffSequence());
   NotePenAfterAttributesOff(Shown.pen);
-  if (Entry.clear != nullptr) {
-    OutputCapability(Entry.clear);
+  if (Capabilities.clear != nullptr) {
+    OutputCapability(Capabilities.clear);
     Shown.cursor = TerminalCursor{true, false, 0, 0};
   } else {
     MoveTo(0, 0, false);
-    OutputCapability(Entry.clear_below);
+    OutputCapability(Capabilities.clear_below);
   }
 }
 
@@ -339,7 +345,7 @@ void DrawChangedCells() {
 }
 
 void RingBell() {
-  if (Screen.bells > Shown.bells_rung) OutputCapability(Entry.bell_sound);
+  if (Screen.bells > Shown.bells_rung) OutputCapability(Capabilities.bell_sound);
   Shown.bells_rung = Screen.bells;
 }
 
@@ -428,6 +434,6 @@ void RingPendingBell() {
 }
 
 void RingBellNow() {
-  OutputCapability(Entry.bell_sound);
+  OutputCapability(Capabilities.bell_sound);
   FlushOutput();
 }
