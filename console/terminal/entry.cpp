@@ -1,5 +1,6 @@
 #include "console/terminal/entry.h"
 
+#include <langinfo.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -224,6 +225,7 @@ bool LoadTerminalEntry() {
   Capabilities.height = Number("lines");
   const char* term = std::getenv("TERM");
   Capabilities.linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  Capabilities.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   return true;
 }
 

@@ -8,7 +8,6 @@
 // key read says what it found (a key, none, a pasted character, Ctrl+C, Ctrl+L, the suspend key,
 // a signal, the end of the terminal) and the acting is done here.
 
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,7 +16,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "console/backend.h"
 #include "console/keys.h"
@@ -42,8 +40,6 @@ namespace {
 
 // Sizes past any real terminal are taken as this; nothing is allocated by size either way.
 constexpr int kLargestSize = 9999;
-
-bool glyphs_in_utf8 = true;
 
 // When the screen goes out. Keys change the screen model as they come, and the changes are sent
 // as one update when no typed key waits. While the terminal keeps up, that is at once. When an
@@ -118,7 +114,7 @@ void SetRawModes() {
 void TakeTerminal() {
   if (ReadStartModes()) SetRawModes();
   OutputCapability(Capabilities.alternate_screen_on);
-  if (!glyphs_in_utf8) OutputCapability(Capabilities.line_drawing_enable);
+  if (!Capabilities.utf8) OutputCapability(Capabilities.line_drawing_enable);
   OutputCapability(Capabilities.keypad_on);
   OutputCapability(PasteMarkingOn());
   // Whether the terminal answers at all, for the pacing of the screen (SendScreenWhenDue).
@@ -239,11 +235,10 @@ void ActOnSignals() {
 }  // namespace
 
 void StartTerminal() {
-  // Only the character type is taken from the locale: it says whether the terminal reads UTF-8,
-  // and nothing the terminal shows depends on the other parts. Loading them all read thirteen
-  // files at each start.
+  // Only the character type is taken from the locale: it says whether the terminal reads UTF-8
+  // (Capabilities.utf8), and nothing the terminal shows depends on the other parts. Loading them
+  // all read thirteen files at each start.
   std::setlocale(LC_CTYPE, "");
-  glyphs_in_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   RefuseSmallWindow();  // before anything shows on the terminal
   if (!LoadTerminalEntry()) {
     // A terminal that cannot place the cursor (dumb, a printing terminal) cannot show the screen.
@@ -256,11 +251,10 @@ void StartTerminal() {
     WriteReportLine(line);
     std::exit(1);
   }
-  PreparePen(glyphs_in_utf8);
+  PreparePen();
   PrepareRuns();
   PrepareCursor();
   PreparePasteMarking();
-  SetKeyEncoding(glyphs_in_utf8);
   LoadEntryKeys();
   PrepareRestore();
   WatchForSuspendKey();

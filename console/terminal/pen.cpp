@@ -5,8 +5,6 @@
 #include "console/cp437.h"
 #include "console/utf8.h"
 
-bool GlyphsInUtf8 = true;
-
 namespace {
 
 struct PenSequences {
@@ -113,8 +111,7 @@ void AppendChanges(const Changes& changes, Bytes& out) {
 
 }  // namespace
 
-void PreparePen(bool utf8) {
-  GlyphsInUtf8 = utf8;
+void PreparePen() {
   Sequences.off = Expand(Capabilities.attributes_off);
   Sequences.off_is_plain = IsPlainSgr(Sequences.off);
   Sequences.bold = Expand(Capabilities.bold);
@@ -147,7 +144,7 @@ Look LookOf(const ScreenCell& cell) {
       look.bold = cell.foreground >= 8 && Capabilities.bold != nullptr;
       break;
   }
-  if (GlyphsInUtf8)
+  if (Capabilities.utf8)
     SetUtf8Text(Cp437ToUnicode(cell.glyph), look);
   else
     ChooseStandIn(cell.glyph, look);

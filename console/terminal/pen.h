@@ -32,11 +32,8 @@ struct Pen {
   Look look;
 };
 
-// Written by PreparePen: glyphs go out in UTF-8 (true) or in the entry's own set.
-extern bool GlyphsInUtf8;
-
 // Expands the attribute capabilities once. Call after LoadTerminalEntry.
-void PreparePen(bool utf8);
+void PreparePen();
 
 Look LookOf(const ScreenCell& cell);
 bool SameLook(const Look& a, const Look& b);
