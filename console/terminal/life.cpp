@@ -33,6 +33,7 @@
 #include "console/terminal/render.h"
 #include "console/terminal/restore.h"
 #include "console/terminal/runs.h"
+#include "console/terminal/shadow.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/terminal.h"
 
