@@ -198,3 +198,9 @@ void AppendPenChange(Pen& pen, const Look& want, Bytes& out) {
   pen.look = want;
   pen.line_drawing_known = true;
 }
+
+std::size_t PenChangeLength(Pen pen, const Look& want) {
+  Bytes change;
+  AppendPenChange(pen, want, change);
+  return change.length;
+}

@@ -43,6 +43,8 @@ bool SameAttributes(const Look& a, const Look& b);
 // attributes, and records them in the pen. Attributes that must go off cost a sgr0 and
 // setting the others again; sequences of the form "CSI parameters m" are joined into one.
 void AppendPenChange(Pen& pen, const Look& want, Bytes& out);
+// How many bytes that change takes; the pen stays as it is.
+std::size_t PenChangeLength(Pen pen, const Look& want);
 // sgr0 as bytes, and the pen it leaves.
 const Bytes& AttributesOffSequence();
 void NotePenAfterAttributesOff(Pen& pen);

@@ -27,15 +27,9 @@ struct TerminalState {
 
 TerminalState Terminal;
 
-// The terminal's cursor moves on as a glyph written there moves it.
-void NoteGlyphWritten(int row, int column) {
-  StepAfterGlyph(Terminal.cursor, row, column, TerminalColumns());
-}
-
-void MoveTo(int row, int column, bool glyph_follows) {
-  if (CursorAt(Terminal.cursor, row, column)) return;
-  const Bytes move = CheapestMove(Terminal.cursor, row, column, glyph_follows);
-  // Without msgr, attributes are switched off before a move.
+// Sends the move that takes the cursor to the cell. Without msgr, attributes are switched off
+// before it.
+void SendMove(const Bytes& move, int row, int column) {
   if (!Capabilities.moves_keep_attributes && Terminal.pen.known &&
       (Terminal.pen.look.bold || Terminal.pen.look.reverse)) {
     Output(AttributesOffSequence());
@@ -45,40 +39,49 @@ void MoveTo(int row, int column, bool glyph_follows) {
   Terminal.cursor = TerminalCursor{true, false, row, column};
 }
 
-// Writing the unchanged cells between the cursor and the column again, in their own looks:
-// the bytes, and the pen they leave. False when that is not possible or longer than limit.
+void MoveTo(int row, int column, bool glyph_follows) {
+  if (CursorAt(Terminal.cursor, row, column)) return;
+  SendMove(CheapestMove(Terminal.cursor, row, column, glyph_follows), row, column);
+}
+
+// Writing the unchanged cells between the cursor and the column again, in the looks the
+// terminal shows them in: the bytes, and the pen they leave. False when that is not possible or
+// longer than limit.
 bool Bridge(int row, int column, std::size_t limit, Bytes& bytes, Pen& pen) {
   const TerminalCursor& at = Terminal.cursor;
   if (!at.known || at.wrap_pending || at.row != row || at.column >= column) return false;
   for (int gap = at.column; gap < column; ++gap) {
-    const Look look = LookOf(ShownCell(row, gap));
+    const Look& look = ShownLook(row, gap);
     AppendPenChange(pen, look, bytes);
     if (!AppendBytes(bytes, look.text, look.length) || bytes.length >= limit) return false;
   }
   return true;
 }
 
-std::size_t PenChangeCost(Pen pen, const Look& want) {
+void SendPenChange(const Look& want) {
   Bytes change;
-  AppendPenChange(pen, want, change);
-  return change.length;
+  AppendPenChange(Terminal.pen, want, change);
+  Output(change);
 }
 
-// Brings the cursor to the cell and the pen to its look, by a move or by a bridge.
+// Brings the cursor to the cell and the pen to the look: by the cheapest move, or by a bridge
+// where that and the pen's change after it are shorter.
 void ReachCell(int row, int column, const Look& want) {
-  if (CursorAt(Terminal.cursor, row, column)) return;
-  const std::size_t by_move =
-      CheapestMove(Terminal.cursor, row, column, true).length + PenChangeCost(Terminal.pen, want);
-  Bytes bridge;
-  Pen pen = Terminal.pen;
-  if (ShownCellsKnown() && Bridge(row, column, by_move, bridge, pen) &&
-      bridge.length + PenChangeCost(pen, want) < by_move) {
-    Output(bridge);
-    Terminal.pen = pen;
-    Terminal.cursor.column = column;
-    return;
+  if (!CursorAt(Terminal.cursor, row, column)) {
+    const Bytes move = CheapestMove(Terminal.cursor, row, column, true);
+    const std::size_t by_move = move.length + PenChangeLength(Terminal.pen, want);
+    Bytes bridge;
+    Pen pen = Terminal.pen;
+    if (ShownCellsKnown() && Bridge(row, column, by_move, bridge, pen) &&
+        bridge.length + PenChangeLength(pen, want) < by_move) {
+      Output(bridge);
+      Terminal.pen = pen;
+      Terminal.cursor.column = column;
+    } else {
+      SendMove(move, row, column);
+    }
   }
-  MoveTo(row, column, true);
+  SendPenChange(want);
 }
 
 // The one cell a terminal that wraps at once (am without xenl) cannot write without scrolling.
@@ -87,35 +90,32 @@ bool WouldScroll(int row, int column) {
          column == TerminalColumns() - 1;
 }
 
-void DrawCell(int row, int column) {
-  NoteCellShown(row, column);
-  if (WouldScroll(row, column)) return;
-  const Look want = LookOf(ModelCell(row, column));
-  ReachCell(row, column, want);
-  Bytes change;
-  AppendPenChange(Terminal.pen, want, change);
-  Output(change);
-  Output(want.text, want.length);
-  NoteGlyphWritten(row, column);
-}
-
 // Cells of one look along a row: from a changed cell to the last changed cell before another
-// look comes. The unchanged cells between show that look already.
+// look comes. The unchanged cells between show that look already. The run also says which of
+// its cells changed and where the next changed cell of the row is (kScreenColumns: none).
 struct Run {
   int row;
   int first;
   int last;
   Look look;
+  bool changed[kScreenColumns];
+  int next_changed;
 };
 
+// Pre: the cell is changed.
 Run RunFrom(int row, int column) {
   const ScreenCell& first = ModelCell(row, column);
-  Run run{row, column, column, LookOf(first)};
+  Run run{row, column, column, LookOf(first), {}, kScreenColumns};
+  run.changed[column] = true;
   for (int next = column + 1; next < kScreenColumns; ++next) {
     const ScreenCell& cell = ModelCell(row, next);
     if (!SameCell(cell, first) && !SameLook(LookOf(cell), run.look)) break;
-    if (CellChanged(row, next) && !WouldScroll(row, next)) run.last = next;
+    run.changed[next] = CellChanged(row, next);
+    if (run.changed[next] && !WouldScroll(row, next)) run.last = next;
   }
+  run.next_changed = run.last + 1;
+  while (run.next_changed < kScreenColumns && !CellChanged(row, run.next_changed))
+    ++run.next_changed;
   return run;
 }
 
@@ -123,8 +123,7 @@ Run RunFrom(int row, int column) {
 // instead of from the cell after the run: what that costs more.
 std::size_t MoveCostAfterErase(const Run& run) {
   int next_row = run.row;
-  int next_column = run.last + 1;
-  while (next_column < kScreenColumns && !CellChanged(next_row, next_column)) ++next_column;
+  int next_column = run.next_changed;
   if (next_column == kScreenColumns) {  // most often the next row comes next
     next_row = run.row + 1;
     next_column = 0;
@@ -136,6 +135,19 @@ std::size_t MoveCostAfterErase(const Run& run) {
   const std::size_t from_start = CheapestMove(at_start, next_row, next_column, true).length;
   const std::size_t from_after = CheapestMove(after_run, next_row, next_column, true).length;
   return from_start > from_after ? from_start - from_after : 0;
+}
+
+// The run's changed cells one by one, each reached on its own.
+void DrawChangedCellsOfRun(const Run& run) {
+  for (int column = run.first; column <= run.last; ++column) {
+    if (!run.changed[column]) continue;
+    if (!WouldScroll(run.row, column)) {
+      ReachCell(run.row, column, run.look);
+      Output(run.look.text, run.look.length);
+      StepAfterGlyph(Terminal.cursor, run.row, column, TerminalColumns());
+    }
+    NoteCellShown(run.row, column, run.look);
+  }
 }
 
 // Draws the run in the cheapest of three ways: its changed cells one by one, the glyph once and
@@ -151,22 +163,19 @@ void DrawRun(const Run& run) {
   const bool erase_may_win = erase.length > 0 && erase.length < written && erase.length < repeated;
   const std::size_t erased = erase_may_win ? erase.length + MoveCostAfterErase(run) : kImpossible;
   if (written <= repeated && written <= erased) {
-    for (int column = run.first; column <= run.last; ++column)
-      if (CellChanged(run.row, column)) DrawCell(run.row, column);
+    DrawChangedCellsOfRun(run);
     return;
   }
   ReachCell(run.row, run.first, run.look);
-  Bytes change;
-  AppendPenChange(Terminal.pen, run.look, change);
-  Output(change);
-  for (int column = run.first; column <= run.last; ++column) NoteCellShown(run.row, column);
-  if (repeated < erased) {
+  if (erased <= repeated) {
+    Output(erase);  // the cursor stays at the run's start
+  } else {
     Output(run.look.text, run.look.length);
     Output(repeat);
-    NoteGlyphWritten(run.row, run.last);
-  } else {
-    Output(erase);  // the cursor stays at the run's start
+    StepAfterGlyph(Terminal.cursor, run.row, run.last, TerminalColumns());
   }
+  for (int column = run.first; column <= run.last; ++column)
+    NoteCellShown(run.row, column, run.look);
 }
 
 // Normal attributes, then the whole terminal cleared (in the terminal's own background).
@@ -189,7 +198,7 @@ void DrawChangedCells() {
       if (!CellChanged(row, column)) continue;
       const Run run = RunFrom(row, column);
       DrawRun(run);
-      column = run.last;
+      column = run.next_changed - 1;
     }
   }
   NoteShownCellsKnown();
@@ -205,7 +214,7 @@ void WriteNoticeLine(int row, const char* text) {
   MoveTo(row, 0, true);
   for (int column = 0; text[column] != '\0' && column < TerminalColumns(); ++column) {
     Output(&text[column], 1);
-    NoteGlyphWritten(row, column);
+    StepAfterGlyph(Terminal.cursor, row, column, TerminalColumns());
   }
 }
 

@@ -1,17 +1,22 @@
 #include "console/terminal/shadow.h"
 
-#include "console/terminal/pen.h"
-
 namespace {
+
+// A cell the terminal shows: the model's cell sent there, which tells at once that an unchanged
+// cell needs nothing, and its look, which the model's cells are compared with otherwise.
+struct ShownCell {
+  ScreenCell cell;
+  Look look;
+};
 
 // Written by SetTerminalSize, ForgetShownCells, NoteShownCellsKnown and NoteCellShown; read
 // through the procedures of the header.
 struct Shadow {
   int columns = kMinimumColumns;
   int rows = kScreenRows;
-  int shown_rows = kScreenRows;                   // rows of the terminal that show the screen
-  bool known = false;                             // false: every cell counts as changed
-  ScreenCell cells[kScreenRows][kScreenColumns];  // what the terminal shows, by its rows
+  int shown_rows = kScreenRows;                  // rows of the terminal that show the screen
+  bool known = false;                            // false: every cell counts as changed
+  ShownCell cells[kScreenRows][kScreenColumns];  // what the terminal shows, by its rows
 };
 
 Shadow Shown;
@@ -28,9 +33,9 @@ bool StatusLineOnLastRow() {
 
 bool TerminalShowsCell(int row, int column) {
   const ScreenCell& cell = ModelCell(row, column);
-  const ScreenCell& shown = Shown.cells[row][column];
-  if (SameCell(shown, cell)) return true;
-  return SameLook(LookOf(shown), LookOf(cell));
+  const ShownCell& shown = Shown.cells[row][column];
+  if (SameCell(shown.cell, cell)) return true;
+  return SameLook(shown.look, LookOf(cell));
 }
 
 }  // namespace
@@ -80,12 +85,12 @@ void NoteShownCellsKnown() {
   Shown.known = true;
 }
 
-const ScreenCell& ShownCell(int row, int column) {
-  return Shown.cells[row][column];
+const Look& ShownLook(int row, int column) {
+  return Shown.cells[row][column].look;
 }
 
-void NoteCellShown(int row, int column) {
-  Shown.cells[row][column] = ModelCell(row, column);
+void NoteCellShown(int row, int column, const Look& look) {
+  Shown.cells[row][column] = ShownCell{ModelCell(row, column), look};
 }
 
 bool SameCell(const ScreenCell& a, const ScreenCell& b) {

@@ -1,11 +1,13 @@
 // The shadow copy of what the terminal shows: its size, which of its rows show which rows of the
-// screen model, and each cell as the drawing last sent it. An update sends only the cells whose
-// look differs from the shadow (console/terminal/render.h). The size is written by the
+// screen model, and each cell as the drawing last sent it, with the look it shows in on this
+// terminal (console/terminal/pen.h). An update sends only the cells whose look differs from the
+// shadow (console/terminal/render.h). The size is written by the
 // terminal's owner as it follows the window (console/terminal/life.cpp), the cells by the
 // drawing as it sends them. Rows and columns count from 0 here, as the terminal's moves do.
 #pragma once
 
 #include "console/screen.h"
+#include "console/terminal/pen.h"
 
 // The least window the screen is shown in: on a terminal of 24 rows the status line (row 25)
 // is shown on row 24, in place of the table's bottom border.
@@ -34,10 +36,10 @@ bool ShownCellsKnown();
 void ForgetShownCells();
 void NoteShownCellsKnown();
 
-// The cell the terminal shows there, as the drawing last sent it.
-const ScreenCell& ShownCell(int row, int column);
-// The drawing has sent the model's cell there, or knows the terminal shows it.
-void NoteCellShown(int row, int column);
+// The look the terminal shows the cell in, as the drawing last sent it.
+const Look& ShownLook(int row, int column);
+// The drawing has sent the model's cell there in the look, which is the cell's (LookOf).
+void NoteCellShown(int row, int column, const Look& look);
 
 bool SameCell(const ScreenCell& a, const ScreenCell& b);
 // Whether the model's cell must go out: the shadow is not known, or the terminal shows that
