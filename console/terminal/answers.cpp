@@ -16,7 +16,8 @@ constexpr std::size_t kLongestAnswer = 256;
 // or "ESC P 0 $ r ESC \" from a terminal that does not know the request.
 constexpr char kCursorStyleRequest[] = "\033P$q q\033\\";
 
-// Written by the requests and TakeAnswer; read by Answers.
+// Written by AskForIdentification, AskForCursorStyle and TakeAnswer (through Note); read by
+// them, TerminalAnswers, Answers and MillisecondsUntilOverdue.
 struct Requests {
   int sent = 0;      // identification requests
   int answered = 0;  // their answers so far; they come in the order of the requests

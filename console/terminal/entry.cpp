@@ -204,7 +204,7 @@ bool AppendBytes(Bytes& to, const Bytes& more) {
 
 bool LoadTerminalEntry() {
   Capabilities = TerminalCapabilities{};
-  if (cur_term != nullptr) del_curterm(cur_term);  // an entry loaded before (the key tests)
+  if (cur_term != nullptr) del_curterm(cur_term);  // loaded before (the tests load several)
   int status = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != 0) return false;
   ReadMoves();

@@ -13,7 +13,8 @@
 // given back): the next update clears it and draws every cell.
 void RepaintAtNextUpdate();
 
-// Whether the model has changed since the last update: a cell, the cursor or the bell.
+// Whether the model has changed since the last update (a cell, the cursor or the bell), or the
+// terminal's contents are not known.
 bool ScreenUpdatePending();
 
 // Collects the changes of the model since the last update, the bell if the model rang it, and
