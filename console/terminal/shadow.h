@@ -1,9 +1,9 @@
 // The shadow copy of what the terminal shows: its size, which of its rows show which rows of the
 // screen model, and each cell as the drawing last sent it, with the look it shows in on this
 // terminal (console/terminal/pen.h). An update sends only the cells whose look differs from the
-// shadow (console/terminal/render.h). The size is written by the
-// terminal's owner as it follows the window (console/terminal/life.cpp), the cells by the
-// drawing as it sends them. Rows and columns count from 0 here, as the terminal's moves do.
+// shadow (console/terminal/render.h). The size is written by the terminal's owner as it follows
+// the window (console/terminal/life.cpp), the cells by the drawing as it sends them. Rows and
+// columns count from 0 here, as the terminal's moves do.
 #pragma once
 
 #include "console/screen.h"
