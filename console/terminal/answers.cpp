@@ -16,7 +16,8 @@ constexpr std::size_t kLongestAnswer = 256;
 // or "ESC P 0 $ r ESC \" from a terminal that does not know the request.
 constexpr char kCursorStyleRequest[] = "\033P$q q\033\\";
 
-// Written by the requests and TakeAnswer; read by Answers.
+// Written by AskForIdentification, AskForCursorStyle and TakeAnswer (through Note); read by
+// them, TerminalAnswers, Answers and MillisecondsUntilOverdue.
 struct Requests {
   int sent = 0;      // identification requests
   int answered = 0;  // their answers so far; they come in the order of the requests
@@ -114,11 +115,11 @@ void Note(const Answer& answer) {
 }  // namespace
 
 bool CanAskForIdentification() {
-  return Entry.identification_request != nullptr;
+  return Capabilities.identification_request != nullptr;
 }
 
 void AskForIdentification() {
-  OutputCapability(Entry.identification_request);
+  OutputCapability(Capabilities.identification_request);
   ++requests.sent;
   requests.newest_sent_at = MonotonicMilliseconds();
 }

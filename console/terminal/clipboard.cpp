@@ -2,8 +2,8 @@
 
 #include "console/backend.h"
 #include "console/cp437.h"
+#include "console/terminal/entry.h"
 #include "console/terminal/output.h"
-#include "console/terminal/pen.h"
 #include "console/utf8.h"
 
 namespace {
@@ -60,5 +60,5 @@ std::size_t FormClipboardSequence(std::string_view glyphs, bool utf8, char* out)
 
 void OfferToClipboard(std::string_view glyphs) {
   char sequence[kClipboardSequenceSize];
-  Output(sequence, FormClipboardSequence(glyphs, GlyphsInUtf8, sequence));
+  Output(sequence, FormClipboardSequence(glyphs, Capabilities.utf8, sequence));
 }

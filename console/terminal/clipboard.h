@@ -1,7 +1,8 @@
 // The system clipboard, through the terminal: a text goes out as OSC 52 (ESC ] 52 ; c ; the text
 // in base64, BEL), which the terminal takes or ignores as its settings say. It also defines
-// OfferToClipboard of console/backend.h, which queues the sequence in the output so that it goes
-// out with the next screen update, in the same write.
+// OfferToClipboard of console/backend.h, which queues the sequence in the output: it goes out in
+// the next write, with the screen update that follows the copy (or with the request for the
+// terminal's identification that the pacing sends ahead of an update, console/terminal/life.cpp).
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,9 @@
-// The clock and the timer of the terminal backend; it also defines Today and Now of
+// The clocks of the terminal backend and the Esc delay; it also defines Today and Now of
 // console/backend.h.
 #pragma once
 
 // Milliseconds on a clock that only goes forward (CLOCK_MONOTONIC), for the waits of the key
-// read; read without a system call.
+// read, the answers' wait and the pace of the screen; read without a system call.
 long long MonotonicMilliseconds();
 
 // How long an Esc waits for the rest of a key's sequence before it counts as Esc: about 25 ms,

@@ -162,7 +162,7 @@ Bytes LinuxCursorSizeSequence(int size) {
 
 Bytes StyleSequence(int wanted) {
   switch (styling) {
-    case Styling::kEntry: return Expand(Entry.cursor_style, wanted);
+    case Styling::kEntry: return Expand(Capabilities.cursor_style, wanted);
     case Styling::kDecscusr: return DecscusrSequence(wanted);
     case Styling::kLinuxConsole: return LinuxCursorSizeSequence(wanted);
     case Styling::kNone: break;
@@ -179,12 +179,12 @@ void PrepareStyleSequences() {
 void SetVisibility(Visibility wanted) {
   if (wanted == visibility) return;
   if (wanted == Visibility::kHidden) {
-    OutputCapability(Entry.cursor_hidden);
+    OutputCapability(Capabilities.cursor_hidden);
   } else {
     // cvvis alone need not make a hidden cursor visible (screen's only changes its blinking).
     if (wanted == Visibility::kNormal || visibility != Visibility::kNormal)
-      OutputCapability(Entry.cursor_shown);
-    if (wanted == Visibility::kVeryVisible) OutputCapability(Entry.cursor_very_visible);
+      OutputCapability(Capabilities.cursor_shown);
+    if (wanted == Visibility::kVeryVisible) OutputCapability(Capabilities.cursor_very_visible);
     // The Linux console's cnorm resets the cursor size.
     if (styling == Styling::kLinuxConsole) {
       style = 0;
@@ -207,9 +207,9 @@ void SetStyle(int wanted) {
 }  // namespace
 
 void PrepareCursor() {
-  if (Entry.cursor_style != nullptr)
+  if (Capabilities.cursor_style != nullptr)
     styling = Styling::kEntry;
-  else if (Entry.linux_console)
+  else if (Capabilities.linux_console)
     styling = Styling::kLinuxConsole;
   else
     styling = TakesDecscusr() ? Styling::kDecscusr : Styling::kNone;

@@ -30,7 +30,8 @@ void SetCursorLook(CursorLook look);
 void ForgetCursorLook();
 
 // Nonzero while a cursor style of ours is in effect and must be undone before the terminal is
-// given back. Written by SetCursorLook and NoteCursorStyleReset; read by the signal exits.
+// given back. Written by SetCursorLook and NoteCursorStyleReset; read by RestoreTerminalNow
+// (console/terminal/restore.h) on every way out, also in a signal handler.
 extern volatile std::sig_atomic_t CursorStyleChanged;
 // The sequence that gives the cursor back the user's own style (empty when the terminal cannot
 // change it), and noting that it has been sent. The user's style is the one the terminal named

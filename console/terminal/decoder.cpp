@@ -4,11 +4,10 @@
 #include <cwchar>
 
 #include "console/keys.h"
+#include "console/terminal/entry.h"
 #include "console/utf8.h"
 
 namespace {
-
-bool keys_in_utf8 = true;
 
 // The marks around a paste. The start is also a CSI sequence like any key's, and is found there.
 constexpr unsigned char kPasteStartMark[] = {'\033', '[', '2', '0', '0', '~'};
@@ -114,7 +113,7 @@ Decoded Ss3Sequence(const unsigned char* bytes, std::size_t length, bool delay_p
 
 // A character that is not ASCII. Pre: bytes[0] >= 0x80.
 Decoded Character(const unsigned char* bytes, std::size_t length, bool delay_passed) {
-  if (!keys_in_utf8) {
+  if (!Capabilities.utf8) {
     const std::wint_t wide = std::btowc(bytes[0]);
     return Key(TranslateCharacter(wide == WEOF ? 0xFFFD : static_cast<char32_t>(wide)), 1);
   }
@@ -186,10 +185,6 @@ Decoded PastedCharacter(const unsigned char* bytes, std::size_t length) {
 }
 
 }  // namespace
-
-void SetKeyEncoding(bool utf8) {
-  keys_in_utf8 = utf8;
-}
 
 Decoded DecodeKey(const unsigned char* bytes, std::size_t length, bool delay_passed) {
   if (length == 0) return Decoded{};

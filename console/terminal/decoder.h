@@ -35,9 +35,6 @@ struct Decoded {
   std::size_t length = 0;
 };
 
-// Set once at start: characters arrive in UTF-8.
-void SetKeyEncoding(bool utf8);
-
 // The key at the start of the bytes. With delay_passed, bytes that could still grow into a
 // longer key are decoded as they stand. The start of a paste is a key of meaning kPasteStart.
 Decoded DecodeKey(const unsigned char* bytes, std::size_t length, bool delay_passed);

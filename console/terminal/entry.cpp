@@ -1,5 +1,6 @@
 #include "console/terminal/entry.h"
 
+#include <langinfo.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -7,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-TerminalEntry Entry;
+TerminalCapabilities Capabilities;
 
 namespace {
 
@@ -50,15 +51,16 @@ bool ParseDelay(const char* text, Delay& delay) {
 // without a screen, pads every delay.
 bool KeepsDelay(const Delay& delay) {
   if (delay.mandatory) return true;
-  return !Entry.xon && Entry.padding_speed > 0 && Entry.line_speed >= Entry.padding_speed;
+  return !Capabilities.xon && Capabilities.padding_speed > 0 &&
+         Capabilities.line_speed >= Capabilities.padding_speed;
 }
 
 // The pad characters that fill the delay at the line's speed: a character takes nine bits
 // (seven data bits, parity, stop) on the line. What does not fit the bytes is left out.
 void AppendPadding(const Delay& delay, Bytes& bytes) {
-  const long count = delay.tenths * Entry.line_speed / 90000;
+  const long count = delay.tenths * Capabilities.line_speed / 90000;
   for (long i = 0; i < count; ++i)
-    if (!AppendBytes(bytes, &Entry.padding_byte, 1)) return;
+    if (!AppendBytes(bytes, &Capabilities.padding_byte, 1)) return;
 }
 
 Bytes Padded(const char* text) {
@@ -124,67 +126,67 @@ void ReadLineDrawingSet() {
   if (pairs == nullptr) return;
   for (std::size_t i = 0; pairs[i] != '\0' && pairs[i + 1] != '\0'; i += 2) {
     const unsigned char letter = static_cast<unsigned char>(pairs[i]);
-    if (letter < 128) Entry.line_drawing[letter] = pairs[i + 1];
+    if (letter < 128) Capabilities.line_drawing[letter] = pairs[i + 1];
   }
 }
 
 // The colour capabilities in the order the entry prefers: setaf/setab number colours as ANSI
 // does (red 1, blue 4), setf/setb as the console does (blue 1, red 4).
 void ReadColours() {
-  Entry.foreground = StringOrNull("setaf");
-  Entry.background = StringOrNull("setab");
-  if (Entry.foreground == nullptr || Entry.background == nullptr) {
-    Entry.foreground = StringOrNull("setf");
-    Entry.background = StringOrNull("setb");
-    Entry.ansi_colours = false;
+  Capabilities.foreground = StringOrNull("setaf");
+  Capabilities.background = StringOrNull("setab");
+  if (Capabilities.foreground == nullptr || Capabilities.background == nullptr) {
+    Capabilities.foreground = StringOrNull("setf");
+    Capabilities.background = StringOrNull("setb");
+    Capabilities.ansi_colours = false;
   }
   const int count = Number("colors");
-  if (NoColourRequested() || Entry.foreground == nullptr || Entry.background == nullptr ||
-      count < 8)
-    Entry.colours = ColourKind::kNone;
+  if (NoColourRequested() || Capabilities.foreground == nullptr ||
+      Capabilities.background == nullptr || count < 8)
+    Capabilities.colours = ColourKind::kNone;
   else
-    Entry.colours = count >= 16 ? ColourKind::kSixteen : ColourKind::kEight;
+    Capabilities.colours = count >= 16 ? ColourKind::kSixteen : ColourKind::kEight;
 }
 
 void ReadMoves() {
-  Entry.move_to = StringOrNull("cup");
-  Entry.to_column = StringOrNull("hpa");
-  Entry.to_row = StringOrNull("vpa");
-  Entry.right = StringOrNull("cuf");
-  Entry.left = StringOrNull("cub");
-  Entry.down = StringOrNull("cud");
-  Entry.up = StringOrNull("cuu");
-  Entry.right_one = StringOrNull("cuf1");
-  Entry.left_one = StringOrNull("cub1");
-  Entry.down_one = StringOrNull("cud1");
-  Entry.up_one = StringOrNull("cuu1");
-  Entry.to_line_start = StringOrNull("cr");
-  Entry.to_home = StringOrNull("home");
+  Capabilities.move_to = StringOrNull("cup");
+  Capabilities.to_column = StringOrNull("hpa");
+  Capabilities.to_row = StringOrNull("vpa");
+  Capabilities.right = StringOrNull("cuf");
+  Capabilities.left = StringOrNull("cub");
+  Capabilities.down = StringOrNull("cud");
+  Capabilities.up = StringOrNull("cuu");
+  Capabilities.right_one = StringOrNull("cuf1");
+  Capabilities.left_one = StringOrNull("cub1");
+  Capabilities.down_one = StringOrNull("cud1");
+  Capabilities.up_one = StringOrNull("cuu1");
+  Capabilities.to_line_start = StringOrNull("cr");
+  Capabilities.to_home = StringOrNull("home");
 }
 
 void ReadModes() {
-  Entry.clear = StringOrNull("clear");
-  Entry.clear_below = StringOrNull("ed");
-  Entry.attributes_off = StringOrNull("sgr0");
-  Entry.bold = StringOrNull("bold");
-  Entry.reverse = StringOrNull("rev");
-  Entry.line_drawing_on = StringOrNull("smacs");
-  Entry.line_drawing_off = StringOrNull("rmacs");
-  Entry.line_drawing_enable = StringOrNull("enacs");
-  Entry.alternate_screen_on = StringOrNull("smcup");
-  Entry.alternate_screen_off = StringOrNull("rmcup");
-  Entry.keypad_on = StringOrNull("smkx");
-  Entry.keypad_off = StringOrNull("rmkx");
-  Entry.cursor_hidden = StringOrNull("civis");
-  Entry.cursor_shown = StringOrNull("cnorm");
-  Entry.cursor_very_visible = StringOrNull("cvvis");
-  Entry.cursor_style = StringOrNull("Ss");
-  Entry.bell_sound = StringOrNull("bel");
-  Entry.repeat = StringOrNull("rep");
-  Entry.erase_characters = StringOrNull("ech");
-  Entry.paste_marking_on = StringOrNull("BE");
-  Entry.paste_marking_off = StringOrNull("BD");
-  Entry.identification_request = StringOrNull("u9");
+  Capabilities.clear = StringOrNull("clear");
+  Capabilities.clear_below = StringOrNull("ed");
+  Capabilities.attributes_off = StringOrNull("sgr0");
+  Capabilities.bold = StringOrNull("bold");
+  Capabilities.reverse = StringOrNull("rev");
+  Capabilities.line_drawing_on = StringOrNull("smacs");
+  Capabilities.line_drawing_off = StringOrNull("rmacs");
+  Capabilities.line_drawing_enable = StringOrNull("enacs");
+  Capabilities.alternate_screen_on = StringOrNull("smcup");
+  Capabilities.alternate_screen_off = StringOrNull("rmcup");
+  Capabilities.keypad_on = StringOrNull("smkx");
+  Capabilities.keypad_off = StringOrNull("rmkx");
+  Capabilities.cursor_hidden = StringOrNull("civis");
+  Capabilities.cursor_shown = StringOrNull("cnorm");
+  Capabilities.cursor_very_visible = StringOrNull("cvvis");
+  Capabilities.cursor_style = StringOrNull("Ss");
+  Capabilities.bell_sound = StringOrNull("bel");
+  Capabilities.repeat = StringOrNull("rep");
+  Capabilities.erase_characters = StringOrNull("ech");
+  Capabilities.paste_marking_on = StringOrNull("BE");
+  Capabilities.paste_marking_off = StringOrNull("BD");
+  Capabilities.identification_request = StringOrNull("u9");
 }
 
 }  // namespace
@@ -201,28 +203,29 @@ bool AppendBytes(Bytes& to, const Bytes& more) {
 }
 
 bool LoadTerminalEntry() {
-  Entry = TerminalEntry{};
-  if (cur_term != nullptr) del_curterm(cur_term);  // an entry loaded before (the key tests)
+  Capabilities = TerminalCapabilities{};
+  if (cur_term != nullptr) del_curterm(cur_term);  // loaded before (the tests load several)
   int status = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != 0) return false;
   ReadMoves();
-  if (Entry.move_to == nullptr) return false;
+  if (Capabilities.move_to == nullptr) return false;
   ReadModes();
   ReadColours();
   ReadLineDrawingSet();
-  Entry.auto_margins = Flag("am");
-  Entry.wrap_pending = Flag("xenl");
-  Entry.moves_keep_attributes = Flag("msgr");
-  Entry.back_colour_erase = Flag("bce");
-  Entry.xon = Flag("xon");
-  Entry.padding_speed = Number("pb");
-  Entry.line_speed = LineSpeed();
+  Capabilities.auto_margins = Flag("am");
+  Capabilities.wrap_pending = Flag("xenl");
+  Capabilities.moves_keep_attributes = Flag("msgr");
+  Capabilities.back_colour_erase = Flag("bce");
+  Capabilities.xon = Flag("xon");
+  Capabilities.padding_speed = Number("pb");
+  Capabilities.line_speed = LineSpeed();
   const char* pad = StringOrNull("pad");
-  Entry.padding_byte = pad != nullptr ? pad[0] : '\0';
-  Entry.width = Number("cols");
-  Entry.height = Number("lines");
+  Capabilities.padding_byte = pad != nullptr ? pad[0] : '\0';
+  Capabilities.width = Number("cols");
+  Capabilities.height = Number("lines");
   const char* term = std::getenv("TERM");
-  Entry.linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  Capabilities.linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  Capabilities.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   return true;
 }
 

@@ -1,8 +1,8 @@
 // The terminal's terminfo entry: the only unit that talks to ncurses' terminfo library (libtinfo).
-// It loads the entry that TERM names, keeps the capabilities the other terminal units use, and
-// expands them into plain bytes: parameters through tiparm, and the padding only where the
-// terminal needs it. Every sequence the terminal backend sends comes from here, apart from the
-// few fallbacks named where they are used.
+// It loads the entry that TERM names, keeps the capabilities the other terminal units use (with
+// whether the terminal takes UTF-8, as the locale says), and expands them into plain bytes:
+// parameters through tiparm, and the padding only where the terminal needs it. Every sequence the
+// terminal backend sends comes from here, apart from the few fallbacks named where they are used.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,9 @@ enum class ColourKind {
   kSixteen,  // 16 foregrounds or more
 };
 
-struct TerminalEntry {
+// What the terminal can do, as its entry says (and, for colours and the Linux console, the
+// environment): the capabilities the other terminal units use, by what they do.
+struct TerminalCapabilities {
   // Capability strings; null when the entry lacks one. Parameterised ones go through Expand.
   const char* move_to = nullptr;         // cup
   const char* to_column = nullptr;       // hpa
@@ -80,15 +82,20 @@ struct TerminalEntry {
   int line_speed = 0;          // the line's output speed in bits per second, or 0
   char padding_byte = '\0';    // pad, or NUL
   bool linux_console = false;  // TERM names the Linux console
-  int width = 0;               // cols#, or 0
-  int height = 0;              // lines#, or 0
+  // The locale's character type is UTF-8: glyphs go out and characters come in as UTF-8; else
+  // glyphs go out in the entry's line-drawing set and ASCII, and characters come in the
+  // locale's single-byte set.
+  bool utf8 = true;
+  int width = 0;   // cols#, or 0
+  int height = 0;  // lines#, or 0
 };
 
 // Written once by LoadTerminalEntry; read by the other terminal units.
-extern TerminalEntry Entry;
+extern TerminalCapabilities Capabilities;
 
 // Loads the entry TERM names for the terminal on standard output. False when there is none or
-// it cannot place the cursor (a printing or dumb terminal). NO_COLOR turns colours off.
+// it cannot place the cursor (a printing or dumb terminal). NO_COLOR turns colours off. Pre: the
+// locale's character type is set (setlocale), which says whether the terminal takes UTF-8.
 bool LoadTerminalEntry();
 
 // The string capability of that name, or null (used for the key strings).

@@ -14,7 +14,7 @@
 #include "console/terminal/clock.h"
 #include "console/terminal/decoder.h"
 #include "console/terminal/key_tables.h"
-#include "console/terminal/render.h"
+#include "console/terminal/shadow.h"
 #include "console/terminal/signals.h"
 
 namespace {

@@ -8,7 +8,6 @@
 // key read says what it found (a key, none, a pasted character, Ctrl+C, Ctrl+L, the suspend key,
 // a signal, the end of the terminal) and the acting is done here.
 
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,7 +16,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "console/backend.h"
 #include "console/keys.h"
@@ -35,6 +33,7 @@
 #include "console/terminal/render.h"
 #include "console/terminal/restore.h"
 #include "console/terminal/runs.h"
+#include "console/terminal/shadow.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/terminal.h"
 
@@ -42,8 +41,6 @@ namespace {
 
 // Sizes past any real terminal are taken as this; nothing is allocated by size either way.
 constexpr int kLargestSize = 9999;
-
-bool glyphs_in_utf8 = true;
 
 // When the screen goes out. Keys change the screen model as they come, and the changes are sent
 // as one update when no typed key waits. While the terminal keeps up, that is at once. When an
@@ -117,9 +114,9 @@ void SetRawModes() {
 
 void TakeTerminal() {
   if (ReadStartModes()) SetRawModes();
-  OutputCapability(Entry.alternate_screen_on);
-  if (!glyphs_in_utf8) OutputCapability(Entry.line_drawing_enable);
-  OutputCapability(Entry.keypad_on);
+  OutputCapability(Capabilities.alternate_screen_on);
+  if (!Capabilities.utf8) OutputCapability(Capabilities.line_drawing_enable);
+  OutputCapability(Capabilities.keypad_on);
   OutputCapability(PasteMarkingOn());
   // Whether the terminal answers at all, for the pacing of the screen (SendScreenWhenDue).
   if (CanAskForIdentification() && !TerminalAnswers()) AskForIdentification();
@@ -171,8 +168,8 @@ void RefuseSmallWindow() {
 // window is too small.
 void FollowNewSize() {
   ResizeSignalled = 0;
-  int columns = Entry.width > 0 ? Entry.width : kMinimumColumns;
-  int rows = Entry.height > 0 ? Entry.height : kScreenRows;
+  int columns = Capabilities.width > 0 ? Capabilities.width : kMinimumColumns;
+  int rows = Capabilities.height > 0 ? Capabilities.height : kScreenRows;
   ReadSize(columns, rows);
   SetTerminalSize(columns, rows);
   RepaintAtNextUpdate();
@@ -239,11 +236,10 @@ void ActOnSignals() {
 }  // namespace
 
 void StartTerminal() {
-  // Only the character type is taken from the locale: it says whether the terminal reads UTF-8,
-  // and nothing the terminal shows depends on the other parts. Loading them all read thirteen
-  // files at each start.
+  // Only the character type is taken from the locale: it says whether the terminal reads UTF-8
+  // (Capabilities.utf8), and nothing the terminal shows depends on the other parts. Loading them
+  // all read thirteen files at each start.
   std::setlocale(LC_CTYPE, "");
-  glyphs_in_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   RefuseSmallWindow();  // before anything shows on the terminal
   if (!LoadTerminalEntry()) {
     // A terminal that cannot place the cursor (dumb, a printing terminal) cannot show the screen.
@@ -256,16 +252,15 @@ void StartTerminal() {
     WriteReportLine(line);
     std::exit(1);
   }
-  PreparePen(glyphs_in_utf8);
+  PreparePen();
   PrepareRuns();
   PrepareCursor();
   PreparePasteMarking();
-  SetKeyEncoding(glyphs_in_utf8);
   LoadEntryKeys();
   PrepareRestore();
   WatchForSuspendKey();
   InstallSignalHandlers();
-  const bool colours = Entry.colours != ColourKind::kNone;
+  const bool colours = Capabilities.colours != ColourKind::kNone;
   ResetScreen(kColourText80x25,
               VideoModeOfDisplay(colours ? DisplayKind::kColour : DisplayKind::kMonochrome));
   TakeTerminal();

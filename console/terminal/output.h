@@ -1,6 +1,9 @@
-// Bytes to the terminal. Everything the terminal backend sends is collected here and written
-// when a screen update is complete, so a key costs one write call however many cells it
-// changes (more only when an update outgrows the buffer).
+// Bytes to the terminal. Everything the terminal backend sends while it holds the terminal is
+// collected here and written when the terminal's owner decides (console/terminal/life.cpp), so a
+// key costs one write call however many cells it changes (more only when an update outgrows the
+// buffer). The notice of a window too small and the bells the drawing rings at once write
+// themselves (console/terminal/render.h); giving the terminal back, also from a signal handler,
+// writes with WriteToTerminal alone.
 #pragma once
 
 #include <cstddef>

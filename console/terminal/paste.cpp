@@ -14,8 +14,8 @@ const char* marking_off = nullptr;
 }  // namespace
 
 void PreparePasteMarking() {
-  marking_on = Entry.paste_marking_on;
-  marking_off = Entry.paste_marking_off;
+  marking_on = Capabilities.paste_marking_on;
+  marking_off = Capabilities.paste_marking_off;
   if (marking_on == nullptr && CursorTakesDecscusr()) {
     marking_on = kStandardOn;
     marking_off = kStandardOff;

@@ -5,8 +5,6 @@
 #include "console/cp437.h"
 #include "console/utf8.h"
 
-bool GlyphsInUtf8 = true;
-
 namespace {
 
 struct PenSequences {
@@ -44,7 +42,7 @@ bool Contains(const Bytes& text, const Bytes& part) {
 
 // The console numbers colours with bit 0 blue and bit 2 red, setaf the other way round.
 int ColourNumber(int console_colour) {
-  if (!Entry.ansi_colours) return console_colour;
+  if (!Capabilities.ansi_colours) return console_colour;
   return (console_colour & 0b1010) | ((console_colour & 1) << 2) | ((console_colour & 4) >> 2);
 }
 
@@ -64,12 +62,13 @@ void SetUtf8Text(char32_t code, Look& look) {
 // has no block it is a reverse-video space.
 void ChooseStandIn(unsigned char glyph, Look& look) {
   const char letter = Cp437LineDrawingLetter(glyph);
-  const char drawn = letter != 0 ? Entry.line_drawing[static_cast<unsigned char>(letter)] : 0;
+  const char drawn =
+      letter != 0 ? Capabilities.line_drawing[static_cast<unsigned char>(letter)] : 0;
   look.length = 1;
-  if (drawn != 0 && Entry.line_drawing_on != nullptr) {
+  if (drawn != 0 && Capabilities.line_drawing_on != nullptr) {
     look.text[0] = drawn;
     look.line_drawing = true;
-  } else if (glyph == kFullBlock && Entry.reverse != nullptr) {
+  } else if (glyph == kFullBlock && Capabilities.reverse != nullptr) {
     look.text[0] = ' ';
     look.reverse = !look.reverse;
   } else {
@@ -112,26 +111,25 @@ void AppendChanges(const Changes& changes, Bytes& out) {
 
 }  // namespace
 
-void PreparePen(bool utf8) {
-  GlyphsInUtf8 = utf8;
-  Sequences.off = Expand(Entry.attributes_off);
+void PreparePen() {
+  Sequences.off = Expand(Capabilities.attributes_off);
   Sequences.off_is_plain = IsPlainSgr(Sequences.off);
-  Sequences.bold = Expand(Entry.bold);
-  Sequences.reverse = Expand(Entry.reverse);
-  Sequences.drawing_on = Expand(Entry.line_drawing_on);
-  Sequences.drawing_off = Expand(Entry.line_drawing_off);
+  Sequences.bold = Expand(Capabilities.bold);
+  Sequences.reverse = Expand(Capabilities.reverse);
+  Sequences.drawing_on = Expand(Capabilities.line_drawing_on);
+  Sequences.drawing_off = Expand(Capabilities.line_drawing_off);
   Sequences.off_ends_line_drawing = Contains(Sequences.off, Sequences.drawing_off);
-  const int foregrounds = Entry.colours == ColourKind::kSixteen ? 16 : 8;
-  if (Entry.colours == ColourKind::kNone) return;
+  const int foregrounds = Capabilities.colours == ColourKind::kSixteen ? 16 : 8;
+  if (Capabilities.colours == ColourKind::kNone) return;
   for (int colour = 0; colour < foregrounds; ++colour)
-    Sequences.foreground[colour] = Expand(Entry.foreground, colour);
+    Sequences.foreground[colour] = Expand(Capabilities.foreground, colour);
   for (int colour = 0; colour < 8; ++colour)
-    Sequences.background[colour] = Expand(Entry.background, colour);
+    Sequences.background[colour] = Expand(Capabilities.background, colour);
 }
 
 Look LookOf(const ScreenCell& cell) {
   Look look;
-  switch (Entry.colours) {
+  switch (Capabilities.colours) {
     case ColourKind::kSixteen:
       look.foreground = static_cast<std::int8_t>(ColourNumber(cell.foreground & 15));
       look.background = static_cast<std::int8_t>(ColourNumber(cell.background & 7));
@@ -139,14 +137,14 @@ Look LookOf(const ScreenCell& cell) {
     case ColourKind::kEight:
       look.foreground = static_cast<std::int8_t>(ColourNumber(cell.foreground & 7));
       look.background = static_cast<std::int8_t>(ColourNumber(cell.background & 7));
-      look.bold = cell.foreground >= 8 && Entry.bold != nullptr;
+      look.bold = cell.foreground >= 8 && Capabilities.bold != nullptr;
       break;
     case ColourKind::kNone:
-      look.reverse = cell.background != kBlack && Entry.reverse != nullptr;
-      look.bold = cell.foreground >= 8 && Entry.bold != nullptr;
+      look.reverse = cell.background != kBlack && Capabilities.reverse != nullptr;
+      look.bold = cell.foreground >= 8 && Capabilities.bold != nullptr;
       break;
   }
-  if (GlyphsInUtf8)
+  if (Capabilities.utf8)
     SetUtf8Text(Cp437ToUnicode(cell.glyph), look);
   else
     ChooseStandIn(cell.glyph, look);
@@ -199,4 +197,10 @@ void AppendPenChange(Pen& pen, const Look& want, Bytes& out) {
   AppendChanges(changes, out);
   pen.look = want;
   pen.line_drawing_known = true;
+}
+
+std::size_t PenChangeLength(Pen pen, const Look& want) {
+  Bytes change;
+  AppendPenChange(pen, want, change);
+  return change.length;
 }

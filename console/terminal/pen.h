@@ -32,11 +32,8 @@ struct Pen {
   Look look;
 };
 
-// Written by PreparePen: glyphs go out in UTF-8 (true) or in the entry's own set.
-extern bool GlyphsInUtf8;
-
 // Expands the attribute capabilities once. Call after LoadTerminalEntry.
-void PreparePen(bool utf8);
+void PreparePen();
 
 Look LookOf(const ScreenCell& cell);
 bool SameLook(const Look& a, const Look& b);
@@ -46,6 +43,8 @@ bool SameAttributes(const Look& a, const Look& b);
 // attributes, and records them in the pen. Attributes that must go off cost a sgr0 and
 // setting the others again; sequences of the form "CSI parameters m" are joined into one.
 void AppendPenChange(Pen& pen, const Look& want, Bytes& out);
+// How many bytes that change takes; the pen stays as it is.
+std::size_t PenChangeLength(Pen pen, const Look& want);
 // sgr0 as bytes, and the pen it leaves.
 const Bytes& AttributesOffSequence();
 void NotePenAfterAttributesOff(Pen& pen);

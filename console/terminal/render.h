@@ -1,31 +1,20 @@
-// The drawing of the screen model on the terminal. A shadow copy holds what the terminal shows;
-// an update sends only the cells whose look differs from it, in reading order, each reached by
-// the shortest move the entry offers (or by writing the unchanged cells in between again when
-// that is shorter) and written with only the attribute changes it needs. A run of cells of one
-// look along a row goes out cell by cell, as its glyph and a repeat, or as an erase
-// (console/terminal/runs.h), whichever is shortest. Then come the bell and the cursor, all
-// collected in the output (console/terminal/output.h), which the terminal's owner writes in one
-// go when it decides the screen goes out.
+// The drawing of the screen model on the terminal. An update sends only the cells whose look
+// differs from what the terminal shows (the shadow copy, console/terminal/shadow.h), in reading
+// order, each reached by the shortest move the capabilities offer (console/terminal/moves.h) or
+// by writing the unchanged cells in between again when that is shorter, and written with only
+// the attribute changes it needs (console/terminal/pen.h). A run of cells of one look along a row
+// goes out cell by cell, as its glyph and a repeat, or as an erase (console/terminal/runs.h),
+// whichever is shortest. Then come the bell and the cursor, all collected in the output
+// (console/terminal/output.h), which the terminal's owner writes in one go when it decides the
+// screen goes out.
 #pragma once
-
-// The least window the screen is shown in: on a terminal of 24 rows the status line (row 25)
-// is shown on row 24, in place of the table's bottom border.
-constexpr int kMinimumColumns = 80;
-constexpr int kMinimumRows = 24;
-
-// The terminal's size in cells (already clamped to what a terminal can be). The model's 80 x 25
-// sit at the top left; on a terminal of 24 rows the status line takes the bottom border's row.
-void SetTerminalSize(int columns, int rows);
-int TerminalColumns();
-int TerminalRows();
-// At least kMinimumColumns x kMinimumRows.
-bool TerminalFitsScreen();
 
 // The terminal's contents, attributes and cursor are not known (it was just taken, resized or
 // given back): the next update clears it and draws every cell.
 void RepaintAtNextUpdate();
 
-// Whether the model has changed since the last update: a cell, the cursor or the bell.
+// Whether the model has changed since the last update (a cell, the cursor or the bell), or the
+// terminal's contents are not known.
 bool ScreenUpdatePending();
 
 // Collects the changes of the model since the last update, the bell if the model rang it, and

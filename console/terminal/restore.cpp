@@ -38,14 +38,14 @@ const termios& StartModes() {
 }
 
 void PrepareRestore() {
-  AddToRestore(Entry.line_drawing_off);
-  AddToRestore(Entry.attributes_off);
-  AddToRestore(Entry.cursor_shown);
+  AddToRestore(Capabilities.line_drawing_off);
+  AddToRestore(Capabilities.attributes_off);
+  AddToRestore(Capabilities.cursor_shown);
   AddToRestore(PasteMarkingOff());
-  AddToRestore(Entry.keypad_off);
+  AddToRestore(Capabilities.keypad_off);
   // Without an alternate screen (the Linux console) the shell gets a clean screen back.
-  if (Entry.alternate_screen_off == nullptr) AddToRestore(Entry.clear);
-  AddToRestore(Entry.alternate_screen_off);
+  if (Capabilities.alternate_screen_off == nullptr) AddToRestore(Capabilities.clear);
+  AddToRestore(Capabilities.alternate_screen_off);
 }
 
 void NoteTerminalTaken() {

@@ -40,7 +40,7 @@ bool EnvironmentStartsWith(const char* variable, const char* start) {
 }
 
 Repeats RepeatsHere() {
-  if (Entry.repeat == nullptr || IsSet("QUORVAX_NO_REPEAT")) return Repeats::kNone;
+  if (Capabilities.repeat == nullptr || IsSet("QUORVAX_NO_REPEAT")) return Repeats::kNone;
   if (EnvironmentStartsWith("COLORTERM", "rxvt")) return Repeats::kNone;
   if (IsSet("TMUX")) return Repeats::kOneByteGlyphs;
   return Repeats::kAll;
@@ -48,14 +48,14 @@ Repeats RepeatsHere() {
 
 // kitty erases in the current background, although its entry lacks bce.
 bool EraseTakesBackground() {
-  return Entry.back_colour_erase || EnvironmentStartsWith("TERM", "xterm-kitty") ||
+  return Capabilities.back_colour_erase || EnvironmentStartsWith("TERM", "xterm-kitty") ||
          IsSet("KITTY_WINDOW_ID");
 }
 
 // rep takes the character itself and the count in all; the character comes first, and the rest
 // is the repeat, which works as well after a glyph of several bytes.
 Bytes ExpandRepeat(int count) {
-  const Bytes whole = Expand(Entry.repeat, 'x', count);
+  const Bytes whole = Expand(Capabilities.repeat, 'x', count);
   Bytes rest;
   if (whole.length >= 2 && whole.data[0] == 'x')
     AppendBytes(rest, whole.data + 1, whole.length - 1);
@@ -63,7 +63,7 @@ Bytes ExpandRepeat(int count) {
 }
 
 Bytes ExpandErase(int count) {
-  return Expand(Entry.erase_characters, count);
+  return Expand(Capabilities.erase_characters, count);
 }
 
 const Bytes& Cached(ExpandedByCount& cache, int count, Bytes (*expand)(int)) {
@@ -78,7 +78,7 @@ const Bytes& Cached(ExpandedByCount& cache, int count, Bytes (*expand)(int)) {
 
 void PrepareRuns() {
   Rules.repeats = RepeatsHere();
-  Rules.erases = Entry.erase_characters != nullptr;
+  Rules.erases = Capabilities.erase_characters != nullptr;
   Rules.erases_background = EraseTakesBackground();
   for (bool& known : repeats_after_glyph.known) known = false;
   for (bool& known : erases.known) known = false;

@@ -12,7 +12,7 @@
 #include "console/terminal/entry.h"
 #include "console/terminal/pen.h"
 
-// Decides which runs this terminal takes. Call after PreparePen.
+// Decides which runs this terminal takes. Call after LoadTerminalEntry.
 void PrepareRuns();
 
 // What follows the look's glyph, written once, so that it shows count times in all; empty when

@@ -9,15 +9,18 @@
 //   signals     the signal handlers and the one way out on a signal (LeaveOnSignal)
 //   restore     giving the terminal back, prepared at start; safe in a signal handler
 //   paste       whether and how the terminal is asked to mark what is pasted
-//   render      the shadow copy and the drawing of the model's changes
+//   render      the drawing of the model's changes: the cells, the bell and the cursor
 //   clipboard   a text offered to the system clipboard (OSC 52), sent with the next update
 //   runs        runs of one look as a glyph and a repeat, or as an erase
+//   shadow      the shadow copy of what the terminal shows: its size, which row shows which,
+//               and the cells as last sent
 //   pen         how a cell looks on this terminal, and the attribute changes
+//   moves       where the cursor stands after a glyph, and the shortest move to a cell
 //   cursor      the cursor's visibility and shape, and the user's shape given back
 //   answers     what the program asks the terminal, and its answers taken out of the input
 //   output      the output buffer, one write per screen update
 //   decoder     bytes into keys; key_tables: the key tables
-//   entry       the terminfo entry and its capabilities
+//   entry       the terminfo entry and the terminal's capabilities
 //   clock       the date, the time of day and the Esc delay
 // Each calls only units below it in this list, the console's seam and its services, never up.
 #pragma once

@@ -107,7 +107,7 @@ void Take(const std::string& text) {
 
 // One run of the program, in order: the request state is the unit's own, for the whole run.
 TEST(TerminalAnswersTest, TheRequestsOwedAndTheWait) {
-  Entry.identification_request = "\033[c";
+  Capabilities.identification_request = "\033[c";
   ASSERT_TRUE(CanAskForIdentification());
   // The first request, from a terminal that has never answered: nothing is waited for.
   AskForIdentification();

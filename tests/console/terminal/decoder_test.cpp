@@ -73,7 +73,7 @@ void LoadEntry(const char* term) {
       << "no terminfo entry for " << term
       << " (Debian packages ncurses-term and kitty-terminfo; scripts/prerequisites.sh test)";
   LoadEntryKeys();
-  SetKeyEncoding(true);
+  Capabilities.utf8 = true;  // whatever the test's locale says
 }
 
 struct EntryKeyCase {
@@ -496,10 +496,10 @@ TEST(TerminalKeysTest, ThePasteWatchTellsTypedBytesFromPastedOnes) {
 
 TEST(TerminalKeysTest, WithoutUtf8AByteIsACharacterOfTheLocale) {
   LoadEntry("xterm");
-  SetKeyEncoding(false);
+  Capabilities.utf8 = false;
   // In the C locale bytes above 127 are no characters: 255, one each.
   EXPECT_EQ(DecodeAll("\xc3\xa9x"), (std::vector<std::string>{"255", "255", "120"}));
-  SetKeyEncoding(true);
+  Capabilities.utf8 = true;
 }
 
 }  // namespace
