@@ -1,10 +1,11 @@
 // The terminal's answers: which bytes are an answer and not keys, and what the requests still
 // owed mean for the wait, on a clock the test sets.
+#include "console/terminal/answers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/terminal/answers.h"
 #include "console/terminal/entry.h"
 
 namespace {

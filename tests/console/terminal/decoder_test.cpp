@@ -1,6 +1,8 @@
 // The terminal's key decoder: each terminfo entry's own key strings, the forms terminals send
 // whatever their entry says, control bytes, characters and the Esc rules, as bytes in and the
 // program's key codes out.
+#include "console/terminal/decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/terminal/decoder.h"
 #include "console/terminal/entry.h"
 #include "console/terminal/key_tables.h"
 

@@ -1,12 +1,13 @@
 // The cursor's moves on the terminal: the shortest move the entry offers from where the cursor
 // stands to a cell, and where a glyph leaves the cursor, on xterm-256color.
+#include "console/terminal/moves.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "console/terminal/entry.h"
-#include "console/terminal/moves.h"
 
 namespace {
 
