@@ -232,24 +232,24 @@ bool WriteRescue(std::string_view path, bool anonymous, double started, RescueFi
 
 void NoteRescue(std::string_view path, const RescueFile* rescue, const RescuedTable& table) {
   ReportText note;
-  AppendPlain(note, "quorvax: unsaved edits of ");
+  AppendText(note, "quorvax: unsaved edits of ");
   AppendVisible(note, path);
   if (rescue == nullptr) {
-    AppendPlain(note, " are lost: no rescue file could be written beside it");
+    AppendText(note, " are lost: no rescue file could be written beside it");
     AddExitNote(note);
     return;
   }
-  AppendPlain(note, " written to ");
+  AppendText(note, " written to ");
   AppendVisible(note, View(rescue->name));
   if (table.with_open_edit) {
-    AppendPlain(note, " (with the edit still open in the ");
-    AppendPlain(note, FieldName(FieldNumbered(table.column)));
-    AppendPlain(note, " of entry ");
-    AppendPlain(note, TextView(DecimalText(static_cast<std::uint32_t>(table.row))));
-    AppendPlain(note, ", as if it had been kept)");
+    AppendText(note, " (with the edit still open in the ");
+    AppendText(note, FieldName(FieldNumbered(table.column)));
+    AppendText(note, " of entry ");
+    AppendText(note, TextView(DecimalText(static_cast<std::uint32_t>(table.row))));
+    AppendText(note, ", as if it had been kept)");
   }
   if (rescue->table_alone)
-    AppendPlain(note, " (the table alone: the file's bytes after it could not be copied)");
+    AppendText(note, " (the table alone: the file's bytes after it could not be copied)");
   AddExitNote(note);
 }
 
