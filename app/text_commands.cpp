@@ -231,7 +231,7 @@ int DumpTrackFiles(std::span<const std::string_view> names, DumpKind kind) {
     }
     TableText text;
     WriteTableText(image, bytes_after, text);
-    output_failed |= !WriteOut(TableTextView(text), output_error);
+    output_failed |= !WriteOut(TextView(text), output_error);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     if (output_error == 0) output_error = errno;
