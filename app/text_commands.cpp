@@ -25,7 +25,7 @@ void ReportProblem(std::string_view name, std::string_view words) {
 int ReportFileError(std::string_view name, const FileOutcome& outcome) {
   ReportText words;
   AppendFileError(words, outcome);
-  ReportProblem(name, ReportView(words));
+  ReportProblem(name, TextView(words));
   return outcome.code;
 }
 
@@ -82,8 +82,9 @@ bool WriteNotATrackFile(std::string_view name, const FileOutcome& outcome, int& 
   } else {
     ReportText words;
     AppendFileError(words, outcome);  // "access denied (is a directory)"
+    const std::string_view shown = TextView(words);
     length = std::snprintf(line, sizeof line, "# not a track file: %.*s",
-                           static_cast<int>(words.length), words.chars);
+                           static_cast<int>(shown.size()), shown.data());
   }
   line[length++] = '\n';
   return WriteOut(std::string_view(line, static_cast<std::size_t>(length)), output_error);
@@ -147,11 +148,11 @@ TextRead ReadTextInto(std::string_view text_name, std::string_view track_name,
 // "quorvax: TEXT and TRACKFILE are the same file", the names shown visibly.
 void ReportSameFile(std::string_view text_name, std::string_view track_name) {
   ReportText line;
-  AppendPlain(line, "quorvax: ");
+  AppendText(line, "quorvax: ");
   AppendVisible(line, TextShownName(text_name));
-  AppendPlain(line, " and ");
+  AppendText(line, " and ");
   AppendVisible(line, track_name);
-  AppendPlain(line, " are the same file");
+  AppendText(line, " are the same file");
   WriteReportLine(line);
 }
 
@@ -169,25 +170,25 @@ bool StepGoesWithoutSaying(int code, std::string_view step) {
 // (file too large)" for the write itself.
 int ReportWriteError(std::string_view name, const ImageWriteResult& written) {
   ReportText words;
-  AppendPlain(words, FileErrorWords(written.outcome.code));
+  AppendText(words, FileErrorWords(written.outcome.code));
   if (!StepGoesWithoutSaying(written.outcome.code, written.step)) {
-    AppendPlain(words, " at ");
-    AppendPlain(words, written.step);
+    AppendText(words, " at ");
+    AppendText(words, written.step);
   }
   AppendFileCause(words, written.outcome.cause);
-  ReportProblem(name, ReportView(words));
+  ReportProblem(name, TextView(words));
   return written.outcome.code;
 }
 
 void ReportTextMistake(std::string_view text_name, const TextFormError& error) {
   ReportText line;
-  AppendPlain(line, "quorvax: ");
+  AppendText(line, "quorvax: ");
   AppendVisible(line, TextShownName(text_name));
-  AppendPlain(line, ":");
-  AppendPlain(line, TextView(DecimalText(static_cast<std::uint32_t>(error.line))));
-  AppendPlain(line, ":");
-  AppendPlain(line, TextView(DecimalText(static_cast<std::uint32_t>(error.column))));
-  AppendPlain(line, ": ");
+  AppendText(line, ":");
+  AppendText(line, TextView(DecimalText(static_cast<std::uint32_t>(error.line))));
+  AppendText(line, ":");
+  AppendText(line, TextView(DecimalText(static_cast<std::uint32_t>(error.column))));
+  AppendText(line, ": ");
   AppendVisible(line, TextView(error.message));
   WriteReportLine(line);
 }
@@ -196,9 +197,9 @@ void ReportTextMistake(std::string_view text_name, const TextFormError& error) {
 
 void ReportOutputError(int error) {
   ReportText words;
-  AppendPlain(words, "write error");
+  AppendText(words, "write error");
   AppendFileCause(words, error);
-  ReportProblem("standard output", ReportView(words));
+  ReportProblem("standard output", TextView(words));
 }
 
 int DumpTrackFiles(std::span<const std::string_view> names, DumpKind kind) {
@@ -217,11 +218,11 @@ int DumpTrackFiles(std::span<const std::string_view> names, DumpKind kind) {
     }
     if (names.size() > 1) {
       ReportText heading;
-      if (!first) AppendPlain(heading, "\n");
-      AppendPlain(heading, "# ");
+      if (!first) AppendText(heading, "\n");
+      AppendText(heading, "# ");
       AppendVisible(heading, name);
-      AppendPlain(heading, "\n");
-      output_failed |= !WriteOut(ReportView(heading), output_error);
+      AppendText(heading, "\n");
+      output_failed |= !WriteOut(TextView(heading), output_error);
     }
     first = false;
     if (read.code != kFileOk) {
@@ -230,7 +231,7 @@ int DumpTrackFiles(std::span<const std::string_view> names, DumpKind kind) {
     }
     TableText text;
     WriteTableText(image, bytes_after, text);
-    output_failed |= !WriteOut(TableTextView(text), output_error);
+    output_failed |= !WriteOut(TextView(text), output_error);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     if (output_error == 0) output_error = errno;

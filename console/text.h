@@ -1,44 +1,57 @@
 // Length-counted byte texts of a fixed capacity, and the conversions between texts and numbers
-// that every layer shares. Bytes are code page 437 characters; nothing here allocates.
+// that every layer shares. Nothing here allocates, throws or reads the locale.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
-// A text of at most Max characters. Storing a longer text keeps its first Max characters.
+// A text of at most Max bytes: the one fixed-capacity buffer of the program, from a cell's few
+// characters (code page 437 bytes) to the lines of a report, the text form of a whole table and
+// the bytes of a terminal sequence. Storing or appending more than fits keeps the first Max
+// bytes; AppendWhole alone takes all or nothing.
 template <std::size_t Max>
 struct Text {
-  static_assert(Max >= 1 && Max <= 255);
-  std::uint8_t length = 0;
+  static_assert(Max >= 1);
+  static constexpr std::size_t kCapacity = Max;
+  // Up to 255 bytes are counted in one byte, so that the short texts records hold stay small.
+  std::conditional_t<(Max <= 255), std::uint8_t, std::size_t> length = 0;
   unsigned char chars[Max] = {};
 };
 
-// The text as a view of its characters. Async-signal-safe.
+// The text as a view of its bytes. Async-signal-safe.
 template <std::size_t Max>
 std::string_view TextView(const Text<Max>& text) {
   return std::string_view(reinterpret_cast<const char*>(text.chars), text.length);
 }
 
-template <std::size_t Max>
-void SetText(Text<Max>& text, std::string_view source) {
-  std::size_t kept = 0;
-  for (char c : source) {
-    if (kept == Max) break;
-    text.chars[kept++] = static_cast<unsigned char>(c);
-  }
-  text.length = static_cast<std::uint8_t>(kept);
-}
-
-// Appends one character; a full text keeps what it has. Async-signal-safe.
+// Appends one byte; a full text keeps what it has. Async-signal-safe.
 template <std::size_t Max>
 void AppendChar(Text<Max>& text, unsigned char c) {
   if (text.length < Max) text.chars[text.length++] = c;
 }
 
+// Appends the bytes that fit and drops the rest. Async-signal-safe.
 template <std::size_t Max>
 void AppendText(Text<Max>& text, std::string_view source) {
   for (char c : source) AppendChar(text, static_cast<unsigned char>(c));
+}
+
+// Appends all of source, or nothing when it does not fit: false then. For a sequence that is
+// useless cut short.
+template <std::size_t Max>
+bool AppendWhole(Text<Max>& text, std::string_view source) {
+  if (source.size() > Max - text.length) return false;
+  AppendText(text, source);
+  return true;
+}
+
+// The text becomes source, or as much of it as fits.
+template <std::size_t Max>
+void SetText(Text<Max>& text, std::string_view source) {
+  text.length = 0;
+  AppendText(text, source);
 }
 
 // The decimal text of a number: digits only, no sign or blanks, and leading zeros only where

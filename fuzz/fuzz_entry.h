@@ -178,7 +178,7 @@ inline TextReading ReadInPieces(std::string_view text, const std::vector<std::si
 inline std::string TextOf(const TrackTableImage& image, std::uint64_t bytes_after) {
   TableText text;
   WriteTableText(image, bytes_after, text);
-  return std::string(TableTextView(text));
+  return std::string(TextView(text));
 }
 
 inline std::string FuzzTextInput(const std::uint8_t* data, std::size_t size) {

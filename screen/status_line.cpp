@@ -268,12 +268,12 @@ void DrawNewFileNotice(std::string_view file_name) {
 
 void DrawUnreadableNotice(std::string_view file_name, const FileOutcome& outcome, bool modified) {
   ReportText notice;
-  AppendPlain(notice, file_name);
-  AppendPlain(notice, ": ");
+  AppendText(notice, file_name);
+  AppendText(notice, ": ");
   AppendFileError(notice, outcome);
   if (outcome.code == kFileNotFound || outcome.code == kPathNotFound)
-    AppendPlain(notice, "; view mode creates nothing");
-  DrawNotice(ReportView(notice), modified);
+    AppendText(notice, "; view mode creates nothing");
+  DrawNotice(TextView(notice), modified);
 }
 
 void EndNotice() {

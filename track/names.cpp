@@ -227,9 +227,9 @@ std::uint16_t CountLinks() {
 // A directory part that the program cannot hold would otherwise lead to another file.
 [[noreturn]] void EndWithPathTooLong(std::string_view given) {
   ReportText note;
-  AppendPlain(note, "quorvax: path too long (a directory part of more than ");
-  AppendPlain(note, TextView(DecimalText(kMaxDirectoryLength)));
-  AppendPlain(note, " bytes): ");
+  AppendText(note, "quorvax: path too long (a directory part of more than ");
+  AppendText(note, TextView(DecimalText(kMaxDirectoryLength)));
+  AppendText(note, " bytes): ");
   AppendVisible(note, given);
   AddExitNote(note);
   EndProgram(kPathNotFound);

@@ -40,10 +40,7 @@ struct CopyBudget {
 };
 
 // The path of a rescue file: a path of 255 bytes, the mark, "." and three digits.
-struct RescueName {
-  char chars[255 + 16] = {};
-  std::size_t length = 0;
-};
+using RescueName = Text<255 + 16>;
 
 // What a rescue wrote: under which name, and whether it holds the table alone although the file
 // it rescues had bytes after the table that were still the loaded ones.
@@ -100,15 +97,6 @@ RescuedTable TakeTableToRescue() {
   return taken;
 }
 
-void Append(RescueName& name, std::string_view text) {
-  for (char c : text)
-    if (name.length < sizeof name.chars) name.chars[name.length++] = c;
-}
-
-std::string_view View(const RescueName& name) {
-  return std::string_view(name.chars, name.length);
-}
-
 // Where the base of a leaf ends: at its first dot after its first character (".X.!01" has the
 // base ".X"), or at its end. The family count takes every entry whose name is the base or the
 // base and a dot, so a mark right after the base keeps the rescue out of the family.
@@ -121,12 +109,12 @@ RescueName FormRescueName(std::string_view path, unsigned number) {
   const std::string_view leaf = LeafOfPath(path);
   const std::size_t base_end = path.size() - leaf.size() + BaseEnd(leaf);
   RescueName name;
-  Append(name, path.substr(0, base_end));
-  Append(name, kRescueMark);
-  Append(name, path.substr(base_end));
+  AppendText(name, path.substr(0, base_end));
+  AppendText(name, kRescueMark);
+  AppendText(name, path.substr(base_end));
   if (number > 0) {
-    Append(name, ".");
-    Append(name, TextView(DecimalText(number)));
+    AppendText(name, ".");
+    AppendText(name, TextView(DecimalText(number)));
   }
   return name;
 }
@@ -201,7 +189,7 @@ bool FillRescue(FileHandle rescue, double started, bool& table_alone) {
 FileOutcome NameRescue(std::string_view path, UnnamedFile& file, RescueName& name) {
   for (unsigned number = 0; number <= kLastRescueNumber; ++number) {
     name = FormRescueName(path, number);
-    const FileOutcome named = NameUnnamedFile(file, View(name));
+    const FileOutcome named = NameUnnamedFile(file, TextView(name));
     if (!NameTaken(named)) return named;  // named, or a failure no other name would mend
   }
   return FileOutcome{kAccessDenied, EEXIST};
@@ -218,7 +206,8 @@ bool WriteRescue(std::string_view path, bool anonymous, double started, RescueFi
   const std::uint32_t permissions = DiskFile.identity.permissions & 0666;
   UnnamedFile file;
   const RescueName first = FormRescueName(path, 0);
-  if (CreateUnnamedFile(View(first), permissions, anonymous, file).code != kFileOk) return false;
+  if (CreateUnnamedFile(TextView(first), permissions, anonymous, file).code != kFileOk)
+    return false;
   TakeOwnerOf(file.file, DiskFile.identity);
   bool written = FillRescue(file.file, started, rescue.table_alone);
   if (written) {
@@ -232,24 +221,24 @@ bool WriteRescue(std::string_view path, bool anonymous, double started, RescueFi
 
 void NoteRescue(std::string_view path, const RescueFile* rescue, const RescuedTable& table) {
   ReportText note;
-  AppendPlain(note, "quorvax: unsaved edits of ");
+  AppendText(note, "quorvax: unsaved edits of ");
   AppendVisible(note, path);
   if (rescue == nullptr) {
-    AppendPlain(note, " are lost: no rescue file could be written beside it");
+    AppendText(note, " are lost: no rescue file could be written beside it");
     AddExitNote(note);
     return;
   }
-  AppendPlain(note, " written to ");
-  AppendVisible(note, View(rescue->name));
+  AppendText(note, " written to ");
+  AppendVisible(note, TextView(rescue->name));
   if (table.with_open_edit) {
-    AppendPlain(note, " (with the edit still open in the ");
-    AppendPlain(note, FieldName(FieldNumbered(table.column)));
-    AppendPlain(note, " of entry ");
-    AppendPlain(note, TextView(DecimalText(static_cast<std::uint32_t>(table.row))));
-    AppendPlain(note, ", as if it had been kept)");
+    AppendText(note, " (with the edit still open in the ");
+    AppendText(note, FieldName(FieldNumbered(table.column)));
+    AppendText(note, " of entry ");
+    AppendText(note, TextView(DecimalText(static_cast<std::uint32_t>(table.row))));
+    AppendText(note, ", as if it had been kept)");
   }
   if (rescue->table_alone)
-    AppendPlain(note, " (the table alone: the file's bytes after it could not be copied)");
+    AppendText(note, " (the table alone: the file's bytes after it could not be copied)");
   AddExitNote(note);
 }
 

@@ -28,37 +28,37 @@ ReportText ReasonLine(std::string_view path, const FileOutcome& outcome) {
       directory_missing ? FirstMissingDirectory(path) : MissingDirectory{};
   if (!missing.path.empty() && missing.other_entry) {
     AppendVisible(words, missing.path);
-    AppendPlain(words, " is not a directory");
+    AppendText(words, " is not a directory");
   } else if (!missing.path.empty()) {
-    AppendPlain(words, "there is no directory ");
+    AppendText(words, "there is no directory ");
     AppendVisible(words, missing.path);
   } else if (outcome.cause == EEXIST && IsSymbolicLink(path)) {
-    AppendPlain(words, "a symbolic link that leads to no file; none is created through it");
+    AppendText(words, "a symbolic link that leads to no file; none is created through it");
   } else if (outcome.code == kReadFault && outcome.cause == 0) {
-    AppendPlain(words, "fewer than 976 bytes could be read");
+    AppendText(words, "fewer than 976 bytes could be read");
   } else if (outcome.code == kWriteFault && outcome.cause == 0) {
-    AppendPlain(words, "fewer than 976 bytes could be written");
+    AppendText(words, "fewer than 976 bytes could be written");
   } else {
     AppendFileReason(words, outcome);
   }
-  return ProblemLine(path, ReportView(words));
+  return ProblemLine(path, TextView(words));
 }
 
 // The place named in the fatal error report: the step and the file; the reason follows on the
 // next line.
 ReportText FailedPlace(std::string_view step, std::string_view path, std::string_view detail) {
   ReportText place;
-  AppendPlain(place, step);
-  AppendPlain(place, " ");
-  AppendPlain(place, path);
-  AppendPlain(place, detail);
+  AppendText(place, step);
+  AppendText(place, " ");
+  AppendText(place, path);
+  AppendText(place, detail);
   return place;
 }
 
 [[noreturn]] void FailFileStep(const FileOutcome& outcome, std::string_view step,
                                std::string_view path, std::string_view detail,
                                const ReportText& reason) {
-  FatalError(outcome.code, ReportView(FailedPlace(step, path, detail)), ReportView(reason));
+  FatalError(outcome.code, TextView(FailedPlace(step, path, detail)), TextView(reason));
 }
 
 [[noreturn]] void FailFileStep(const FileOutcome& outcome, std::string_view step,
@@ -109,17 +109,17 @@ ReportText OpenFailureReason(const FileOutcome& opened, std::string_view path) {
   CloseFile(file);
   ReportText reason = ProblemLine(path, "not writable; quorvax -R ");
   AppendVisible(reason, path);
-  AppendPlain(reason, " shows it read-only");
+  AppendText(reason, " shows it read-only");
   return reason;
 }
 
 // A read that came short of a whole table: how long the file is, against a track file's length.
 ReportText ShortFileReason(std::string_view path, std::int64_t size) {
   ReportText words;
-  AppendPlain(words, TextView(DecimalText(static_cast<std::uint64_t>(size))));
-  AppendPlain(words, size == 1 ? " byte" : " bytes");
-  AppendPlain(words, "; a track file has 976");
-  return ProblemLine(path, ReportView(words));
+  AppendText(words, TextView(DecimalText(static_cast<std::uint64_t>(size))));
+  AppendText(words, size == 1 ? " byte" : " bytes");
+  AppendText(words, "; a track file has 976");
+  return ProblemLine(path, TextView(words));
 }
 
 // Reads the first 976 bytes of the open file into the copy of the disk, and only then into the
@@ -159,7 +159,7 @@ void CreateTrackFile() {
 void EndWithFileNotViewable(const FileOutcome& outcome) {
   ReportText words;
   AppendFileError(words, outcome);
-  AddExitNote(ProblemLine(TextView(TrackFilePath()), ReportView(words)));
+  AddExitNote(ProblemLine(TextView(TrackFilePath()), TextView(words)));
   EndProgram(outcome.code);
 }
 
@@ -215,8 +215,8 @@ void SaveTrackFile() {
     // it is done, and must still say why the save failed.
     const std::string_view path = TextView(DiskFile.path);
     const ReportText place = FailedPlace(result.step, path, result.detail);
-    SetFatalReport(FatalErrorLine(result.outcome.code, ReportView(place)),
-                   ReportView(WriteFailureReason(result, path)));
+    SetFatalReport(FatalErrorLine(result.outcome.code, TextView(place)),
+                   TextView(WriteFailureReason(result, path)));
     RescueUnsavedEdits();
     FailWrite(result, TextView(DiskFile.path));
   }

@@ -15,21 +15,16 @@ constexpr int kEntryNumberField = 0;
 
 // ---- Writing ----
 
-void AppendChar(TableText& text, char c) {
-  if (text.length < TableText::kCapacity) text.chars[text.length++] = c;
+// These append to a table's text and to the messages of its reading alike.
+template <std::size_t Max>
+void AppendDecimal(Text<Max>& text, std::uint64_t value) {
+  AppendText(text, TextView(DecimalText(value)));
 }
 
-void AppendString(TableText& text, std::string_view words) {
-  for (char c : words) AppendChar(text, c);
-}
-
-void AppendDecimal(TableText& text, std::uint64_t value) {
-  AppendString(text, TextView(DecimalText(value)));
-}
-
-void AppendUtf8(TableText& text, char32_t character) {
+template <std::size_t Max>
+void AppendUtf8(Text<Max>& text, char32_t character) {
   const Utf8Bytes utf8 = EncodeUtf8(character);
-  AppendString(text, std::string_view(utf8.bytes, utf8.length));
+  AppendText(text, std::string_view(utf8.bytes, utf8.length));
 }
 
 // The named escape of a byte, or nullptr when it has none.
@@ -45,16 +40,17 @@ const char* NamedEscape(unsigned char byte) {
   }
 }
 
-void AppendFieldByte(TableText& text, unsigned char byte) {
+template <std::size_t Max>
+void AppendFieldByte(Text<Max>& text, unsigned char byte) {
   if (const char* escape = NamedEscape(byte)) {
-    AppendString(text, escape);
+    AppendText(text, escape);
   } else if (byte >= 32 && byte <= 126) {
-    AppendChar(text, static_cast<char>(byte));
+    AppendChar(text, byte);
   } else if (byte >= 128 && byte <= 254) {
     AppendUtf8(text, Cp437ToUnicode(byte));
   } else {
-    AppendString(text, "\\x");
-    AppendString(text, TextView(HexText(byte, 2)));
+    AppendText(text, "\\x");
+    AppendText(text, TextView(HexText(byte, 2)));
   }
 }
 
@@ -70,10 +66,6 @@ void AppendField(TableText& text, const TrackEntry& entry, EntryField field) {
 // ---- Reading ----
 
 using Message = Text<160>;
-
-void AppendNumber(Message& message, std::uint32_t value) {
-  AppendText(message, TextView(DecimalText(value)));
-}
 
 void Fail(TableTextReader& reader, int column, const Message& message) {
   if (reader.failed) return;
@@ -92,11 +84,9 @@ void Fail(TableTextReader& reader, int column, std::string_view words) {
 void FailRawControl(TableTextReader& reader, int column, unsigned char byte) {
   Message message;
   SetText(message, "raw control character (byte ");
-  AppendNumber(message, byte);
+  AppendDecimal(message, byte);
   AppendText(message, "): write it as ");
-  TableText escape;
-  AppendFieldByte(escape, byte);
-  AppendText(message, TableTextView(escape));
+  AppendFieldByte(message, byte);
   Fail(reader, column, message);
 }
 
@@ -113,9 +103,7 @@ void FailNoCodePageByte(TableTextReader& reader, int column, char32_t character)
 void FailUnknownEscape(TableTextReader& reader, char32_t character) {
   Message message;
   SetText(message, "unknown escape \\");
-  TableText written;
-  AppendUtf8(written, character);
-  AppendText(message, TableTextView(written));
+  AppendUtf8(message, character);
   Fail(reader, reader.escape_column, message);
 }
 
@@ -126,7 +114,7 @@ void StoreByte(TableTextReader& reader, unsigned char byte, int column) {
     Message message;
     SetText(message, FieldName(field));
     AppendText(message, " longer than ");
-    AppendNumber(message, static_cast<std::uint32_t>(width));
+    AppendDecimal(message, static_cast<std::uint32_t>(width));
     AppendText(message, " bytes");
     Fail(reader, column, message);
     return;
@@ -240,15 +228,15 @@ void CheckEntryNumber(TableTextReader& reader) {
     SetText(message, "entry number out of range: entries are numbered 1 to 16");
   } else if (reader.number < expected) {
     SetText(message, "repeated entry number ");
-    AppendNumber(message, reader.number);
+    AppendDecimal(message, reader.number);
     AppendText(message, ": entry ");
-    AppendNumber(message, expected);
+    AppendDecimal(message, expected);
     AppendText(message, " comes next");
   } else {
     SetText(message, "entry ");
-    AppendNumber(message, expected);
+    AppendDecimal(message, expected);
     AppendText(message, " is missing: this line is entry ");
-    AppendNumber(message, reader.number);
+    AppendDecimal(message, reader.number);
   }
   Fail(reader, reader.field_column, message);
 }
@@ -393,9 +381,9 @@ void WriteTableText(const TrackTableImage& image, std::uint64_t bytes_after, Tab
     AppendChar(text, '\n');
   }
   if (bytes_after == 0) return;
-  AppendString(text, "# ");
+  AppendText(text, "# ");
   AppendDecimal(text, bytes_after);
-  AppendString(text, " bytes after the table\n");
+  AppendText(text, " bytes after the table\n");
 }
 
 void StartTableText(TableTextReader& reader) {
@@ -423,7 +411,7 @@ bool EndTableText(TableTextReader& reader) {
   if (!reader.failed && reader.entries < kEntryCount) {
     Message message;
     SetText(message, "fewer than 16 entries: entry ");
-    AppendNumber(message, static_cast<std::uint32_t>(reader.entries + 1));
+    AppendDecimal(message, static_cast<std::uint32_t>(reader.entries + 1));
     AppendText(message, " is missing");
     Fail(reader, 1, message);
   }

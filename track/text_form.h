@@ -20,15 +20,7 @@
 #include "track/table.h"
 
 // The text form of one table. The longest line has 4 bytes of text for each field byte.
-struct TableText {
-  static constexpr std::size_t kCapacity = kEntryCount * 256 + 64;
-  char chars[kCapacity] = {};
-  std::size_t length = 0;
-};
-
-inline std::string_view TableTextView(const TableText& text) {
-  return std::string_view(text.chars, text.length);
-}
+using TableText = Text<kEntryCount * 256 + 64>;
 
 // The 16 entry lines of the image and, when bytes_after is not 0, the line that counts them.
 void WriteTableText(const TrackTableImage& image, std::uint64_t bytes_after, TableText& text);

@@ -118,7 +118,7 @@ void EndProgram(int status) {
 
 void FatalError(int code, std::string_view place, std::string_view reason) {
   const ReportText line = FatalErrorLine(code, place);
-  WriteText(ReportView(line));
+  WriteText(TextView(line));
   WriteText("\r\n");
-  throw ProgramEnded{code, std::string(ReportView(line)), false, std::string(reason)};
+  throw ProgramEnded{code, std::string(TextView(line)), false, std::string(reason)};
 }

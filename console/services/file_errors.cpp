@@ -54,10 +54,10 @@ void AppendCauseWords(ReportText& text, int cause) {
   for (const CauseWords& row : kCauseWords)
     if (row.cause == cause) known = &row;
   if (known != nullptr) {
-    AppendPlain(text, known->words);
+    AppendText(text, known->words);
   } else {
-    AppendPlain(text, "system error ");
-    AppendPlain(text, TextView(DecimalText(static_cast<std::uint32_t>(cause))));
+    AppendText(text, "system error ");
+    AppendText(text, TextView(DecimalText(static_cast<std::uint32_t>(cause))));
   }
 }
 
@@ -102,19 +102,19 @@ const char* FileErrorWords(int code) {
 
 void AppendFileCause(ReportText& text, int cause) {
   if (RestatesTheCode(cause)) return;
-  AppendPlain(text, " (");
+  AppendText(text, " (");
   AppendCauseWords(text, cause);
-  AppendPlain(text, ")");
+  AppendText(text, ")");
 }
 
 void AppendFileError(ReportText& text, const FileOutcome& outcome) {
-  AppendPlain(text, FileErrorWords(outcome.code));
+  AppendText(text, FileErrorWords(outcome.code));
   AppendFileCause(text, outcome.cause);
 }
 
 void AppendFileReason(ReportText& text, const FileOutcome& outcome) {
   if (RestatesTheCode(outcome.cause))
-    AppendPlain(text, FileErrorWords(outcome.code));
+    AppendText(text, FileErrorWords(outcome.code));
   else
     AppendCauseWords(text, outcome.cause);
 }

@@ -9,21 +9,16 @@
 
 namespace {
 
-constexpr std::size_t kNotesCapacity = 2048;
-char notes[kNotesCapacity];
-std::size_t notes_length = 0;
+// Written by AddExitNote and ClearExitNotes, read by ExitNotes and WriteExitNotes.
+Text<2048> notes;
 
 // Written by SetFatalReport, read by WriteExitNotes.
 ReportText fatal_report;
 ReportText fatal_reason;
 
-void AppendByte(ReportText& text, char c) {
-  if (text.length < ReportText::kCapacity) text.chars[text.length++] = c;
-}
-
 void AppendHex(ReportText& text, unsigned char byte) {
-  AppendPlain(text, "\\x");
-  AppendPlain(text, TextView(HexText(byte, 2)));
+  AppendText(text, "\\x");
+  AppendText(text, TextView(HexText(byte, 2)));
 }
 
 // The length of the valid UTF-8 character at the start of bytes, or 0 when it is not one or is a
@@ -47,25 +42,21 @@ void WriteAll(int descriptor, const char* data, std::size_t length) {
 
 }  // namespace
 
-void AppendPlain(ReportText& text, std::string_view words) {
-  for (char c : words) AppendByte(text, c);
-}
-
 void AppendVisible(ReportText& text, std::string_view name) {
   std::size_t i = 0;
   while (i < name.size()) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
     if (c == 27) {
-      AppendPlain(text, "\\e");
+      AppendText(text, "\\e");
       ++i;
     } else if (c < 32 || c == 127) {
       AppendHex(text, c);
       ++i;
     } else if (c < 128) {
-      AppendByte(text, static_cast<char>(c));
+      AppendChar(text, c);
       ++i;
     } else if (const std::size_t length = Utf8CharacterLength(name.substr(i)); length > 0) {
-      AppendPlain(text, name.substr(i, length));
+      AppendText(text, name.substr(i, length));
       i += length;
     } else {
       AppendHex(text, c);
@@ -76,48 +67,47 @@ void AppendVisible(ReportText& text, std::string_view name) {
 
 ReportText ProblemLine(std::string_view name, std::string_view words) {
   ReportText line;
-  AppendPlain(line, "quorvax: ");
+  AppendText(line, "quorvax: ");
   AppendVisible(line, name);
-  AppendPlain(line, ": ");
-  AppendPlain(line, words);
+  AppendText(line, ": ");
+  AppendText(line, words);
   return line;
 }
 
 ReportText FatalErrorLine(int code, std::string_view place) {
   ReportText line;
-  AppendPlain(line, "Runtime error ");
+  AppendText(line, "Runtime error ");
   const int shown = code < 0 ? 0 : code % 1000;
-  AppendPlain(line, TextView(DecimalText(static_cast<std::uint64_t>(shown), 3)));
-  AppendPlain(line, " at ");
+  AppendText(line, TextView(DecimalText(static_cast<std::uint64_t>(shown), 3)));
+  AppendText(line, " at ");
   AppendVisible(line, place);
-  AppendByte(line, '.');
+  AppendChar(line, '.');
   return line;
 }
 
 void AddExitNote(const ReportText& line) {
-  if (notes_length + line.length + 1 > kNotesCapacity) return;
-  for (std::size_t i = 0; i < line.length; ++i) notes[notes_length++] = line.chars[i];
-  notes[notes_length++] = '\n';
+  if (notes.length + line.length + 1 > notes.kCapacity) return;
+  AppendText(notes, TextView(line));
+  AppendChar(notes, '\n');
 }
 
 std::string_view ExitNotes() {
-  return std::string_view(notes, notes_length);
+  return TextView(notes);
 }
 
 void ClearExitNotes() {
-  notes_length = 0;
+  notes.length = 0;
   fatal_report.length = 0;
   fatal_reason.length = 0;
 }
 
 void SetFatalReport(const ReportText& line, std::string_view reason) {
   fatal_report = line;
-  fatal_reason.length = 0;
-  AppendPlain(fatal_reason, reason);
+  SetText(fatal_reason, reason);
 }
 
 void WriteReportLine(const ReportText& line) {
-  WriteReportLine(ReportView(line));
+  WriteReportLine(TextView(line));
 }
 
 void WriteReportLine(std::string_view line) {
@@ -128,5 +118,6 @@ void WriteReportLine(std::string_view line) {
 void WriteExitNotes() {
   if (fatal_report.length > 0) WriteReportLine(fatal_report);
   if (fatal_report.length > 0 && fatal_reason.length > 0) WriteReportLine(fatal_reason);
-  WriteAll(STDERR_FILENO, notes, notes_length);
+  const std::string_view all_notes = TextView(notes);
+  WriteAll(STDERR_FILENO, all_notes.data(), all_notes.size());
 }

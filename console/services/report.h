@@ -4,22 +4,14 @@
 // visible form. Everything lives in fixed buffers, so a signal handler can write the notes out.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
-struct ReportText {
-  static constexpr std::size_t kCapacity = 1024;
-  char chars[kCapacity] = {};
-  std::size_t length = 0;  // a longer text keeps its first kCapacity bytes
-};
+#include "console/text.h"
 
-// The text as a view. Async-signal-safe.
-inline std::string_view ReportView(const ReportText& text) {
-  return std::string_view(text.chars, text.length);
-}
+// A line of the report. The program's own words go in with AppendText, as they are; a longer
+// line keeps its first kCapacity bytes.
+using ReportText = Text<1024>;
 
-// The program's own words, as they are. Async-signal-safe.
-void AppendPlain(ReportText& text, std::string_view words);
 // A name: Esc as \e, the other control bytes, DEL, C1 controls and bytes that are not UTF-8 as
 // \xHH; printable ASCII and valid UTF-8 characters as they are. Async-signal-safe.
 void AppendVisible(ReportText& text, std::string_view name);

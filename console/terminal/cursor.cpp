@@ -149,14 +149,14 @@ int LinuxCursorSize(CursorLook look) {
 Bytes DecscusrSequence(int decscusr_style) {
   Bytes bytes;
   const char sequence[] = {'\033', '[', static_cast<char>('0' + decscusr_style), ' ', 'q'};
-  AppendBytes(bytes, sequence, sizeof sequence);
+  AppendWhole(bytes, std::string_view(sequence, sizeof sequence));
   return bytes;
 }
 
 Bytes LinuxCursorSizeSequence(int size) {
   Bytes bytes;
   const char sequence[] = {'\033', '[', '?', static_cast<char>('0' + size), 'c'};
-  AppendBytes(bytes, sequence, sizeof sequence);
+  AppendWhole(bytes, std::string_view(sequence, sizeof sequence));
   return bytes;
 }
 

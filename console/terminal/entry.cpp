@@ -59,8 +59,8 @@ bool KeepsDelay(const Delay& delay) {
 // (seven data bits, parity, stop) on the line. What does not fit the bytes is left out.
 void AppendPadding(const Delay& delay, Bytes& bytes) {
   const long count = delay.tenths * Capabilities.line_speed / 90000;
-  for (long i = 0; i < count; ++i)
-    if (!AppendBytes(bytes, &Capabilities.padding_byte, 1)) return;
+  for (long i = 0; i < count && bytes.length < bytes.kCapacity; ++i)
+    AppendChar(bytes, static_cast<unsigned char>(Capabilities.padding_byte));
 }
 
 Bytes Padded(const char* text) {
@@ -72,7 +72,7 @@ Bytes Padded(const char* text) {
       if (KeepsDelay(delay)) AppendPadding(delay, bytes);
       i += delay.length;
     } else {
-      AppendBytes(bytes, text + i, 1);
+      AppendChar(bytes, static_cast<unsigned char>(text[i]));
       ++i;
     }
   }
@@ -190,17 +190,6 @@ void ReadModes() {
 }
 
 }  // namespace
-
-bool AppendBytes(Bytes& to, const char* data, std::size_t length) {
-  if (length > Bytes::kCapacity - to.length) return false;
-  std::memcpy(to.data + to.length, data, length);
-  to.length += length;
-  return true;
-}
-
-bool AppendBytes(Bytes& to, const Bytes& more) {
-  return AppendBytes(to, more.data, more.length);
-}
 
 bool LoadTerminalEntry() {
   Capabilities = TerminalCapabilities{};

@@ -5,18 +5,11 @@
 // terminal backend sends comes from here, apart from the few fallbacks named where they are used.
 #pragma once
 
-#include <cstddef>
+#include "console/text.h"
 
-// A short run of bytes: an expanded capability, or a sequence being put together.
-struct Bytes {
-  static constexpr std::size_t kCapacity = 128;
-  char data[kCapacity];
-  std::size_t length = 0;
-};
-
-// Appends what fits; false when something had to be left out.
-bool AppendBytes(Bytes& to, const char* data, std::size_t length);
-bool AppendBytes(Bytes& to, const Bytes& more);
+// A short run of bytes: an expanded capability, or a sequence being put together. The parts of
+// a sequence go in with AppendWhole: a part cut short would do something else.
+using Bytes = Text<128>;
 
 enum class ColourKind {
   kNone,     // no colours (or NO_COLOR): attributes only

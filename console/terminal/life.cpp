@@ -246,9 +246,9 @@ void StartTerminal() {
     // TERM comes from outside like a file name, so it is shown visibly too.
     const char* term = std::getenv("TERM");
     ReportText line;
-    AppendPlain(line, "quorvax: cannot use the terminal type \"");
+    AppendText(line, "quorvax: cannot use the terminal type \"");
     AppendVisible(line, term != nullptr ? term : "");
-    AppendPlain(line, "\" for a full screen");
+    AppendText(line, "\" for a full screen");
     WriteReportLine(line);
     std::exit(1);
   }

@@ -8,7 +8,7 @@ Bytes Repeated(const char* step, int count) {
   Bytes bytes;
   if (one.length == 0) return bytes;
   for (int i = 0; i < count; ++i)
-    if (!AppendBytes(bytes, one)) return Bytes{};
+    if (!AppendWhole(bytes, TextView(one))) return Bytes{};
   return bytes;
 }
 
@@ -90,7 +90,7 @@ Bytes CheapestMove(const TerminalCursor& from, int row, int column, bool glyph_f
   Bytes vertical;
   // Along the row first: that also settles a pending wrap before moving down.
   if (HorizontalMove(from, column, horizontal) && VerticalMove(from, row, vertical) &&
-      AppendBytes(horizontal, vertical))
+      AppendWhole(horizontal, TextView(vertical)))
     Consider(horizontal, true, best, found);
   return best;
 }

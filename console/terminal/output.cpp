@@ -45,7 +45,8 @@ void Output(const char* data, std::size_t length) {
 }
 
 void Output(const Bytes& bytes) {
-  Output(bytes.data, bytes.length);
+  const std::string_view view = TextView(bytes);
+  Output(view.data(), view.size());
 }
 
 void OutputCapability(const char* capability) {

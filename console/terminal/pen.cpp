@@ -25,19 +25,15 @@ constexpr unsigned char kFullBlock = 219;
 
 // True for "CSI parameters m" with only digits and semicolons between.
 bool IsPlainSgr(const Bytes& bytes) {
-  if (bytes.length < 3 || bytes.data[0] != '\033' || bytes.data[1] != '[' ||
-      bytes.data[bytes.length - 1] != 'm')
-    return false;
-  for (std::size_t i = 2; i + 1 < bytes.length; ++i)
-    if ((bytes.data[i] < '0' || bytes.data[i] > '9') && bytes.data[i] != ';') return false;
+  const std::string_view sgr = TextView(bytes);
+  if (sgr.size() < 3 || sgr[0] != '\033' || sgr[1] != '[' || sgr.back() != 'm') return false;
+  for (std::size_t i = 2; i + 1 < sgr.size(); ++i)
+    if ((sgr[i] < '0' || sgr[i] > '9') && sgr[i] != ';') return false;
   return true;
 }
 
 bool Contains(const Bytes& text, const Bytes& part) {
-  if (part.length == 0 || part.length > text.length) return false;
-  for (std::size_t i = 0; i + part.length <= text.length; ++i)
-    if (std::memcmp(text.data + i, part.data, part.length) == 0) return true;
-  return false;
+  return part.length > 0 && TextView(text).find(TextView(part)) != std::string_view::npos;
 }
 
 // The console numbers colours with bit 0 blue and bit 2 red, setaf the other way round.
@@ -77,11 +73,11 @@ void ChooseStandIn(unsigned char glyph, Look& look) {
 }
 
 void AppendSgrParameters(Bytes& joined, const Bytes& sgr) {
-  if (joined.length > 0) AppendBytes(joined, ";", 1);
+  if (joined.length > 0) AppendWhole(joined, ";");
   if (sgr.length == 3)
-    AppendBytes(joined, "0", 1);  // "CSI m" means "CSI 0 m"
+    AppendWhole(joined, "0");  // "CSI m" means "CSI 0 m"
   else
-    AppendBytes(joined, sgr.data + 2, sgr.length - 3);
+    AppendWhole(joined, TextView(sgr).substr(2, sgr.length - 3));
 }
 
 // Collects attribute changes: the plain SGR ones joined into one sequence, the others as they are.
@@ -93,7 +89,7 @@ struct Changes {
 
 void AddChange(Changes& changes, const Bytes& sequence) {
   if (!IsPlainSgr(sequence)) {
-    AppendBytes(changes.others, sequence);
+    AppendWhole(changes.others, TextView(sequence));
     return;
   }
   if (changes.first_plain == nullptr) changes.first_plain = &sequence;
@@ -101,12 +97,12 @@ void AddChange(Changes& changes, const Bytes& sequence) {
 }
 
 void AppendChanges(const Changes& changes, Bytes& out) {
-  AppendBytes(out, changes.others);
-  const Bytes* plain = changes.first_plain;
-  if (plain == nullptr) return;
-  AppendBytes(out, plain->data, 2);
-  AppendBytes(out, changes.plain_parameters);
-  AppendBytes(out, plain->data + plain->length - 1, 1);
+  AppendWhole(out, TextView(changes.others));
+  if (changes.first_plain == nullptr) return;
+  const std::string_view plain = TextView(*changes.first_plain);
+  AppendWhole(out, plain.substr(0, 2));
+  AppendWhole(out, TextView(changes.plain_parameters));
+  AppendWhole(out, plain.substr(plain.size() - 1));
 }
 
 }  // namespace
@@ -182,12 +178,12 @@ void AppendPenChange(Pen& pen, const Look& want, Bytes& out) {
     if (Sequences.off_is_plain)
       AddChange(changes, Sequences.off);
     else
-      AppendBytes(out, Sequences.off);
+      AppendWhole(out, TextView(Sequences.off));
     NotePenAfterAttributesOff(pen);
   }
   const bool switch_set = !pen.line_drawing_known || pen.look.line_drawing != want.line_drawing;
   if (switch_set)
-    AppendBytes(out, want.line_drawing ? Sequences.drawing_on : Sequences.drawing_off);
+    AppendWhole(out, TextView(want.line_drawing ? Sequences.drawing_on : Sequences.drawing_off));
   if (want.bold && !pen.look.bold) AddChange(changes, Sequences.bold);
   if (want.reverse && !pen.look.reverse) AddChange(changes, Sequences.reverse);
   if (want.foreground >= 0 && want.foreground != pen.look.foreground)

@@ -53,7 +53,8 @@ bool Bridge(int row, int column, std::size_t limit, Bytes& bytes, Pen& pen) {
   for (int gap = at.column; gap < column; ++gap) {
     const Look& look = ShownLook(row, gap);
     AppendPenChange(pen, look, bytes);
-    if (!AppendBytes(bytes, look.text, look.length) || bytes.length >= limit) return false;
+    if (!AppendWhole(bytes, std::string_view(look.text, look.length)) || bytes.length >= limit)
+      return false;
   }
   return true;
 }

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
 
 #include "console/terminal/cursor.h"
 #include "console/terminal/entry.h"
@@ -16,14 +15,12 @@ termios start_modes;
 bool start_modes_known = false;
 volatile std::sig_atomic_t terminal_taken = 0;
 
-char restore_sequence[512];
-std::size_t restore_length = 0;
+// Written by PrepareRestore, read by RestoreTerminalNow. A sequence that does not fit is left
+// out whole.
+Text<512> restore_sequence;
 
 void AddToRestore(const char* capability) {
-  const Bytes bytes = Expand(capability);
-  if (bytes.length > sizeof restore_sequence - restore_length) return;
-  std::memcpy(restore_sequence + restore_length, bytes.data, bytes.length);
-  restore_length += bytes.length;
+  AppendWhole(restore_sequence, TextView(Expand(capability)));
 }
 
 }  // namespace
@@ -55,10 +52,11 @@ void NoteTerminalTaken() {
 void RestoreTerminalNow() {
   if (!terminal_taken) return;
   if (CursorStyleChanged) {
-    const Bytes& style_reset = CursorStyleReset();
-    WriteToTerminal(style_reset.data, style_reset.length);
+    const std::string_view style_reset = TextView(CursorStyleReset());
+    WriteToTerminal(style_reset.data(), style_reset.size());
   }
-  WriteToTerminal(restore_sequence, restore_length);
+  const std::string_view restore = TextView(restore_sequence);
+  WriteToTerminal(restore.data(), restore.size());
   if (start_modes_known) tcsetattr(STDIN_FILENO, TCSANOW, &start_modes);
   terminal_taken = 0;
 }

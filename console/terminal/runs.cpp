@@ -57,8 +57,8 @@ bool EraseTakesBackground() {
 Bytes ExpandRepeat(int count) {
   const Bytes whole = Expand(Capabilities.repeat, 'x', count);
   Bytes rest;
-  if (whole.length >= 2 && whole.data[0] == 'x')
-    AppendBytes(rest, whole.data + 1, whole.length - 1);
+  const std::string_view sequence = TextView(whole);
+  if (sequence.size() >= 2 && sequence[0] == 'x') AppendWhole(rest, sequence.substr(1));
   return rest;
 }
 

@@ -53,9 +53,9 @@ void StopProgramHere();
 //   console/services/paths.h            CopyPath, DirectoryOfPath, LeafOfPath, DirectoryExists
 //   console/services/held_signals.h     HoldAllSignals, ReleaseSignals
 //   console/services/monotonic_clock.h  MonotonicSeconds
-//   console/services/report.h           AppendPlain, AppendVisible, AddExitNote, ReportView,
-//                                       WriteReportLine, WriteExitNotes
-//   console/text.h                      TextView, DecimalText, HexText, AppendChar
+//   console/services/report.h           AppendVisible, AddExitNote, WriteReportLine,
+//                                       WriteExitNotes
+//   console/text.h                      TextView, AppendChar, AppendText, DecimalText, HexText
 //   console/utf8.h                      DecodeUtf8, ReadUtf8Byte
 //   POSIX                               sigfillset, sigemptyset, sigaddset, sigprocmask, signal,
 //                                       raise, _exit, write, poll, tcsetattr, open, close, stat,

@@ -111,4 +111,17 @@ TEST(TextTest, StoringALongerTextKeepsItsFirstCharacters) {
   EXPECT_EQ(TextView(text), "XY12");
 }
 
+// A terminal sequence cut short would do something else, so it goes in whole or not at all.
+TEST(TextTest, AppendWholeTakesAllOrNothing) {
+  Text<4> text;
+  SetText(text, "AB");
+  EXPECT_FALSE(AppendWhole(text, "CDE"));
+  EXPECT_EQ(TextView(text), "AB");
+  EXPECT_TRUE(AppendWhole(text, "CD"));
+  EXPECT_EQ(TextView(text), "ABCD");
+  EXPECT_TRUE(AppendWhole(text, ""));
+  EXPECT_FALSE(AppendWhole(text, "E"));
+  EXPECT_EQ(TextView(text), "ABCD");
+}
+
 }  // namespace

@@ -20,7 +20,7 @@ TrackTableImage ZeroImage() {
 std::string DumpOf(const TrackTableImage& image, std::uint64_t bytes_after = 0) {
   TableText text;
   WriteTableText(image, bytes_after, text);
-  return std::string(TableTextView(text));
+  return std::string(TextView(text));
 }
 
 std::string Repeated(const std::string& part, int times) {

@@ -34,28 +34,28 @@ TEST(ReportTest, NamesShowControlBytesVisibly) {
   for (const VisibleCase& c : cases) {
     ReportText text;
     AppendVisible(text, c.name);
-    EXPECT_EQ(std::string(ReportView(text)), c.shown) << "name: " << c.name;
+    EXPECT_EQ(std::string(TextView(text)), c.shown) << "name: " << c.name;
   }
 }
 
 TEST(ReportTest, FatalLineHasThreeDigitsAndAVisiblePlace) {
-  EXPECT_EQ(ReportView(FatalErrorLine(2, "open FOO.!01")), "Runtime error 002 at open FOO.!01.");
-  EXPECT_EQ(ReportView(FatalErrorLine(101, "write A")), "Runtime error 101 at write A.");
-  EXPECT_EQ(ReportView(FatalErrorLine(5, "open \x1b[2J")), "Runtime error 005 at open \\e[2J.");
+  EXPECT_EQ(TextView(FatalErrorLine(2, "open FOO.!01")), "Runtime error 002 at open FOO.!01.");
+  EXPECT_EQ(TextView(FatalErrorLine(101, "write A")), "Runtime error 101 at write A.");
+  EXPECT_EQ(TextView(FatalErrorLine(5, "open \x1b[2J")), "Runtime error 005 at open \\e[2J.");
 }
 
 TEST(ReportTest, LongTextsKeepTheirStartAndNotesThatDoNotFitAreDropped) {
   ReportText text;
-  AppendPlain(text, std::string(ReportText::kCapacity + 10, 'x'));
+  AppendText(text, std::string(ReportText::kCapacity + 10, 'x'));
   EXPECT_EQ(text.length, ReportText::kCapacity);
 
   ClearExitNotes();
   ReportText note;
-  AppendPlain(note, "first");
+  AppendText(note, "first");
   AddExitNote(note);
   AddExitNote(text);
   AddExitNote(text);  // the notes buffer has no room for a second long line
-  AppendPlain(note, " again");
+  AppendText(note, " again");
   AddExitNote(note);
   const std::string notes(ExitNotes());
   EXPECT_EQ(notes.substr(0, 6), "first\n");

@@ -16,7 +16,7 @@ constexpr int kColumns = 80;
 std::string Visible(const Bytes& bytes) {
   std::string shown;
   for (std::size_t i = 0; i < bytes.length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(bytes.data[i]);
+    const unsigned char c = bytes.chars[i];
     if (c == 27)
       shown += "\\E";
     else if (c == '\r')
