@@ -21,6 +21,13 @@ constexpr std::string_view kViewCellEditorLead = "OVR  READ-ONLY";
 constexpr PlaceKey kHelpKeys = {"F1  Ctrl+G", "", "this help"};
 constexpr PlaceKey kBreakAndSuspendKeys = {"Ctrl+C  Ctrl+Z", "",
                                            "quit at once, nothing saved; suspend until fg"};
+// The editing keys the cell editor and the prompts share (edit/field_editor.h).
+constexpr PlaceKey kDeleteKeys = {"Backspace  Del", "", "delete before the cursor, under it"};
+constexpr PlaceKey kCellMoveKeys = {"Left  Right", "",
+                                    "move in the cell; Home, End: to its start, its end"};
+constexpr PlaceKey kPromptMoveKeys = {"Left  Right", "",
+                                      "move; Home, End: to the start, to the end"};
+constexpr PlaceKey kPromptInsKey = {"Ins", "", "overwrite or insert (insert at first)"};
 
 constexpr PlaceKey kGridKeys[] = {
     {"Arrows", "", "move over the cells; they wrap at the edges"},
@@ -67,8 +74,8 @@ constexpr PlaceKey kCellEditorKeys[] = {
     {"Ins", "INS/OVR", "insert or overwrite; cursor and INS/OVR show which"},
     {"Enter", "as \xAE", "stored in the text as \xAE (byte 174), a line break"},
     {"Esc", "as \x1B", "stored in the text as \x1B (byte 27)"},
-    {"Left  Right", "", "move in the cell; Home, End: to its start, its end"},
-    {"Backspace  Del", "", "delete before the cursor, under it"},
+    kCellMoveKeys,
+    kDeleteKeys,
     kHelpKeys,
     kBreakAndSuspendKeys,
 };
@@ -82,8 +89,8 @@ constexpr PlaceKey kViewCellEditorKeys[] = {
     {"Ins", "", "insert or overwrite; cursor and INS/OVR show which"},
     {"Enter", "as \xAE", "stored in the text as \xAE (byte 174), a line break"},
     {"Esc", "as \x1B", "stored in the text as \x1B (byte 27)"},
-    {"Left  Right", "", "move in the cell; Home, End: to its start, its end"},
-    {"Backspace  Del", "", "delete before the cursor, under it"},
+    kCellMoveKeys,
+    kDeleteKeys,
     kHelpKeys,
     kBreakAndSuspendKeys,
 };
@@ -94,9 +101,9 @@ constexpr PlaceKey kNamePromptKeys[] = {
      "name is created"},
     {"Enter", "open/create", "open it; an empty name quits"},
     {"Esc", "quit", "quit"},
-    {"Backspace  Del", "", "delete before the cursor, under it"},
-    {"Left  Right", "", "move; Home, End: to the start, to the end"},
-    {"Ins", "", "overwrite or insert (insert at first)"},
+    kDeleteKeys,
+    kPromptMoveKeys,
+    kPromptInsKey,
     kHelpKeys,
     kBreakAndSuspendKeys,
 };
@@ -106,9 +113,9 @@ constexpr PlaceKey kViewNamePromptKeys[] = {
      "the file can be read"},
     {"Enter", "open", "show it; an empty name quits"},
     {"Esc", "quit", "quit"},
-    {"Backspace  Del", "", "delete before the cursor, under it"},
-    {"Left  Right", "", "move; Home, End: to the start, to the end"},
-    {"Ins", "", "overwrite or insert (insert at first)"},
+    kDeleteKeys,
+    kPromptMoveKeys,
+    kPromptInsKey,
     kHelpKeys,
     kBreakAndSuspendKeys,
 };
@@ -119,9 +126,9 @@ constexpr PlaceKey kLinkPromptKeys[] = {
     {"Enter", "open/create",
      "open that link; a new number creates it; edits not saved are dropped"},
     {"Esc", "reload", "load this link again from the file; edits not saved are dropped"},
-    {"Backspace  Del", "", "delete before the cursor, under it"},
-    {"Left  Right", "", "move; Home, End: to the start, to the end"},
-    {"Ins", "", "overwrite or insert (insert at first)"},
+    kDeleteKeys,
+    kPromptMoveKeys,
+    kPromptInsKey,
     kHelpKeys,
     kBreakAndSuspendKeys,
 };
@@ -131,9 +138,9 @@ constexpr PlaceKey kViewLinkPromptKeys[] = {
      "gives 12)"},
     {"Enter", "open", "show that link, when it can be read; edits tried out are dropped"},
     {"Esc", "reload", "show this link again as the file holds it; edits tried out are dropped"},
-    {"Backspace  Del", "", "delete before the cursor, under it"},
-    {"Left  Right", "", "move; Home, End: to the start, to the end"},
-    {"Ins", "", "overwrite or insert (insert at first)"},
+    kDeleteKeys,
+    kPromptMoveKeys,
+    kPromptInsKey,
     kHelpKeys,
     kBreakAndSuspendKeys,
 };
@@ -143,9 +150,9 @@ constexpr PlaceKey kFindPromptKeys[] = {
     {"Characters", "", "the text to find, as cells show it, in any case"},
     {"Esc", "cancel", "find nothing"},
     {"Enter", "find", "find the next cell that holds it; an empty text finds the last one again"},
-    {"Backspace  Del", "", "delete before the cursor, under it"},
-    {"Left  Right", "", "move; Home, End: to the start, to the end"},
-    {"Ins", "", "overwrite or insert (insert at first)"},
+    kDeleteKeys,
+    kPromptMoveKeys,
+    kPromptInsKey,
     kHelpKeys,
     kBreakAndSuspendKeys,
 };
