@@ -43,11 +43,6 @@ def write_track_file(path, pieces):
             f.write(data)
 
 
-def read_file(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def start_with_edit(binary, cwd):
     """A session on KILL.!01 with "X" typed after "first" in the first cell, not saved."""
     s = t.Session(binary, ["KILL"], cwd=cwd)
@@ -81,11 +76,11 @@ def wait_ended(pid, timeout=10.0):
 def check_left_whole(cwd, original, what):
     """The track file as it was; no rescue, or a whole one; nothing else. True when rescued."""
     names = sorted(os.listdir(cwd))
-    t.expect(read_file(os.path.join(cwd, NAME)) == original, "%s: %s changed" % (what, NAME))
+    t.expect(t.read_file(os.path.join(cwd, NAME)) == original, "%s: %s changed" % (what, NAME))
     t.expect(names in ([NAME], [NAME, RESCUE]), "%s: the directory holds %s" % (what, names))
     if RESCUE not in names:
         return False
-    rescued = read_file(os.path.join(cwd, RESCUE))
+    rescued = t.read_file(os.path.join(cwd, RESCUE))
     t.expect(rescued == edited(original),
              "%s: the rescue holds %d bytes, not the %d of the edited file" %
              (what, len(rescued), len(original)))
@@ -191,7 +186,7 @@ def check_kill_at_each_call(binary):
              "the rescue was not named by a link or a rename: %s" % names)
     with t.Scratch() as cwd:
         write_track_file(os.path.join(cwd, NAME), KILL_PIECES)
-        original = read_file(os.path.join(cwd, NAME))
+        original = t.read_file(os.path.join(cwd, NAME))
     named = False
     for call in calls:
         rescued = kill_in_call(binary, KILL_PIECES, original, call)
@@ -207,7 +202,7 @@ def term_then_kill(binary, pieces, delay):
     left, and how long the program took to end."""
     with t.Scratch() as cwd:
         write_track_file(os.path.join(cwd, NAME), pieces)
-        original = read_file(os.path.join(cwd, NAME))
+        original = t.read_file(os.path.join(cwd, NAME))
         with start_with_edit(binary, cwd) as s:
             pid = s.program_pid()
             started = time.time()
@@ -308,7 +303,7 @@ def check_rescue_without_unnamed_files(binary):
     nth = next(i for i, call in enumerate(calls, 1) if "O_TMPFILE" in call)
     with t.Scratch() as cwd:
         write_track_file(os.path.join(cwd, NAME), KILL_PIECES)
-        original = read_file(os.path.join(cwd, NAME))
+        original = t.read_file(os.path.join(cwd, NAME))
         trace = os.path.join(cwd, "..", os.path.basename(cwd) + ".trace")
         with start_with_edit(binary, cwd) as s:
             pid = s.program_pid()
@@ -401,8 +396,8 @@ def check_two_copies_saving_at_once(binary):
                      "no rescue note:\n" + second.dump())
             first.keys("Escape")
             t.expect(first.exit_status() == 0, "the first copy did not end with 0")
-        t.expect(read_file(path) == b"firstA" + table_bytes()[6:], "the first edit is not saved")
-        t.expect(read_file(os.path.join(cwd, rescue)) == b"firstB" + table_bytes()[6:],
+        t.expect(t.read_file(path) == b"firstA" + table_bytes()[6:], "the first edit is not saved")
+        t.expect(t.read_file(os.path.join(cwd, rescue)) == b"firstB" + table_bytes()[6:],
                  "the rescue does not hold the second edit")
 
 
@@ -418,7 +413,7 @@ def check_signal_during_a_failed_saves_rescue(binary):
     with t.Scratch() as cwd:
         path = os.path.join(cwd, NAME)
         write_track_file(path, KILL_PIECES)
-        original = read_file(path)
+        original = t.read_file(path)
         shell = ["-c", 'exec "$0" KILL 2>err', binary]
         with t.Session("sh", shell, cwd=cwd) as s:
             t.wait_grid(s)
@@ -437,7 +432,7 @@ def check_signal_during_a_failed_saves_rescue(binary):
                 tracer.terminate()
                 tracer.wait(timeout=10)
             t.expect(status == 128 + signal.SIGTERM, "the program ended with %d" % status)
-        err = read_file(os.path.join(cwd, "err"))
+        err = t.read_file(os.path.join(cwd, "err"))
         os.unlink(os.path.join(cwd, "err"))
         t.expect(check_left_whole(cwd, original, "SIGTERM during a failed save's rescue"),
                  "no rescue after SIGTERM during a failed save's rescue")

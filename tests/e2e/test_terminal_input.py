@@ -93,11 +93,6 @@ def pasted(text):
     return START + text + END
 
 
-def file_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 # TERM, whether the terminal is asked to mark pastes: by the entry's BE (xterm, st, mlterm,
 # alacritty, tmux), by what is known of the emulator (urxvt's and kitty's entries lack it), and
 # not at all where nothing says the terminal takes it.
@@ -131,14 +126,14 @@ def check_a_paste_in_the_grid_runs_nothing(binary):
     for piece in (None, 3):
         with t.Scratch() as cwd, editor(binary, cwd, name="DEMO") as term:
             path = os.path.join(cwd, "DEMO.!01")
-            before = file_bytes(path)
+            before = t.read_file(path)
             term.send(pasted(b"line one\rline two\rLS\x1b\x03\x1a" + F10 + b"\x1b"), piece)
             term.wait_for(lambda: cell(term, 1, 1) == "line one", "the first line in the cell")
             term.settle()
             t.expect(term.status is None and os.waitpid(term.pid, os.WNOHANG) == (0, 0),
                      "the program ended or stopped after the paste")
             t.expect(sorted(os.listdir(cwd)) == ["DEMO.!01"], "files: %s" % os.listdir(cwd))
-            t.expect(file_bytes(path) == before, "the paste saved the file")
+            t.expect(t.read_file(path) == before, "the paste saved the file")
             t.expect(term.lines()[24].startswith(" Quorvax v") and "*" in term.lines()[24][:16],
                      "no mark of the unsaved paste:\n" + term.dump())
             t.expect(not term.cursor_shown(), "the paste left the grid:\n" + term.dump())
@@ -213,7 +208,7 @@ def check_keys_while_too_small_do_nothing(binary):
     stays. The bell says the keys were dropped."""
     with t.Scratch() as cwd, editor(binary, cwd, name="SMALL") as term:
         path = os.path.join(cwd, "SMALL.!01")
-        before = file_bytes(path)
+        before = t.read_file(path)
         term.resize(79, 25)
         term.wait_for(lambda: "This window is 79 x 25." in term.lines(), "the notice")
         term.wait_for(lambda: "Until then keys do nothing; Ctrl+C quits." in term.lines(),
@@ -228,7 +223,7 @@ def check_keys_while_too_small_do_nothing(binary):
         term.wait_for(lambda: "Esc quit" in term.lines()[24], "the screen back at 80 x 25")
         term.settle()
         t.expect(os.waitpid(term.pid, os.WNOHANG) == (0, 0), "the Esc pressed meanwhile quit")
-        t.expect(file_bytes(path) == before, "the S pressed meanwhile saved")
+        t.expect(t.read_file(path) == before, "the S pressed meanwhile saved")
         t.expect(cell(term, 1, 1) == "" and term.screen.buffer[7][10].bg == 1,  # red: highlighted
                  "the highlight moved or the paste went in:\n" + term.dump())
         term.send(b"\x1b")
