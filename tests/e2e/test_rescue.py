@@ -7,6 +7,7 @@ track file as it was and either no rescue or one that is exactly the edited tabl
 the file's bytes after it. A file with a large hole is rescued quickly and with its hole kept.
 """
 
+import contextlib
 import os
 import re
 import signal
@@ -357,6 +358,21 @@ def waiting_call(pid, baseline, what):
     return last
 
 
+@contextlib.contextmanager
+def first_call_held(pid, call, microseconds):
+    """strace attached to the process for the block, holding the first `call` it makes back at
+    its entry for that long. The block gets the call the process sat in before: the baseline of
+    waiting_call()."""
+    waiting = current_call(pid)
+    tracer = attach_strace(pid, ["-o", "/dev/null", "-e", "trace=" + call, "-e",
+                                 "inject=%s:delay_enter=%d:when=1" % (call, microseconds)])
+    try:
+        yield waiting
+    finally:
+        tracer.terminate()
+        tracer.wait(timeout=10)
+
+
 def check_two_copies_saving_at_once(binary):
     """Two copies on one file, each with its own edit; the first one's table write is held back
     after its check while the second presses S. The second must not save over the first (and
@@ -375,19 +391,13 @@ def check_two_copies_saving_at_once(binary):
                 t.wait_grid(s)
                 t.keep_edit_of_first_cell(s, typed, "first" + typed)
             pid = first.program_pid()
-            waiting = current_call(pid)
-            tracer = attach_strace(pid, ["-o", "/dev/null", "-e", "trace=pwrite64", "-e",
-                                         "inject=pwrite64:delay_enter=1500000:when=1"])
-            try:
+            with first_call_held(pid, "pwrite64", 1500000) as waiting:
                 first.keys("S")
                 waiting_call(pid, waiting, "the first copy's save")
                 second.keys("S")
                 status = second.exit_status(timeout=5)
                 first.wait_for(lambda: any("Saved " + name in line for line in first.lines()),
                                "the first copy's save done")
-            finally:
-                tracer.terminate()
-                tracer.wait(timeout=10)
             t.expect(status == 5, "the second copy ended with %d" % status)
             lines = [line.rstrip() for line in second.lines()]
             t.expect("Runtime error 005 at open %s (changed on disk)." % name in lines,
@@ -420,17 +430,11 @@ def check_signal_during_a_failed_saves_rescue(binary):
             t.keep_edit_of_first_cell(s, "X", "firstX")
             os.chmod(path, 0o444)
             pid = s.program_pid()
-            waiting = current_call(pid)
-            tracer = attach_strace(pid, ["-o", "/dev/null", "-e", "trace=linkat", "-e",
-                                         "inject=linkat:delay_enter=1000000:when=1"])
-            try:
+            with first_call_held(pid, "linkat", 1000000) as waiting:
                 s.keys("S")
                 waiting_call(pid, waiting, "the rescue's linkat")
                 os.kill(pid, signal.SIGTERM)
                 status = s.exit_status()
-            finally:
-                tracer.terminate()
-                tracer.wait(timeout=10)
             t.expect(status == 128 + signal.SIGTERM, "the program ended with %d" % status)
         err = t.read_file(os.path.join(cwd, "err"))
         os.unlink(os.path.join(cwd, "err"))
