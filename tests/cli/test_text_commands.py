@@ -11,27 +11,14 @@ import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from checks import (Failure, expect, read_file, run_checks, sole_argument,  # noqa: E402
-                    track_table, write_file)
+from checks import (Failure, Scratch, expect, read_file, run_checks,  # noqa: E402
+                    sole_argument, track_table, write_file)
 
 TABLE = 976
 BINARY = None
-
-
-class Scratch:
-    """A temporary working directory, removed afterwards."""
-
-    def __enter__(self):
-        self.path = tempfile.mkdtemp(prefix="quorvax-text-")
-        return self.path
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.path, ignore_errors=True)
-        return False
 
 
 def quorvax(args, cwd, stdin=b"", prefix=(), env=None):

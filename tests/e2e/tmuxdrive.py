@@ -22,7 +22,7 @@ import sgr
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 # The e2e tests take these as t.*, beside the driver's own helpers.
-from checks import (Failure, expect, read_file, sole_argument,  # noqa: E402,F401
+from checks import (Failure, Scratch, expect, read_file, sole_argument,  # noqa: E402,F401
                     track_table, write_file)
 from checks import run_checks as run_each  # noqa: E402
 
@@ -370,18 +370,6 @@ def wait_grid(session, timeout=10.0):
     """Waits for the grid editor of a freshly opened file: the frame and a highlighted cell."""
     session.wait_text(6, 7, "Num", timeout)
     session.wait_for(lambda: highlighted_cell(session) is not None, "the highlighted cell", timeout)
-
-
-class Scratch:
-    """A temporary working directory, removed afterwards."""
-
-    def __enter__(self):
-        self.path = tempfile.mkdtemp(prefix="quorvax-e2e-")
-        return self.path
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.path, ignore_errors=True)
-        return False
 
 
 def read_only_reason():

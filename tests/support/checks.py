@@ -1,13 +1,15 @@
 """What the Python test scripts share, whatever they drive (the binary in tmux or on a pty, the
 binary without a terminal, the scripts of scripts/): the failure a check raises, the run of a
-script's checks, and the bytes of files and of track tables.
+script's checks, scratch directories, and the bytes of files and of track tables.
 
 A script outside this folder puts it on its path first:
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 """
 
 import os
+import shutil
 import sys
+import tempfile
 
 
 class Failure(Exception):
@@ -43,6 +45,20 @@ def run_checks(checks, *arguments):
             failed += 1
             print("FAIL %s: %s: %s" % (check.__name__, type(error).__name__, error))
     sys.exit(1 if failed else 0)
+
+
+class Scratch:
+    """A temporary working directory, removed afterwards. Its name holds the running script's,
+    so that one a killed test leaves behind tells whose it is."""
+
+    def __enter__(self):
+        script = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+        self.path = tempfile.mkdtemp(prefix="quorvax-%s-" % script)
+        return self.path
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.path, ignore_errors=True)
+        return False
 
 
 def write_file(path, data):
