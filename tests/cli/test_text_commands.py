@@ -11,31 +11,14 @@ import shutil
 import stat
 import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import (Failure, Scratch, expect, read_file, run_checks,  # noqa: E402
+                    sole_argument, track_table, write_file)
 
 TABLE = 976
 BINARY = None
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-class Scratch:
-    """A temporary working directory, removed afterwards."""
-
-    def __enter__(self):
-        self.path = tempfile.mkdtemp(prefix="quorvax-text-")
-        return self.path
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.path, ignore_errors=True)
-        return False
 
 
 def quorvax(args, cwd, stdin=b"", prefix=(), env=None):
@@ -44,20 +27,6 @@ def quorvax(args, cwd, stdin=b"", prefix=(), env=None):
     environment.update(env or {})
     return subprocess.run(list(prefix) + [BINARY] + args, cwd=cwd, input=stdin,
                           capture_output=True, timeout=20, env=environment)
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def empty_table():
-    return b"".join(bytes(60) + b"\x01" for _ in range(16))
 
 
 def text_of(entries):
@@ -78,7 +47,7 @@ def random_image(rng):
 
 def file_state(path):
     status = os.lstat(path)
-    return (read(path), status.st_ino, status.st_mode, status.st_mtime_ns, status.st_size)
+    return (read_file(path), status.st_ino, status.st_mode, status.st_mtime_ns, status.st_size)
 
 
 def check_round_trip():
@@ -87,7 +56,7 @@ def check_round_trip():
     with Scratch() as cwd:
         for round in range(40):
             image = random_image(rng)
-            write(os.path.join(cwd, "T.!01"), image)
+            write_file(os.path.join(cwd, "T.!01"), image)
             dumped = quorvax(["--dump", "T.!01"], cwd)
             expect(dumped.returncode == 0 and dumped.stderr == b"",
                    "round %d: dump gave %d %r" % (round, dumped.returncode, dumped.stderr))
@@ -97,28 +66,28 @@ def check_round_trip():
             dumped.stdout.decode("utf-8")  # the text is UTF-8 whatever the locale
 
             # Into a new file: exactly the table.
-            write(os.path.join(cwd, "dump.txt"), dumped.stdout)
+            write_file(os.path.join(cwd, "dump.txt"), dumped.stdout)
             result = quorvax(["--import", "dump.txt", "NEW.!01"], cwd)
             expect(result.returncode == 0, "round %d: import gave %d %r"
                    % (round, result.returncode, result.stderr))
-            expect(read(os.path.join(cwd, "NEW.!01")) == image[:TABLE],
+            expect(read_file(os.path.join(cwd, "NEW.!01")) == image[:TABLE],
                    "round %d: the new file differs" % round)
             os.remove(os.path.join(cwd, "NEW.!01"))
 
             # From standard input over the same file with its table cleared: the tail is kept.
-            write(os.path.join(cwd, "T.!01"), bytes(TABLE) + image[TABLE:])
+            write_file(os.path.join(cwd, "T.!01"), bytes(TABLE) + image[TABLE:])
             result = quorvax(["--import", "-", "T.!01"], cwd, stdin=dumped.stdout)
             expect(result.returncode == 0, "round %d: import from standard input gave %d %r"
                    % (round, result.returncode, result.stderr))
-            expect(read(os.path.join(cwd, "T.!01")) == image,
+            expect(read_file(os.path.join(cwd, "T.!01")) == image,
                    "round %d: the file of %d bytes differs" % (round, len(image)))
 
 
 def check_dump_form():
     """One file: its lines only; several: a name line before each, an empty line between."""
     with Scratch() as cwd:
-        write(os.path.join(cwd, "A.!01"), empty_table())
-        write(os.path.join(cwd, "A.!02"), empty_table() + b"tail")
+        write_file(os.path.join(cwd, "A.!01"), track_table())
+        write_file(os.path.join(cwd, "A.!02"), track_table() + b"tail")
         one = quorvax(["--dump", "A.!01"], cwd)
         expect(one.stdout == text_of({}), "one file: %r" % one.stdout)
         both = quorvax(["--dump", "A.!01", "A.!02"], cwd)
@@ -127,7 +96,7 @@ def check_dump_form():
                     b"# 4 bytes after the table\n")
         expect(both.stdout == expected, "two files:\n%s" % both.stdout.decode())
         # A name the terminal would act on is shown in a visible form.
-        write(os.path.join(cwd, "odd\x1b[2J"), empty_table())
+        write_file(os.path.join(cwd, "odd\x1b[2J"), track_table())
         odd = quorvax(["--dump", "odd\x1b[2J", "A.!01"], cwd)
         expect(odd.stdout.startswith(b"# odd\\e[2J\n") and b"\x1b" not in odd.stdout,
                "a name with Esc: %r" % odd.stdout[:20])
@@ -136,12 +105,12 @@ def check_dump_form():
 def check_dump_failures():
     """Each failure: a message naming the file, the file error code; the other files still go."""
     with Scratch() as cwd:
-        write(os.path.join(cwd, "GOOD.!01"), empty_table())
-        write(os.path.join(cwd, "SHORT.!01"), empty_table()[:-1])
-        write(os.path.join(cwd, "EMPTY.!01"), b"")
+        write_file(os.path.join(cwd, "GOOD.!01"), track_table())
+        write_file(os.path.join(cwd, "SHORT.!01"), track_table()[:-1])
+        write_file(os.path.join(cwd, "EMPTY.!01"), b"")
         os.mkdir(os.path.join(cwd, "DIR.!01"))
         os.mkfifo(os.path.join(cwd, "FIFO.!01"))
-        write(os.path.join(cwd, "READONLY.!01"), empty_table())
+        write_file(os.path.join(cwd, "READONLY.!01"), track_table())
         os.chmod(os.path.join(cwd, "READONLY.!01"), 0o444)
         cases = [  # name, status, message
             ("X.!01", 2, "file not found"),
@@ -183,15 +152,15 @@ def check_dump_failures():
 def check_names_taken_literally():
     """No BASE.!NN forming and no other letter case: the name is the file."""
     with Scratch() as cwd:
-        write(os.path.join(cwd, "DEMO.!01"), empty_table())
+        write_file(os.path.join(cwd, "DEMO.!01"), track_table())
         before = file_state(os.path.join(cwd, "DEMO.!01"))
         for name in ["demo.!01", "DEMO"]:
             result = quorvax(["--dump", name], cwd)
             expect(result.returncode == 2, "--dump %s: status %d" % (name, result.returncode))
-        write(os.path.join(cwd, "t.txt"), text_of({1: ("lower", "", 1)}))
+        write_file(os.path.join(cwd, "t.txt"), text_of({1: ("lower", "", 1)}))
         result = quorvax(["--import", "t.txt", "demo.!01"], cwd)
         expect(result.returncode == 0, "import into demo.!01: %d" % result.returncode)
-        expect(read(os.path.join(cwd, "demo.!01"))[:5] == b"lower", "demo.!01 not written")
+        expect(read_file(os.path.join(cwd, "demo.!01"))[:5] == b"lower", "demo.!01 not written")
         expect(file_state(os.path.join(cwd, "DEMO.!01")) == before, "DEMO.!01 was changed")
         result = quorvax(["--import", "t.txt", "NAME"], cwd)
         expect(result.returncode == 0 and os.path.exists(os.path.join(cwd, "NAME")) and
@@ -215,11 +184,11 @@ def check_mistakes_leave_the_file():
     ]
     with Scratch() as cwd:
         track = os.path.join(cwd, "KEEP.!01")
-        write(track, empty_table() + b"tail")
+        write_file(track, track_table() + b"tail")
         os.utime(track, ns=(1_000_000_000, 1_000_000_000))
         before = file_state(track)
         for text, where, message in cases:
-            write(os.path.join(cwd, "bad.txt"), text)
+            write_file(os.path.join(cwd, "bad.txt"), text)
             result = quorvax(["--import", "bad.txt", "KEEP.!01"], cwd)
             expect(result.returncode == 1, "%s: status %d" % (where, result.returncode))
             expect(result.stderr.startswith(b"quorvax: bad.txt:" + where + b": " + message),
@@ -238,13 +207,13 @@ def check_import_writes_like_a_save():
     text = text_of({1: ("NEW", "reply", 7)})
     with Scratch() as cwd:
         path = lambda name: os.path.join(cwd, name)  # noqa: E731
-        write(path("t.txt"), text)
+        write_file(path("t.txt"), text)
         quorvax(["--import", "t.txt", "NEW.!01"], cwd)
-        table = read(path("NEW.!01"))
+        table = read_file(path("NEW.!01"))
         expect(len(table) == TABLE and table[:3] == b"NEW" and table[60] == 7,
                "the new file: %r" % table[:64])
 
-        write(path("LONG.!01"), bytes(range(256)) * 8)
+        write_file(path("LONG.!01"), bytes(range(256)) * 8)
         os.chmod(path("LONG.!01"), 0o640)
         os.link(path("LONG.!01"), path("HARD.!01"))
         os.symlink("LONG.!01", path("SOFT.!01"))
@@ -256,13 +225,14 @@ def check_import_writes_like_a_save():
         status = os.stat(path("LONG.!01"))
         expect(status.st_ino == inode and stat.S_IMODE(status.st_mode) == 0o640,
                "the file was replaced or its permissions changed")
-        expect(read(path("HARD.!01")) == table + (bytes(range(256)) * 8)[TABLE:],
+        expect(read_file(path("HARD.!01")) == table + (bytes(range(256)) * 8)[TABLE:],
                "the hard link does not show the new table with the old tail")
 
-        write(path("EXACT.!01"), bytes(range(256)) * 3 + bytes(TABLE - 768))
+        write_file(path("EXACT.!01"), bytes(range(256)) * 3 + bytes(TABLE - 768))
         result = quorvax(["--import", "t.txt", "EXACT.!01"], cwd)
-        expect(result.returncode == 0 and read(path("EXACT.!01")) == table,
-               "a file of 976 bytes: %d, %r" % (result.returncode, read(path("EXACT.!01"))[:8]))
+        exact = read_file(path("EXACT.!01"))
+        expect(result.returncode == 0 and exact == table,
+               "a file of 976 bytes: %d, %r" % (result.returncode, exact[:8]))
 
 
 def strace_can_trace():
@@ -280,18 +250,18 @@ def check_import_failures():
     """A failed step: its code and message, and the file as it was (or no file)."""
     with Scratch() as cwd:
         path = lambda name: os.path.join(cwd, name)  # noqa: E731
-        write(path("t.txt"), text_of({1: ("NEW", "", 1)}))
-        write(path("RO.!01"), empty_table())
+        write_file(path("t.txt"), text_of({1: ("NEW", "", 1)}))
+        write_file(path("RO.!01"), track_table())
         os.chmod(path("RO.!01"), 0o444)
         os.mkdir(path("DIR.!01"))
         os.mkfifo(path("FIFO.!01"))
         os.symlink("missing-target", path("DANGLING.!01"))
         # Files that are no track files, which the editor refuses to open: never extended.
-        write(path("SMALL.!01"), b"x" * 100)
-        write(path("ALMOST.!01"), b"x" * (TABLE - 1))
-        write(path("EMPTY.!01"), b"")
+        write_file(path("SMALL.!01"), b"x" * 100)
+        write_file(path("ALMOST.!01"), b"x" * (TABLE - 1))
+        write_file(path("EMPTY.!01"), b"")
         # The text itself as the track file, under its own name and under a second link.
-        write(path("self.txt"), text_of({1: ("SELF", "", 1)}))
+        write_file(path("self.txt"), text_of({1: ("SELF", "", 1)}))
         os.link(path("self.txt"), path("SELF.!01"))
         cases = [  # text, track file, status, message
             # Root passes open() and meets the missing write bits; a normal user's open() fails.
@@ -331,8 +301,8 @@ def check_import_failures():
 
         # A sync that fails: the message names the step, and the old bytes are put back.
         if shutil.which("strace") is not None and strace_can_trace():
-            write(path("SYNC.!01"), bytes(range(256)) * 4)
-            kept = read(path("SYNC.!01"))
+            write_file(path("SYNC.!01"), bytes(range(256)) * 4)
+            kept = read_file(path("SYNC.!01"))
             result = quorvax(["--import", "t.txt", "SYNC.!01"], cwd,
                              prefix=["strace", "-f", "-o", "/dev/null", "-e",
                                      "inject=fsync:error=EIO:when=1", "--"],
@@ -340,7 +310,7 @@ def check_import_failures():
             expect(result.returncode == 101 and result.stderr ==
                    b"quorvax: SYNC.!01: short write at sync (input/output error)\n",
                    "a failed sync: %d %r" % (result.returncode, result.stderr))
-            expect(read(path("SYNC.!01")) == kept, "a failed sync left the file changed")
+            expect(read_file(path("SYNC.!01")) == kept, "a failed sync left the file changed")
         else:
             print("skip the failed sync of --import: strace cannot trace here")
 
@@ -348,13 +318,13 @@ def check_import_failures():
         if shutil.which("prlimit") is None:
             return
         limit = ["prlimit", "--fsize=500", "--"]
-        write(path("FULL.!01"), bytes(range(256)) * 4)
-        kept = read(path("FULL.!01"))
+        write_file(path("FULL.!01"), bytes(range(256)) * 4)
+        kept = read_file(path("FULL.!01"))
         result = quorvax(["--import", "t.txt", "FULL.!01"], cwd, prefix=limit)
         expect(result.returncode == 101 and
                result.stderr == b"quorvax: FULL.!01: short write (file too large)\n",
                "a short write: %d %r" % (result.returncode, result.stderr))
-        expect(read(path("FULL.!01")) == kept, "a short write left the file changed")
+        expect(read_file(path("FULL.!01")) == kept, "a short write left the file changed")
         result = quorvax(["--import", "t.txt", "CREATED.!01"], cwd, prefix=limit)
         expect(result.returncode == 101, "a short write at create: %d" % result.returncode)
         expect(not os.path.exists(path("CREATED.!01")), "a failed create left a file")
@@ -363,7 +333,7 @@ def check_import_failures():
 def check_command_lines():
     """Wrong uses of the two options: status 1 and no file made; no terminal is ever needed."""
     with Scratch() as cwd:
-        write(os.path.join(cwd, "t.txt"), text_of({}))
+        write_file(os.path.join(cwd, "t.txt"), text_of({}))
         dump_names = b"quorvax: --dump takes one or more TRACKFILEs\n"
         import_names = b"quorvax: --import TEXT takes exactly one TRACKFILE\n"
         cases = [  # the arguments, the first line of the message
@@ -395,10 +365,10 @@ def check_textconv():
     """--textconv: a track file as --dump prints it; in place of any other, one comment line
     naming the problem (a short file's bytes in hex), nothing on stderr, status 0."""
     with Scratch() as cwd:
-        write(os.path.join(cwd, "GOOD.!01"), empty_table() + b"tail")
-        write(os.path.join(cwd, "SHORT.!01"), b"OK\n\x00\xff")
-        write(os.path.join(cwd, "EMPTY.!01"), b"")
-        write(os.path.join(cwd, "ONE.!01"), b"x")
+        write_file(os.path.join(cwd, "GOOD.!01"), track_table() + b"tail")
+        write_file(os.path.join(cwd, "SHORT.!01"), b"OK\n\x00\xff")
+        write_file(os.path.join(cwd, "EMPTY.!01"), b"")
+        write_file(os.path.join(cwd, "ONE.!01"), b"x")
         os.mkdir(os.path.join(cwd, "DIR.!01"))
         os.mkfifo(os.path.join(cwd, "FIFO.!01"))
         cases = [  # name, the lines --textconv prints (the words of a file error may go on)
@@ -489,11 +459,12 @@ def check_git_history():
         for command in recipe:
             subprocess.run(["sh", "-c", command], cwd=repo, env=env, check=True)
 
-        demo = read(os.path.join(os.path.dirname(__file__), "..", "..", "examples", "DEMO.!01"))
+        demo = read_file(os.path.join(os.path.dirname(__file__), "..", "..", "examples",
+                                      "DEMO.!01"))
         short = b"SHORT" + bytes(95)
-        write(os.path.join(repo, "DEMO.!01"), demo)
-        write(os.path.join(repo, "SHORT.!01"), short)
-        write(os.path.join(repo, "GONE.!01"), empty_table())
+        write_file(os.path.join(repo, "DEMO.!01"), demo)
+        write_file(os.path.join(repo, "SHORT.!01"), short)
+        write_file(os.path.join(repo, "GONE.!01"), track_table())
         commit("first")
         dumped = quorvax(["--dump", "DEMO.!01"], repo).stdout
         changed = dumped.replace(b"3\tWEATHER\tClear skies, light wind\t42",
@@ -503,10 +474,10 @@ def check_git_history():
                        check=True)
         with open(os.path.join(repo, "DEMO.!01"), "ab") as f:
             f.write(b"extra")
-        write(os.path.join(repo, "SHORT.!01"), short + b"\x01")
+        write_file(os.path.join(repo, "SHORT.!01"), short + b"\x01")
         commit("second")
         os.unlink(os.path.join(repo, "GONE.!01"))
-        write(os.path.join(repo, "SHORT.!01"), empty_table())
+        write_file(os.path.join(repo, "SHORT.!01"), track_table())
         commit("third")
 
         short_line = "# not a track file: %d bytes, fewer than 976: %s"
@@ -550,23 +521,11 @@ def check_git_history():
 
 def main():
     global BINARY
-    if len(sys.argv) != 2:
-        print("usage: %s QUORVAX_BINARY" % sys.argv[0], file=sys.stderr)
-        sys.exit(2)
-    BINARY = os.path.abspath(sys.argv[1])
-    checks = [check_round_trip, check_dump_form, check_dump_failures,
-              check_names_taken_literally, check_mistakes_leave_the_file,
-              check_import_writes_like_a_save, check_import_failures, check_command_lines,
-              check_textconv, check_git_history]
-    failed = 0
-    for check in checks:
-        try:
-            check()
-            print("ok   %s" % check.__name__)
-        except Exception as error:  # a broken check must not hide the checks after it
-            failed += 1
-            print("FAIL %s: %s: %s" % (check.__name__, type(error).__name__, error))
-    sys.exit(1 if failed else 0)
+    BINARY = sole_argument("QUORVAX_BINARY")
+    run_checks([check_round_trip, check_dump_form, check_dump_failures,
+                check_names_taken_literally, check_mistakes_leave_the_file,
+                check_import_writes_like_a_save, check_import_failures, check_command_lines,
+                check_textconv, check_git_history])
 
 
 if __name__ == "__main__":

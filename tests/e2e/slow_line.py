@@ -9,38 +9,24 @@ A session is anything with the program's pid, the pty's master `fd`, and the `te
 `stream` of emulator.attach: the benchmark's Session, or Program here.
 """
 
-import fcntl
 import os
-import pty
 import select
-import signal
-import struct
-import termios
 import time
 
 import emulator
+import pty_program
 
 CHUNK, PERIOD = 64, 0.064  # the slow line: 64 bytes every 64 ms, about 1000 B/s
 QUIET = 0.6  # seconds without a byte on a line that says nothing more is coming
 LIMIT = 30.0  # no drive waits longer than this for the line to fall quiet
 
 
-class Program:
+class Program(pty_program.Program):
     """The program on a pty of 80 x 25 in `cwd`, with TERM and the UTF-8 locale of `env`."""
 
     def __init__(self, argv, cwd, env):
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            try:
-                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-                os.chdir(cwd)
-                os.execve(argv[0], argv, env)
-            finally:
-                os._exit(127)
-        self.terminal, self.stream = emulator.attach(80, 25)
-
-    def close(self):
-        stop(self)
+        self.terminal, stream = emulator.attach(80, 25)
+        super().__init__(argv, cwd, env, stream=stream)
 
 
 def answer_from_now_on(session, answers):
@@ -69,12 +55,7 @@ def read_all(session, quiet=QUIET, limit=LIMIT):
     deadline = time.perf_counter() + limit
     received = 0
     while time.perf_counter() < deadline:
-        if not select.select([session.fd], [], [], quiet)[0]:
-            break
-        try:
-            data = os.read(session.fd, 65536)
-        except OSError:
-            break
+        data = pty_program.receive(session.fd, quiet)
         if not data:
             break
         received += len(data)
@@ -84,11 +65,7 @@ def read_all(session, quiet=QUIET, limit=LIMIT):
 
 def stop(session):
     """Ends the program at once and reaps it."""
-    try:
-        os.kill(session.pid, signal.SIGKILL)
-        os.waitpid(session.pid, 0)
-    except (ProcessLookupError, ChildProcessError):
-        pass
+    pty_program.kill_and_reap(session.pid)
     os.close(session.fd)
 
 

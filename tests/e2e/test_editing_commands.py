@@ -27,33 +27,15 @@ TERMS = ["xterm-256color", "rxvt-unicode-256color", "st-256color", "mlterm", "xt
          "alacritty", "tmux-256color", "screen-256color", "linux"]
 
 
-def table(entries):
-    """A 976-byte table: entries {n: (track, reply, mh)}, the others empty with MH 1."""
-    data = b""
-    for n in range(1, 17):
-        track, reply, mh = entries.get(n, (b"", b"", 1))
-        data += track.ljust(20, b"\0") + reply.ljust(40, b"\0") + bytes([mh])
-    return data
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def track_strings(path):
-    data = read(path)
+    data = t.read_file(path)
     return [data[61 * i:61 * i + 20].split(b"\0")[0] for i in range(16)]
 
 
 def check_key_forms(binary, term, form):
     with t.Scratch() as cwd:
-        write(os.path.join(cwd, "KEYS.!01"), table({1: (b"one", b"", 1), 2: (b"two", b"", 1)}))
+        t.write_file(os.path.join(cwd, "KEYS.!01"),
+                     t.track_table({1: (b"one", b"", 1), 2: (b"two", b"", 1)}))
         with t.Session(binary, ["KEYS"], term=term, cwd=cwd) as s:
             t.wait_grid(s)
             t.wait_highlight(s, 1, 1)
@@ -117,7 +99,8 @@ def check_osc52_per_entry(binary):
     for term in TERMS + ["vt100", "screen"]:
         for lang, track, reply in cases:
             with t.Scratch() as cwd:
-                write(os.path.join(cwd, "CLIP.!01"), table({1: (b"Caf\x82 \x01", b"a\rb", 42)}))
+                t.write_file(os.path.join(cwd, "CLIP.!01"),
+                             t.track_table({1: (b"Caf\x82 \x01", b"a\rb", 42)}))
                 with PtyRun(binary, cwd, term, env={"LANG": lang}, args=("CLIP",)) as run:
                     run.read(until=b"Esc quit", what="%s: the first screen" % term)
                     what = "%s, LANG=%s" % (term, lang)
@@ -140,10 +123,10 @@ def check_find_through_a_family(binary):
                 entries = {7: (b"", b"a needle in a reply", 3)}
             if n == 98:
                 entries = {16: (b"NEEDLE", b"", 1)}
-            write(os.path.join(cwd, "FAM.!%02d" % n), table(entries))
-        write(os.path.join(cwd, "FAM.!20"), b"short")
-        write(os.path.join(cwd, "FAM.TXT"), b"needle")
-        write(os.path.join(cwd, "FAMILY.!01"), table({1: (b"needle", b"", 1)}))
+            t.write_file(os.path.join(cwd, "FAM.!%02d" % n), t.track_table(entries))
+        t.write_file(os.path.join(cwd, "FAM.!20"), b"short")
+        t.write_file(os.path.join(cwd, "FAM.TXT"), b"needle")
+        t.write_file(os.path.join(cwd, "FAMILY.!01"), t.track_table({1: (b"needle", b"", 1)}))
         with t.Session(binary, ["FAM.!50"], cwd=cwd) as s:
             t.wait_grid(s)
 

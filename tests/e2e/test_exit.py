@@ -30,23 +30,18 @@ def check_terminal_back(s, what):
     t.expect(s.terminal_modes_restored(), "the terminal modes differ after " + what)
 
 
-def read_file(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def check_normal_ends(binary):
     """Esc and F10 end with 0; only F10 saves."""
     for key, saves in [("Escape", False), ("F10", True)]:
         with t.Scratch() as cwd, t.Session(binary, ["ENDS"], cwd=cwd) as s:
             path = os.path.join(cwd, "ENDS.!01")
             start_with_unsaved_edit(s)
-            before = read_file(path)
+            before = t.read_file(path)
             s.keys(key)
             status = s.exit_status()
             t.expect(status == 0, "exit status %d after %s" % (status, key))
             check_terminal_back(s, key)
-            data = read_file(path)
+            data = t.read_file(path)
             t.expect(len(data) == 976, "%s left %d bytes" % (key, len(data)))
             t.expect((data[:7] == b"unsaved") == saves,
                      "%s %s the edit" % (key, "did not save" if saves else "saved"))
@@ -68,7 +63,7 @@ def check_fatal_error(binary):
             errors = [line for line in lines if "Runtime error" in line]
             t.expect(len(errors) == 1 and re.fullmatch(r"Runtime error 100 at .+\.", errors[0]),
                      "expected one Runtime error line, screen:\n" + s.dump())
-        t.expect(read_file(path) == b"\x01" * 975, "the short file was changed")
+        t.expect(t.read_file(path) == b"\x01" * 975, "the short file was changed")
 
 
 def check_fatal_error_to_stderr(binary):
@@ -107,7 +102,7 @@ def check_failed_save_to_stderr(binary):
             check_terminal_back(s, "a failed save")
         expected = ("Runtime error 005 at open RO.!01.\nquorvax: RO.!01: %s\n%s\n"
                     % (t.read_only_reason(), rescue_note("RO.!01")))
-        err = read_file(os.path.join(cwd, "err"))
+        err = t.read_file(os.path.join(cwd, "err"))
         t.expect(err == expected.encode(), "standard error holds %r" % err)
 
 
@@ -131,7 +126,7 @@ def check_break_request(binary):
             t.expect("^C" in lines, "no ^C line after %s:\n%s" % (what, s.dump()))
             x, y, _ = s.cursor()
             t.expect(x == 1 and lines[y - 2] == "^C", "the cursor is not on the line after ^C")
-            t.expect(b"unsaved" not in read_file(path), "%s saved the edit" % what)
+            t.expect(b"unsaved" not in t.read_file(path), "%s saved the edit" % what)
             t.expect(os.listdir(cwd) == ["BREAK.!01"], "%s left %s" % (what, os.listdir(cwd)))
 
 
@@ -151,14 +146,14 @@ def check_window_closed_mid_edit(binary):
             s.tmux("kill-server", check=False)
             s.wait_for(lambda: not os.path.exists("/proc/%d" % pid) or
                        process_state(pid) == "Z", "the program ended")
-        before = read_file(os.path.join(cwd, "OPEN.!01"))
+        before = t.read_file(os.path.join(cwd, "OPEN.!01"))
         t.expect(before[20:25] == bytes(5), "the file was saved")
-        rescued = read_file(os.path.join(cwd, "OPEN~.!01"))
+        rescued = t.read_file(os.path.join(cwd, "OPEN~.!01"))
         t.expect(rescued == before[:20] + b"typed" + before[25:],
                  "the rescue holds %r" % rescued[:64])
         note = (rescue_note("OPEN.!01") + " (with the edit still open in the Reply String of "
                 "entry 1, as if it had been kept)\n")
-        err = read_file(os.path.join(cwd, "err"))
+        err = t.read_file(os.path.join(cwd, "err"))
         t.expect(err == note.encode(), "standard error holds %r" % err)
 
 
@@ -188,12 +183,12 @@ def check_rescued(s, cwd, name, before, what, rescued=None, note=None):
     """NAME untouched; its rescue the table with the edit (or rescued); the note (or note) on
     the pane, where a long one wraps onto the next row."""
     path = os.path.join(cwd, name)
-    t.expect(read_file(path) == before, "%s changed %s" % (what, name))
+    t.expect(t.read_file(path) == before, "%s changed %s" % (what, name))
     rescue = os.path.join(cwd, rescue_name(name))
     t.expect(os.path.exists(rescue), "no rescue after %s: %s" % (what, os.listdir(cwd)))
     rescued = rescued if rescued is not None else b"unsaved" + before[7:]
-    t.expect(read_file(rescue) == rescued,
-             "the rescue after %s holds %r" % (what, read_file(rescue)[:80]))
+    t.expect(t.read_file(rescue) == rescued,
+             "the rescue after %s holds %r" % (what, t.read_file(rescue)[:80]))
     note = note if note is not None else rescue_note(name)
     t.expect(note in "".join(s.lines()), "no rescue note after %s:\n%s" % (what, s.dump()))
 
@@ -205,7 +200,7 @@ def check_end_signals(binary):
         name = signal.Signals(number).name
         with t.Scratch() as cwd, t.Session(*without_core(binary, ["SIGNAL"]), cwd=cwd) as s:
             start_with_unsaved_edit(s)
-            before = read_file(os.path.join(cwd, "SIGNAL.!01"))
+            before = t.read_file(os.path.join(cwd, "SIGNAL.!01"))
             os.kill(s.program_pid(), number)
             status = s.exit_status()
             t.expect(status == 128 + number, "exit status %d after %s" % (status, name))
@@ -235,7 +230,7 @@ def check_crash_signals(binary):
         name = signal.Signals(number).name
         with t.Scratch() as cwd, t.Session(*without_core(binary, ["CRASH"]), cwd=cwd) as s:
             start_with_unsaved_edit(s)
-            before = read_file(os.path.join(cwd, "CRASH.!01"))
+            before = t.read_file(os.path.join(cwd, "CRASH.!01"))
             s.keys("Down", "Enter")  # the cursor shows, in the cell editor
             t.wait_cursor(s, 11, 9)
             s.text("open")
@@ -278,10 +273,10 @@ def check_rescue_keeps_the_tail(binary):
                 t.expect(status == 128 + number, "status %d after %s" % (status, name))
                 check_terminal_back(s, name)
             edited = b"fir$!" + bytes(table[5:])
-            t.expect(read_file(path) == bytes(table) + tail, "%s changed TAIL.!01" % name)
-            t.expect(read_file(os.path.join(cwd, rescue_name("TAIL.!01"))) == edited + tail,
+            t.expect(t.read_file(path) == bytes(table) + tail, "%s changed TAIL.!01" % name)
+            t.expect(t.read_file(os.path.join(cwd, rescue_name("TAIL.!01"))) == edited + tail,
                      "TAIL~.!01 after %s is not the table and the tail" % name)
-            err = read_file(os.path.join(cwd, "err"))
+            err = t.read_file(os.path.join(cwd, "err"))
             t.expect(err == (rescue_note("TAIL.!01") + "\n").encode(),
                      "stderr after %s holds %r" % (name, err))
 
@@ -297,7 +292,7 @@ def check_no_rescue_without_unsaved_edits(binary):
         s.wait_for(lambda: s.cursor() == (21, 2, True), "the name prompt")
 
     def saved(s, cwd):
-        s.wait_for(lambda: read_file(os.path.join(cwd, "KEYS.!01")).startswith(b"unsaved"),
+        s.wait_for(lambda: t.read_file(os.path.join(cwd, "KEYS.!01")).startswith(b"unsaved"),
                    "the edit saved")
 
     cases = [

@@ -7,6 +7,7 @@ track file as it was and either no rescue or one that is exactly the edited tabl
 the file's bytes after it. A file with a large hole is rescued quickly and with its hole kept.
 """
 
+import contextlib
 import os
 import re
 import signal
@@ -43,11 +44,6 @@ def write_track_file(path, pieces):
             f.write(data)
 
 
-def read_file(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def start_with_edit(binary, cwd):
     """A session on KILL.!01 with "X" typed after "first" in the first cell, not saved."""
     s = t.Session(binary, ["KILL"], cwd=cwd)
@@ -81,11 +77,11 @@ def wait_ended(pid, timeout=10.0):
 def check_left_whole(cwd, original, what):
     """The track file as it was; no rescue, or a whole one; nothing else. True when rescued."""
     names = sorted(os.listdir(cwd))
-    t.expect(read_file(os.path.join(cwd, NAME)) == original, "%s: %s changed" % (what, NAME))
+    t.expect(t.read_file(os.path.join(cwd, NAME)) == original, "%s: %s changed" % (what, NAME))
     t.expect(names in ([NAME], [NAME, RESCUE]), "%s: the directory holds %s" % (what, names))
     if RESCUE not in names:
         return False
-    rescued = read_file(os.path.join(cwd, RESCUE))
+    rescued = t.read_file(os.path.join(cwd, RESCUE))
     t.expect(rescued == edited(original),
              "%s: the rescue holds %d bytes, not the %d of the edited file" %
              (what, len(rescued), len(original)))
@@ -191,7 +187,7 @@ def check_kill_at_each_call(binary):
              "the rescue was not named by a link or a rename: %s" % names)
     with t.Scratch() as cwd:
         write_track_file(os.path.join(cwd, NAME), KILL_PIECES)
-        original = read_file(os.path.join(cwd, NAME))
+        original = t.read_file(os.path.join(cwd, NAME))
     named = False
     for call in calls:
         rescued = kill_in_call(binary, KILL_PIECES, original, call)
@@ -207,7 +203,7 @@ def term_then_kill(binary, pieces, delay):
     left, and how long the program took to end."""
     with t.Scratch() as cwd:
         write_track_file(os.path.join(cwd, NAME), pieces)
-        original = read_file(os.path.join(cwd, NAME))
+        original = t.read_file(os.path.join(cwd, NAME))
         with start_with_edit(binary, cwd) as s:
             pid = s.program_pid()
             started = time.time()
@@ -308,7 +304,7 @@ def check_rescue_without_unnamed_files(binary):
     nth = next(i for i, call in enumerate(calls, 1) if "O_TMPFILE" in call)
     with t.Scratch() as cwd:
         write_track_file(os.path.join(cwd, NAME), KILL_PIECES)
-        original = read_file(os.path.join(cwd, NAME))
+        original = t.read_file(os.path.join(cwd, NAME))
         trace = os.path.join(cwd, "..", os.path.basename(cwd) + ".trace")
         with start_with_edit(binary, cwd) as s:
             pid = s.program_pid()
@@ -362,6 +358,21 @@ def waiting_call(pid, baseline, what):
     return last
 
 
+@contextlib.contextmanager
+def first_call_held(pid, call, microseconds):
+    """strace attached to the process for the block, holding the first `call` it makes back at
+    its entry for that long. The block gets the call the process sat in before: the baseline of
+    waiting_call()."""
+    waiting = current_call(pid)
+    tracer = attach_strace(pid, ["-o", "/dev/null", "-e", "trace=" + call, "-e",
+                                 "inject=%s:delay_enter=%d:when=1" % (call, microseconds)])
+    try:
+        yield waiting
+    finally:
+        tracer.terminate()
+        tracer.wait(timeout=10)
+
+
 def check_two_copies_saving_at_once(binary):
     """Two copies on one file, each with its own edit; the first one's table write is held back
     after its check while the second presses S. The second must not save over the first (and
@@ -380,19 +391,13 @@ def check_two_copies_saving_at_once(binary):
                 t.wait_grid(s)
                 t.keep_edit_of_first_cell(s, typed, "first" + typed)
             pid = first.program_pid()
-            waiting = current_call(pid)
-            tracer = attach_strace(pid, ["-o", "/dev/null", "-e", "trace=pwrite64", "-e",
-                                         "inject=pwrite64:delay_enter=1500000:when=1"])
-            try:
+            with first_call_held(pid, "pwrite64", 1500000) as waiting:
                 first.keys("S")
                 waiting_call(pid, waiting, "the first copy's save")
                 second.keys("S")
                 status = second.exit_status(timeout=5)
                 first.wait_for(lambda: any("Saved " + name in line for line in first.lines()),
                                "the first copy's save done")
-            finally:
-                tracer.terminate()
-                tracer.wait(timeout=10)
             t.expect(status == 5, "the second copy ended with %d" % status)
             lines = [line.rstrip() for line in second.lines()]
             t.expect("Runtime error 005 at open %s (changed on disk)." % name in lines,
@@ -401,8 +406,8 @@ def check_two_copies_saving_at_once(binary):
                      "no rescue note:\n" + second.dump())
             first.keys("Escape")
             t.expect(first.exit_status() == 0, "the first copy did not end with 0")
-        t.expect(read_file(path) == b"firstA" + table_bytes()[6:], "the first edit is not saved")
-        t.expect(read_file(os.path.join(cwd, rescue)) == b"firstB" + table_bytes()[6:],
+        t.expect(t.read_file(path) == b"firstA" + table_bytes()[6:], "the first edit is not saved")
+        t.expect(t.read_file(os.path.join(cwd, rescue)) == b"firstB" + table_bytes()[6:],
                  "the rescue does not hold the second edit")
 
 
@@ -418,26 +423,20 @@ def check_signal_during_a_failed_saves_rescue(binary):
     with t.Scratch() as cwd:
         path = os.path.join(cwd, NAME)
         write_track_file(path, KILL_PIECES)
-        original = read_file(path)
+        original = t.read_file(path)
         shell = ["-c", 'exec "$0" KILL 2>err', binary]
         with t.Session("sh", shell, cwd=cwd) as s:
             t.wait_grid(s)
             t.keep_edit_of_first_cell(s, "X", "firstX")
             os.chmod(path, 0o444)
             pid = s.program_pid()
-            waiting = current_call(pid)
-            tracer = attach_strace(pid, ["-o", "/dev/null", "-e", "trace=linkat", "-e",
-                                         "inject=linkat:delay_enter=1000000:when=1"])
-            try:
+            with first_call_held(pid, "linkat", 1000000) as waiting:
                 s.keys("S")
                 waiting_call(pid, waiting, "the rescue's linkat")
                 os.kill(pid, signal.SIGTERM)
                 status = s.exit_status()
-            finally:
-                tracer.terminate()
-                tracer.wait(timeout=10)
             t.expect(status == 128 + signal.SIGTERM, "the program ended with %d" % status)
-        err = read_file(os.path.join(cwd, "err"))
+        err = t.read_file(os.path.join(cwd, "err"))
         os.unlink(os.path.join(cwd, "err"))
         t.expect(check_left_whole(cwd, original, "SIGTERM during a failed save's rescue"),
                  "no rescue after SIGTERM during a failed save's rescue")

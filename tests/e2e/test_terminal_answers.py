@@ -12,13 +12,13 @@ style (DECRQSS), when, and in how many pieces; and how fast it reads.
 """
 
 import os
-import select
 import shutil
 import subprocess
 import sys
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import pty_program  # noqa: E402
 import slow_line  # noqa: E402
 import tmuxdrive as t  # noqa: E402
 
@@ -30,16 +30,12 @@ DOWN, ENTER, INS, F9, F10 = b"\x1bOB", b"\r", b"\x1b[2~", b"\x1b[20~", b"\x1b[21
 LEAVE = b"\x1b[?1049l"
 SHADE = "\u2591"
 CELL_ROW, CELL_COLUMN = 8, 11  # the Track String of row 1, 1-based
-EMULATOR_MARKS = ["TMUX", "STY", "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "ALACRITTY_LOG",
-                  "MLTERM", "XTERM_VERSION", "COLORTERM", "TERM_PROGRAM", "VTE_VERSION",
-                  "KONSOLE_VERSION", "WT_SESSION", "ESCDELAY", "NO_COLOR"]
 
 
 def environment(extra=None):
-    env = {k: v for k, v in os.environ.items() if k not in EMULATOR_MARKS}
-    env.update(TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-    env.update(extra or {})
-    return env
+    return pty_program.environment(
+        pty_program.EMULATOR_MARKS + pty_program.USER_SETTINGS,
+        {"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", **(extra or {})})
 
 
 class FarEnd:
@@ -57,16 +53,14 @@ class FarEnd:
         self.arrivals = []  # (time, length of the output after the bytes that came then)
 
     def pump(self, wait):
-        if not select.select([self.program.fd], [], [], wait)[0]:
-            return False
-        try:
-            data = os.read(self.program.fd, 65536)
-        except OSError:
+        """Reads what came within `wait` seconds; False when nothing did."""
+        data = self.program.receive(wait)
+        if not data:
             return False
         self.output += data
         self.arrivals.append((time.monotonic(), len(self.output)))
         self.program.stream.feed(data)
-        return bool(data)
+        return True
 
     def wait_for(self, test, what, timeout=5.0):
         deadline = time.monotonic() + timeout

@@ -1,18 +1,14 @@
 """The terminal misbehaving: it goes away, sends Esc and Ctrl+C in one read, reports a huge size,
 or gets a long paste. Each runs the program on a pseudo-terminal of its own."""
 
-import fcntl
 import os
 import re
-import pty
 import select
-import signal
-import struct
 import sys
-import termios
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import pty_program  # noqa: E402
 import tmuxdrive as t  # noqa: E402
 
 # The end of the first screen: the grid's keys on the status line, or for a file the program has
@@ -20,24 +16,15 @@ import tmuxdrive as t  # noqa: E402
 STATUS_LINE = re.compile(rb"Esc quit|New file \w+\.!\d\d")
 
 
-class PtyProgram:
+class PtyProgram(pty_program.Program):
     """The program (optionally under a shell command) on a pty of 80 x 25."""
 
     def __init__(self, binary, cwd, name="FAULT", shell=None):
-        env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "ESCDELAY", "NO_COLOR")}
-        env.update(TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env = pty_program.environment(("TMUX", "ESCDELAY", "NO_COLOR"), {
+            "TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
         argv = ["/bin/sh", "-c", shell + ' exec "$0" "$1"', binary, name] if shell else \
             [binary, name]
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            try:
-                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-                os.chdir(cwd)
-                os.execve(argv[0], argv, env)
-            finally:
-                os._exit(127)
-        self.status = None
-        self.output = b""
+        super().__init__(argv, cwd, env)
 
     def read_until(self, wanted, timeout=5.0):
         """Reads until the bytes, or a match of the pattern, have come."""
@@ -47,59 +34,6 @@ class PtyProgram:
             if not self.pump(0.05):
                 break
         t.expect(came(self.output), "%r never came: %r" % (wanted, self.output[-300:]))
-
-    def settle(self, quiet=0.3, timeout=10.0):
-        """Reads until the program has written nothing for `quiet` seconds."""
-        deadline = time.time() + timeout
-        while time.time() < deadline and select.select([self.fd], [], [], quiet)[0]:
-            if not self.pump(0):
-                break
-
-    def pump(self, wait):
-        ready, _, _ = select.select([self.fd], [], [], wait)
-        if ready:
-            try:
-                data = os.read(self.fd, 65536)
-            except OSError:
-                return False
-            if not data:
-                return False
-            self.output += data
-        return True
-
-    def read_to_end(self, timeout=5.0):
-        """Reads what the terminal still holds after the program ended, to its end: the program
-        may be reaped before its last bytes are read."""
-        deadline = time.time() + timeout
-        while self.fd is not None and time.time() < deadline:
-            if not select.select([self.fd], [], [], 0.05)[0]:
-                continue
-            try:
-                data = os.read(self.fd, 65536)
-            except OSError:  # EIO: the other side is closed and nothing is left
-                return
-            if not data:
-                return
-            self.output += data
-
-    def wait_exit(self, timeout=5.0, drain=True):
-        """The exit status (128 + N after signal N), or None when it did not end in time. With
-        drain, the terminal is read meanwhile, and to its end once the program has ended."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid == self.pid:
-                self.status = os.waitstatus_to_exitcode(status)
-                if self.status < 0:
-                    self.status = 128 - self.status
-                if drain:
-                    self.read_to_end()
-                return self.status
-            if drain and self.fd is not None:
-                self.pump(0.01)
-            else:
-                time.sleep(0.01)
-        return None
 
     def vm_hwm_kib(self):
         with open("/proc/%d/status" % self.pid) as f:
@@ -114,24 +48,6 @@ class PtyProgram:
                 if line.startswith("syscw:"):
                     return int(line.split()[1])
         return None
-
-    def close(self):
-        if self.status is None:
-            try:
-                os.kill(self.pid, signal.SIGKILL)
-                os.waitpid(self.pid, 0)
-            except (ProcessLookupError, ChildProcessError):
-                pass
-        if self.fd is not None:
-            os.close(self.fd)
-            self.fd = None
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
 
 def check_end_of_terminal_with_hangup_ignored(binary):
@@ -181,7 +97,7 @@ def check_huge_window_size(binary):
         p.read_until(STATUS_LINE)
         before = p.vm_hwm_kib()
         p.output = b""
-        fcntl.ioctl(p.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 10000, 10000, 0, 0))
+        p.resize(10000, 10000)
         p.read_until(STATUS_LINE, timeout=2.0)  # the whole screen drawn anew, at once
         after = p.vm_hwm_kib()
         t.expect(after - before < 1024, "peak memory grew from %d KiB to %d KiB" %

@@ -4,19 +4,15 @@ alacritty's keypad Enter, and a resize while the program is suspended. Each chec
 must send, and pyte's screen, for what the user sees.
 """
 
-import fcntl
 import os
-import pty
 import select
-import signal
-import struct
 import sys
-import termios
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import emulator  # noqa: E402  (re-runs this script under /usr/bin/python3 for pyte)
+import pty_program  # noqa: E402
 import tmuxdrive as t  # noqa: E402
 
 PASTE_ON, PASTE_OFF = b"\x1b[?2004h", b"\x1b[?2004l"
@@ -24,44 +20,18 @@ START, END = b"\x1b[200~", b"\x1b[201~"
 ENTER_ALT, LEAVE_ALT = b"\x1b[?1049h", b"\x1b[?1049l"
 F10, ESC = b"\x1b[21~", b"\x1b"
 
-# What emulators put into the environment changes what the program sends: none of it reaches the
-# program unless a check sets it.
-EMULATOR_MARKS = ("TMUX", "STY", "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "ALACRITTY_LOG",
-                  "MLTERM", "XTERM_VERSION", "COLORTERM", "TERM_PROGRAM", "VTE_VERSION",
-                  "KONSOLE_VERSION", "WT_SESSION", "ESCDELAY", "NO_COLOR")
 
-
-class Terminal:
-    """A program on a pty of its own, its output fed to pyte and kept whole in `output`."""
+class Terminal(pty_program.Program):
+    """A program on a pty of its own, its output fed to pyte and kept whole in `output`. What
+    emulators put into the environment changes what the program sends: none of it reaches the
+    program unless a check sets it."""
 
     def __init__(self, argv, cwd, term="xterm-256color", columns=80, rows=25, env=None):
-        environment = {k: v for k, v in os.environ.items()
-                       if k not in EMULATOR_MARKS and not k.startswith("LC_")}
-        environment.update(TERM=term, LANG="C.UTF-8")
-        environment.update(env or {})
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            try:
-                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-                os.chdir(cwd)
-                os.execve(argv[0], argv, environment)
-            finally:
-                os._exit(127)
-        self.screen, self.stream = emulator.attach(columns, rows)
-        self.output = b""
-        self.status = None
-
-    def pump(self, wait):
-        if not select.select([self.fd], [], [], wait)[0]:
-            return True
-        try:
-            data = os.read(self.fd, 65536)
-        except OSError:
-            return False
-        if data:
-            self.output += data
-            self.stream.feed(data)
-        return bool(data)
+        environment = pty_program.environment(
+            pty_program.EMULATOR_MARKS + pty_program.USER_SETTINGS,
+            {"TERM": term, "LANG": "C.UTF-8", **(env or {})}, drop_locale=True)
+        self.screen, stream = emulator.attach(columns, rows)
+        super().__init__(argv, cwd, environment, columns, rows, stream)
 
     def wait_for(self, predicate, what, timeout=10.0):
         deadline = time.time() + timeout
@@ -72,12 +42,6 @@ class Terminal:
                 break
         t.expect(predicate(), "%s never came; the screen:\n%s" % (what, self.dump()))
 
-    def settle(self, quiet=0.3):
-        """Reads until nothing has come for `quiet` seconds."""
-        while select.select([self.fd], [], [], quiet)[0]:
-            if not self.pump(0):
-                break
-
     def send(self, data, piece=None):
         """Writes the bytes, in pieces of `piece` bytes with the output read between them."""
         piece = piece or len(data)
@@ -87,7 +51,7 @@ class Terminal:
 
     def resize(self, columns, rows):
         self.screen.resize(rows, columns)
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        super().resize(columns, rows)
 
     def lines(self):
         return [line.rstrip() for line in self.screen.display]
@@ -102,29 +66,9 @@ class Terminal:
         return "\n".join("%2d|%s|" % (i + 1, line) for i, line in enumerate(self.screen.display))
 
     def wait_exit(self, timeout=5.0):
-        deadline = time.time() + timeout
-        while self.status is None and time.time() < deadline:
-            self.pump(0.02)
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                self.status = os.waitstatus_to_exitcode(status)
-        t.expect(self.status is not None, "the program did not end:\n" + self.dump())
-        return self.status
-
-    def close(self):
-        if self.status is None:
-            try:
-                os.kill(self.pid, signal.SIGKILL)
-                os.waitpid(self.pid, 0)
-            except (ProcessLookupError, ChildProcessError):
-                pass
-        os.close(self.fd)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
+        status = super().wait_exit(timeout)
+        t.expect(status is not None, "the program did not end:\n" + self.dump())
+        return status
 
 
 def editor(binary, cwd, name="PASTE", **kwargs):
@@ -147,11 +91,6 @@ def cell(term, column, row):
 
 def pasted(text):
     return START + text + END
-
-
-def file_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 # TERM, whether the terminal is asked to mark pastes: by the entry's BE (xterm, st, mlterm,
@@ -187,14 +126,14 @@ def check_a_paste_in_the_grid_runs_nothing(binary):
     for piece in (None, 3):
         with t.Scratch() as cwd, editor(binary, cwd, name="DEMO") as term:
             path = os.path.join(cwd, "DEMO.!01")
-            before = file_bytes(path)
+            before = t.read_file(path)
             term.send(pasted(b"line one\rline two\rLS\x1b\x03\x1a" + F10 + b"\x1b"), piece)
             term.wait_for(lambda: cell(term, 1, 1) == "line one", "the first line in the cell")
             term.settle()
             t.expect(term.status is None and os.waitpid(term.pid, os.WNOHANG) == (0, 0),
                      "the program ended or stopped after the paste")
             t.expect(sorted(os.listdir(cwd)) == ["DEMO.!01"], "files: %s" % os.listdir(cwd))
-            t.expect(file_bytes(path) == before, "the paste saved the file")
+            t.expect(t.read_file(path) == before, "the paste saved the file")
             t.expect(term.lines()[24].startswith(" Quorvax v") and "*" in term.lines()[24][:16],
                      "no mark of the unsaved paste:\n" + term.dump())
             t.expect(not term.cursor_shown(), "the paste left the grid:\n" + term.dump())
@@ -269,7 +208,7 @@ def check_keys_while_too_small_do_nothing(binary):
     stays. The bell says the keys were dropped."""
     with t.Scratch() as cwd, editor(binary, cwd, name="SMALL") as term:
         path = os.path.join(cwd, "SMALL.!01")
-        before = file_bytes(path)
+        before = t.read_file(path)
         term.resize(79, 25)
         term.wait_for(lambda: "This window is 79 x 25." in term.lines(), "the notice")
         term.wait_for(lambda: "Until then keys do nothing; Ctrl+C quits." in term.lines(),
@@ -284,7 +223,7 @@ def check_keys_while_too_small_do_nothing(binary):
         term.wait_for(lambda: "Esc quit" in term.lines()[24], "the screen back at 80 x 25")
         term.settle()
         t.expect(os.waitpid(term.pid, os.WNOHANG) == (0, 0), "the Esc pressed meanwhile quit")
-        t.expect(file_bytes(path) == before, "the S pressed meanwhile saved")
+        t.expect(t.read_file(path) == before, "the S pressed meanwhile saved")
         t.expect(cell(term, 1, 1) == "" and term.screen.buffer[7][10].bg == 1,  # red: highlighted
                  "the highlight moved or the paste went in:\n" + term.dump())
         term.send(b"\x1b")

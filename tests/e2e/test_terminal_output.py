@@ -7,18 +7,14 @@ Each read waits for the bytes it expects (with a timeout); only the checks that 
 wait for a short silence.
 """
 
-import fcntl
 import os
-import pty
 import re
-import select
-import struct
 import subprocess
 import sys
-import termios
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import pty_program  # noqa: E402
 import tmuxdrive as t  # noqa: E402
 
 ENTER, INS, F10, ESC = b"\r", b"\x1b[2~", b"\x1b[21~", b"\x1b"
@@ -31,25 +27,16 @@ SHADE = "\u2591".encode()
 QUIET = 0.1  # seconds of silence that show nothing more is coming
 
 
-# What emulators and multiplexers put into the environment, which decides whether a terminal
-# whose entry lacks Ss gets cursor shapes: none of it reaches the program unless a check sets it.
-EMULATOR_MARKS = ["TMUX", "STY", "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "ALACRITTY_LOG",
-                  "MLTERM", "XTERM_VERSION", "COLORTERM", "TERM_PROGRAM", "VTE_VERSION",
-                  "KONSOLE_VERSION", "WT_SESSION"]
+class PtyRun(pty_program.Program):
+    """The program on a pty of 80 x 25. What emulators and multiplexers put into the
+    environment decides whether a terminal whose entry lacks Ss gets cursor shapes: none of it
+    reaches the program unless a check sets it."""
 
-
-class PtyRun:
     def __init__(self, binary, cwd, term, env=None, args=("SHAPES",)):
-        environment = dict(os.environ, TERM=term, LANG="C.UTF-8", LC_ALL="")
-        for name in ["NO_COLOR"] + EMULATOR_MARKS:
-            environment.pop(name, None)
-        environment.update(env or {})
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            os.chdir(cwd)
-            os.execve(binary, [binary] + list(args), environment)
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.status = None
+        environment = pty_program.environment(
+            ("NO_COLOR",) + pty_program.EMULATOR_MARKS,
+            {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "", **(env or {})})
+        super().__init__([binary] + list(args), cwd, environment)
 
     def read(self, until=None, quiet=None, what="", timeout=5.0):
         """What the program writes: until `until` (bytes, a pattern, or a test of the bytes
@@ -65,14 +52,10 @@ class PtyRun:
                 return data
             if quiet is not None and time.time() - last >= quiet:
                 return data
-            ready, _, _ = select.select([self.fd], [], [], 0.02)
-            if ready:
-                try:
-                    chunk = os.read(self.fd, 65536)
-                except OSError:
-                    break
-                if not chunk:
-                    break
+            chunk = self.receive(0.02)
+            if chunk is None:
+                break
+            if chunk:
                 data += chunk
                 last = time.time()
         if until is None:
@@ -82,25 +65,6 @@ class PtyRun:
     def key(self, data, until=None, what="", quiet=None):
         os.write(self.fd, data)
         return self.read(until=until, quiet=quiet, what=what)
-
-    def close(self):
-        try:
-            os.kill(self.pid, 9)
-        except ProcessLookupError:
-            pass
-        try:
-            _, status = os.waitpid(self.pid, 0)
-            self.status = status
-        except ChildProcessError:
-            pass
-        os.close(self.fd)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
 
 def expect_no_style(data, what):

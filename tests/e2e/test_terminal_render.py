@@ -8,22 +8,18 @@ Ctrl+L after another program wrote over the screen) the emulator must show exact
 each cell's glyph, colours and attributes as that kind of terminal shows them, and the cursor.
 """
 
-import fcntl
 import os
-import pty
-import select
 import shutil
-import signal
 import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import emulator  # noqa: E402  (re-runs this script under /usr/bin/python3 for pyte)
+import pty_program  # noqa: E402
 import tmuxdrive as t  # noqa: E402
 
 # The entries the benchmark covers: the emulators' own and the ones people set by hand.
@@ -32,9 +28,7 @@ TERMS = ["xterm-256color", "xterm", "screen", "screen-256color", "tmux-256color"
 
 # What emulators and multiplexers put into the environment, which changes what the program
 # sends (repeats inside tmux, cursor shapes, erases in kitty): none of it reaches the program.
-EMULATOR_MARKS = ("TMUX", "STY", "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "ALACRITTY_LOG",
-                  "MLTERM", "XTERM_VERSION", "COLORTERM", "TERM_PROGRAM", "VTE_VERSION",
-                  "KONSOLE_VERSION", "WT_SESSION", "QUORVAX_NO_REPEAT")
+EMULATOR_MARKS = pty_program.EMULATOR_MARKS + ("QUORVAX_NO_REPEAT",)
 
 # The console's glyphs for the bytes that are control characters elsewhere.
 CONTROL_GLYPHS = ("\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640"
@@ -121,43 +115,24 @@ def read_model(path):
     return {"sequence": sequence, "column": column, "row": row, "shape": shape, "cells": grid}
 
 
-class Probe:
+class Probe(pty_program.Program):
     """The probe in a pseudo-terminal, its output fed to pyte."""
 
     def __init__(self, probe, cwd, kind):
         self.kind = kind
         self.model_path = os.path.join(cwd, "model")
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("ESCDELAY", "NO_COLOR", "COLUMNS", "LINES") + EMULATOR_MARKS
-               and not k.startswith("LC_")}
-        env.update(TERM=kind.term, LANG="C.UTF-8" if kind.utf8 else "C",
-                   QUORVAX_MODEL_FILE=self.model_path)
+        values = {"TERM": kind.term, "LANG": "C.UTF-8" if kind.utf8 else "C",
+                  "QUORVAX_MODEL_FILE": self.model_path}
         if kind.no_colour:
-            env["NO_COLOR"] = "1"
+            values["NO_COLOR"] = "1"
+        env = pty_program.environment(
+            ("ESCDELAY", "NO_COLOR", "COLUMNS", "LINES") + EMULATOR_MARKS, values,
+            drop_locale=True)
         self.columns, self.rows = 80, 25
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            try:
-                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-                os.chdir(cwd)
-                os.execve(probe, [probe, "RENDER"], env)
-            finally:
-                os._exit(127)
-        self.screen, self.stream = emulator.attach(80, 25, kind.utf8, kind.acsc_text)
-        self.received = 0
+        self.screen, stream = emulator.attach(80, 25, kind.utf8, kind.acsc_text)
+        super().__init__([probe, "RENDER"], cwd, env, stream=stream)
         self.wanted_sequence = 1  # the model the next comparison waits for, at least
         self.wanted_output = 1    # the bytes received before it may start
-
-    def pump(self, wait):
-        ready, _, _ = select.select([self.fd], [], [], wait)
-        if not ready:
-            return
-        try:
-            data = os.read(self.fd, 65536)
-        except OSError:
-            return
-        self.stream.feed(data)
-        self.received += len(data)
 
     def send(self, data):
         """A key: the comparison that follows waits for the model of the key read after it."""
@@ -169,14 +144,14 @@ class Probe:
         """Another program writes over the terminal (fed to the emulator, not to the editor),
         then Ctrl+L: no key reaches the editor, so the comparison waits for output only."""
         self.stream.feed(b"\x1b[0m\x1b[2J\x1b[5;9Hwritten over\x1b[44m\x1b[12;1H\x1b[K\x1b[?25h")
-        self.wanted_output = self.received + 1
+        self.wanted_output = len(self.output) + 1
         os.write(self.fd, b"\x0c")
 
     def resize(self, columns, rows):
         """The comparison that follows waits for the program to draw something first."""
-        self.wanted_output = self.received + 1
+        self.wanted_output = len(self.output) + 1
         self.columns, self.rows = columns, rows
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        super().resize(columns, rows)
         self.screen.resize(rows, columns)
 
     def expected(self, model):
@@ -227,7 +202,7 @@ class Probe:
         while time.time() < deadline:
             self.pump(0.02)
             model = read_model(self.model_path)
-            if self.received < self.wanted_output:
+            if len(self.output) < self.wanted_output:
                 problem = "nothing was drawn"
                 continue
             if not notice and (model is None or model["sequence"] < self.wanted_sequence):
@@ -237,17 +212,6 @@ class Probe:
                 return
         raise t.Failure("%s, %s: %s\n%s" % (self.kind, what, problem,
                                             "\n".join(self.screen.display)))
-
-    def close(self):
-        try:
-            os.kill(self.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        try:
-            os.waitpid(self.pid, 0)
-        except ChildProcessError:
-            pass
-        os.close(self.fd)
 
 
 def run_steps(probe_binary, kind):

@@ -13,11 +13,6 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import tmuxdrive as t  # noqa: E402
 
 
-def read_file(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def check_missing_file(binary):
     for option in ["-R", "--view"]:
         with t.Scratch() as cwd:
@@ -26,7 +21,7 @@ def check_missing_file(binary):
                 status = s.exit_status()
                 t.expect(status == 2, "%s NOPE: status %d" % (option, status))
                 t.expect(s.terminal_modes_restored(), "the terminal modes differ")
-            err = read_file(os.path.join(cwd, "err"))
+            err = t.read_file(os.path.join(cwd, "err"))
             t.expect(err == b"quorvax: NOPE.!01: file not found\n", "stderr holds %r" % err)
             t.expect(os.listdir(cwd) == ["err"], "files were created: %s" % os.listdir(cwd))
 
@@ -39,7 +34,7 @@ def start_read_only(binary, cwd):
     os.chmod(path, 0o444)
     os.utime(path, ns=(1_500_000_000_000_000_000, 1_500_000_000_123_456_789))
     status = os.stat(path)
-    return path, (read_file(path), status.st_mtime_ns)
+    return path, (t.read_file(path), status.st_mtime_ns)
 
 
 def edit_first_cell(s):
@@ -64,7 +59,7 @@ def check_read_only_file_is_shown_and_never_written(binary):
             t.expect(status == 0, "F10 in view mode: status %d" % status)
             t.expect(s.terminal_modes_restored(), "the terminal modes differ")
         status = os.stat(path)
-        t.expect((read_file(path), status.st_mtime_ns) == before, "FOO.!01 was written")
+        t.expect((t.read_file(path), status.st_mtime_ns) == before, "FOO.!01 was written")
         t.expect(os.listdir(cwd) == ["FOO.!01"], "files were created: %s" % os.listdir(cwd))
 
 
@@ -81,12 +76,12 @@ def check_no_rescue_in_view_mode(binary):
                 status = s.exit_status()
                 name = signal.Signals(number).name
                 t.expect(status == 128 + number, "%s: status %d" % (name, status))
-            err = read_file(os.path.join(cwd, "err"))
+            err = t.read_file(os.path.join(cwd, "err"))
             t.expect(err == b"", "%s: stderr holds %r" % (name, err))
             t.expect(sorted(os.listdir(cwd)) == ["FOO.!01", "err"],
                      "%s: files were created: %s" % (name, os.listdir(cwd)))
             status = os.stat(path)
-            t.expect((read_file(path), status.st_mtime_ns) == before, "FOO.!01 was written")
+            t.expect((t.read_file(path), status.st_mtime_ns) == before, "FOO.!01 was written")
 
 
 if __name__ == "__main__":

@@ -20,6 +20,12 @@ import time
 
 import sgr
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+# The e2e tests take these as t.*, beside the driver's own helpers.
+from checks import (Failure, Scratch, expect, read_file, sole_argument,  # noqa: E402,F401
+                    track_table, write_file)
+from checks import run_checks as run_each  # noqa: E402
+
 _session_counter = 0
 # The pane's title once the program has ended and tmux has read all it wrote.
 ENDED_TITLE = "quorvax-e2e-ended"
@@ -100,10 +106,6 @@ def parse_capture(text, width):
             row.append(padding)
         rows.append(row)
     return rows
-
-
-class Failure(Exception):
-    pass
 
 
 class Session:
@@ -355,32 +357,19 @@ def pane_without_clock(s):
 
 
 # The 976 bytes of a table as the program creates it: 16 empty entries, MH 1.
-NEW_TABLE = b"".join(bytes(60) + b"\x01" for _ in range(16))
+NEW_TABLE = track_table()
 
 
 def make_track_file(cwd, name, data=NEW_TABLE):
     """A track file that is there before the program starts, so that its first screen is the
     grid's and not that of a file just created."""
-    with open(os.path.join(cwd, name), "wb") as f:
-        f.write(data)
+    write_file(os.path.join(cwd, name), data)
 
 
 def wait_grid(session, timeout=10.0):
     """Waits for the grid editor of a freshly opened file: the frame and a highlighted cell."""
     session.wait_text(6, 7, "Num", timeout)
     session.wait_for(lambda: highlighted_cell(session) is not None, "the highlighted cell", timeout)
-
-
-class Scratch:
-    """A temporary working directory, removed afterwards."""
-
-    def __enter__(self):
-        self.path = tempfile.mkdtemp(prefix="quorvax-e2e-")
-        return self.path
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.path, ignore_errors=True)
-        return False
 
 
 def read_only_reason():
@@ -400,25 +389,6 @@ def require_program(program, package):
 
 def run_checks(checks):
     """Runs each check(binary) in turn, reports each, and exits 1 when any failed."""
-    if len(sys.argv) != 2:
-        print("usage: %s QUORVAX_BINARY" % sys.argv[0], file=sys.stderr)
-        sys.exit(2)
-    binary = os.path.abspath(sys.argv[1])
+    binary = sole_argument("QUORVAX_BINARY")
     require_program("tmux", "tmux")
-    failed = 0
-    for check in checks:
-        try:
-            check(binary)
-            print("ok   %s" % check.__name__)
-        except (Failure, AssertionError) as error:
-            failed += 1
-            print("FAIL %s: %s" % (check.__name__, error))
-        except Exception as error:  # a broken test must not hide the checks after it
-            failed += 1
-            print("FAIL %s: %s: %s" % (check.__name__, type(error).__name__, error))
-    sys.exit(1 if failed else 0)
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
+    run_each(checks, binary)

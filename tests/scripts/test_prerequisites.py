@@ -17,6 +17,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import expect, run_checks, sole_argument  # noqa: E402
+
 SCRIPT = None
 SOURCE = None
 
@@ -76,15 +80,6 @@ def expected_jobs():
                                          "autopkgtest"}
     return {"build": build, "test": test, "package": package,
             "fuzz": {"clang", "libclang-rt-dev"}, "ci": test | package}
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def write(path, text, mode=0o644):
@@ -318,22 +313,10 @@ def main():
     global SCRIPT, SOURCE
     if len(sys.argv) > 2 and sys.argv[1] == "--apt-get":
         sys.exit(fake_apt_get(sys.argv[2], sys.argv[3:]))
-    if len(sys.argv) != 2:
-        print("usage: %s SOURCE_DIR" % sys.argv[0], file=sys.stderr)
-        sys.exit(2)
-    SOURCE = os.path.abspath(sys.argv[1])
+    SOURCE = sole_argument("SOURCE_DIR")
     SCRIPT = os.path.join(SOURCE, "scripts/prerequisites.sh")
-    checks = [check_each_job_on_an_empty_machine, check_each_package_missing_alone,
-              check_installing, check_asking_an_administrator, check_list_and_usage]
-    failed = 0
-    for check in checks:
-        try:
-            check()
-            print("ok   %s" % check.__name__)
-        except Exception as error:  # a broken check must not hide the checks after it
-            failed += 1
-            print("FAIL %s: %s: %s" % (check.__name__, type(error).__name__, error))
-    sys.exit(1 if failed else 0)
+    run_checks([check_each_job_on_an_empty_machine, check_each_package_missing_alone,
+                check_installing, check_asking_an_administrator, check_list_and_usage])
 
 
 if __name__ == "__main__":
