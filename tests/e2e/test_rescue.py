@@ -65,9 +65,11 @@ def process_state(pid):
         return None
 
 
-def wait_ended(pid, timeout=10.0):
+def wait_ended(pid, timeout=60.0):
     """True once the process has ended: gone, or a zombie its parent (or tracer) has not yet
-    reaped; its files are closed either way."""
+    reaped; its files are closed either way. A SIGKILL takes effect only once a call that cannot
+    be interrupted returns (an fsync, a read the disk must serve), which on a busy machine can
+    take many seconds: the bound is for a program that never ends, not for a slow disk."""
     deadline = time.time() + timeout
     while process_state(pid) not in (None, "Z") and time.time() < deadline:
         time.sleep(0.005)
