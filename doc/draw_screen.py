@@ -1,7 +1,7 @@
 """Draws doc/screen.svg, the README's picture, from the real program's screen.
 
 The program runs in a private tmux server on a copy of the demo family, with the clock fixed
-by faketime and the files' date fixed, so the picture changes only when what the program
+by libfaketime and the files' date fixed, so the picture changes only when what the program
 draws changes. The pane's cells (glyph, foreground, background) are read with capture-pane
 and drawn as an SVG: backgrounds and shades as rectangles, the frame's lines as strokes, the
 rest as text in a monospace font.
@@ -11,6 +11,7 @@ rest as text in a monospace font.
 """
 
 import calendar
+import glob
 import os
 import shutil
 import sys
@@ -44,16 +45,29 @@ DOUBLE_LINES = {
 }
 
 
+def fake_clock_library():
+    """libfaketime, preloaded straight into the program.
+
+    The faketime command is not used: it keeps a semaphore named after its process number in
+    /dev/shm and leaves it behind when it is killed, so a later run that happens to get the
+    same number fails with "sem_open: File exists" before the program starts."""
+    t.require_program("faketime", "faketime")
+    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1") +
+                   glob.glob("/usr/lib/faketime/libfaketime.so.1"))
+    if not found:
+        sys.exit("draw_screen.py needs libfaketime.so.1: install the Debian package faketime")
+    return found[0]
+
+
 def capture_screen(binary):
     """The cells of the program's first screen on the demo family."""
-    t.require_program("faketime", "faketime")
+    clock = {"TZ": "UTC", "LD_PRELOAD": fake_clock_library(), "FAKETIME": "@" + CLOCK}
     with t.Scratch() as cwd:
         for name in ["DEMO.!01", "DEMO.!02"]:
             path = os.path.join(cwd, name)
             shutil.copyfile(os.path.join(SOURCE, "examples", name), path)
             os.utime(path, (FILE_TIME, FILE_TIME))
-        args = ["-f", "@" + CLOCK, binary, "DEMO.!01"]
-        with t.Session("faketime", args, cwd=cwd, env={"TZ": "UTC"}) as s:
+        with t.Session(binary, ["DEMO.!01"], cwd=cwd, env=clock) as s:
             t.wait_grid(s)
             s.wait_stable()
             return s.cells()
