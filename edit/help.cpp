@@ -150,6 +150,13 @@ std::string_view ClosingWords(const HelpPages& pages, int page) {
   return " Page Down: more  Page Up: back  Any other key closes ";
 }
 
+// The words without the blanks that set them off in the border.
+std::string_view Trimmed(std::string_view words) {
+  while (!words.empty() && words.front() == ' ') words.remove_prefix(1);
+  while (!words.empty() && words.back() == ' ') words.remove_suffix(1);
+  return words;
+}
+
 void DrawHelpPage(Place place, const HelpPages& pages, int page) {
   SetBackground(kBlue);
   BorderLine(kTableTopRow, kTopLeft, kTopRight, TitleOf(place));
@@ -185,9 +192,15 @@ ConsoleScreen covered;
 
 void ShowHelp(Place place) {
   covered = Screen;
+  const StatusLineRecord status = StatusLine;
   SetCursorShape(CursorShapes.hidden);
   const HelpPages pages = PagesOf(WordsOf(place, ViewOnly).keys);
-  for (int page = 0; page >= 0; page = TurnedPage(pages, page, ReadKey()))
+  for (int page = 0; page >= 0; page = TurnedPage(pages, page, ReadKey())) {
     DrawHelpPage(place, pages, page);
+    // The status line says it too: in a window of 24 rows it takes the place of the box's
+    // bottom border, and the help's keys must not go unseen there.
+    DrawNotice(Trimmed(ClosingWords(pages, page)), status.mark_shown);
+  }
   RestoreScreen(covered);
+  StatusLine = status;
 }

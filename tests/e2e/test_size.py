@@ -24,8 +24,8 @@ def check_too_small_at_start(binary):
 
 def check_one_row_short(binary):
     """80 x 24: rows 1-23 exactly as on 80 x 25, and row 24 the status line in place of the
-    table's bottom border, so its keys, the unsaved mark, "Saved" and the link prompt's warning
-    show; 80 x 25 after a grow."""
+    table's bottom border, so its keys, the unsaved mark, "Saved", the link prompt's warning and
+    the help's page keys show; 80 x 25 after a grow."""
     for attempt in range(3):  # the clock may turn a minute between the two screens
         with t.Scratch() as cwd:
             t.make_track_file(cwd, "SHORT.!01")  # both start on the same file; neither makes it
@@ -53,6 +53,17 @@ def check_one_row_short(binary):
                 short.wait_text(24, 1, t.BANNER_START + " ")
                 short.keys("S")
                 short.wait_for(lambda: "Saved SHORT.!01" in short.lines()[23], "Saved on row 24")
+                # The help's page keys are on its bottom border, which row 24 does not show:
+                # the status line says them.
+                short.keys("F1")
+                short.wait_for(lambda: "Page Down: more" in short.lines()[23],
+                               "the help's page keys on row 24")
+                short.keys("NPage")
+                short.wait_for(lambda: "Page Up: back" in short.lines()[23],
+                               "the second page's keys on row 24")
+                short.keys("Escape")
+                short.wait_for(lambda: "Saved SHORT.!01" in short.lines()[23],
+                               "the status line back as it was once the help closed")
                 short.resize(80, 25)
                 short.wait_text(25, 1, t.BANNER_START)
                 short.wait_for(lambda: short.lines()[23].startswith("\u00b7" * 5 + "\u255a"),

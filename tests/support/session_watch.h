@@ -400,7 +400,8 @@ class WatchedSession {
     }
   }
 
-  // The help opened: nothing but the table box changed, and the cursor is hidden.
+  // The help opened: nothing but the table box and the status line (which repeats the help's
+  // page keys) changed, and the cursor is hidden.
   void CheckHelpShown() {
     ++keys_checked_;
     if (LookOfCursorShape(Screen.cursor_shape) != CursorLook::kHidden)
@@ -411,9 +412,10 @@ class WatchedSession {
       for (int column = 1; column <= kScreenColumns; ++column) {
         const bool box =
             row >= kHelpTopRow && row <= 24 && column >= kHelpLeftColumn && column <= 75;
+        const bool status = row == kScreenRows;
         const bool clock = (row == 2 && column >= 37 && column <= 48) ||
                            (row == 3 && column >= 39 && column <= 46);
-        if (!box && !clock &&
+        if (!box && !status && !clock &&
             !SameCell(Screen.cells[row - 1][column - 1],
                       previous_.screen.cells[row - 1][column - 1]))
           return Fail("the help drew outside the table box, at column " + std::to_string(column) +
