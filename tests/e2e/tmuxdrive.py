@@ -123,10 +123,12 @@ class Session:
                  cwd=None):
         global _session_counter
         _session_counter += 1
-        self.socket = "quorvax-e2e-%d-%d" % (os.getpid(), _session_counter)
         self.width, self.height = width, height
         self.cwd = cwd or os.getcwd()
         self.state = tempfile.mkdtemp(prefix="quorvax-e2e-state-")
+        # Named after the state directory, which no other session has: a name made of the
+        # process number alone could meet a server a killed earlier run left behind.
+        self.socket = "quorvax-e2e-%d-%s" % (_session_counter, os.path.basename(self.state))
         self.socket_path = None
         environment = {"LANG": "C.UTF-8", "LC_ALL": "", "TERM": term}
         environment.update(env or {})
