@@ -270,6 +270,18 @@ bool SkipPastedText() {
   return true;
 }
 
+// NextInput's own wait, at most once a call: up to the milliseconds for the terminal to send
+// something. False when nothing more is to be read now, with what to report: kNone when the
+// call was not to wait, has waited already or the time is up, or what ended the wait.
+bool WaitOnce(int milliseconds, bool& waited, Input& report) {
+  report = Input{InputEvent::kNone};
+  if (waited || milliseconds == 0) return false;
+  waited = true;
+  const Waited arrived = WaitForInput(milliseconds);
+  if (IsEvent(arrived)) report = Reported(arrived);
+  return arrived == Waited::kInput;
+}
+
 }  // namespace
 
 void SetSuspendByte(unsigned char byte) {
@@ -303,17 +315,13 @@ Input NextInput(int milliseconds) {
       pending_scan_code = -1;
       return Input{InputEvent::kKey, scan};
     }
+    Input result;
     if (!SkipPastedText()) {
       // The rest of a paste nobody reads is on its way: wait for it as for a key.
-      if (waited || milliseconds == 0) return Input{InputEvent::kNone};
-      const Waited arrived = WaitForInput(milliseconds);
-      waited = true;
-      if (IsEvent(arrived)) return Reported(arrived);
-      if (arrived == Waited::kNothing) return Input{InputEvent::kNone};
+      if (!WaitOnce(milliseconds, waited, result)) return result;
       continue;
     }
     TerminalKey key;
-    Input result;
     int rest_wait = 0;
     const Front front = TakeFront(false, key, rest_wait);
     if (front == Front::kKey) {
@@ -339,11 +347,7 @@ Input NextInput(int milliseconds) {
       keys_dropped = false;
       return Input{InputEvent::kDropped};
     }
-    if (waited || milliseconds == 0) return Input{InputEvent::kNone};
-    const Waited arrived = WaitForInput(milliseconds);
-    waited = true;
-    if (IsEvent(arrived)) return Reported(arrived);
-    if (arrived == Waited::kNothing) return Input{InputEvent::kNone};
+    if (!WaitOnce(milliseconds, waited, result)) return result;
   }
 }
 
