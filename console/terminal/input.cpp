@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -160,38 +161,50 @@ Answer::Status TakeAnswerAfterEscape(std::size_t at) {
   return ReadAnswer(after, length, false).status;
 }
 
+// What starts at a place of the bytes once the whole answers there are taken out: how an
+// answer stands there (TakeAnswer), and how one stands right after a lone ESC there.
+struct AnswersLeft {
+  Answer::Status at_start;
+  Answer::Status after_escape;
+};
+
+// Takes the whole answers at `at` out of the way: those that start there, past which `at`
+// moves, and those right after a lone ESC there, which leave the buffer.
+AnswersLeft TakeAnswersAt(std::size_t& at) {
+  for (;;) {
+    const Answer answer = TakeAnswer(input + at, input_end - at);
+    if (answer.status == Answer::kWhole) {
+      at += answer.length;
+      continue;
+    }
+    const Answer::Status after_escape = TakeAnswerAfterEscape(at);
+    if (after_escape != Answer::kWhole) return AnswersLeft{answer.status, after_escape};
+  }
+}
+
 // Takes the answers at the start of the bytes and then the key after them. For kIncomplete,
 // rest_wait says how long the rest may take: the Esc delay for a key, up to the answer wait for
 // what may be an answer. With delay_passed, a key's start is taken as it stands.
 Front TakeFront(bool delay_passed, TerminalKey& key, int& rest_wait) {
-  for (;;) {
-    const unsigned char* bytes = input + input_start;
-    const std::size_t length = input_end - input_start;
-    const Answer answer = TakeAnswer(bytes, length);
-    if (answer.status == Answer::kWhole) {
-      input_start += answer.length;
-      continue;
-    }
-    const Answer::Status after_escape = TakeAnswerAfterEscape(input_start);
-    if (after_escape == Answer::kWhole) continue;
-    if (after_escape == Answer::kIncomplete) return Front::kNothing;
-    if (answer.status == Answer::kIncomplete) {
-      if (ReadAnswer(bytes, length, false).status == Answer::kIncomplete) return Front::kNothing;
-      const int answer_wait = MillisecondsUntilOverdue();
-      rest_wait = answer_wait > EscDelayMilliseconds() ? answer_wait : EscDelayMilliseconds();
-      return Front::kIncomplete;
-    }
-    const Decoded decoded = DecodeKey(bytes, length, delay_passed);
-    if (decoded.status == DecodeStatus::kIncomplete) {
-      rest_wait = EscDelayMilliseconds();
-      return Front::kIncomplete;
-    }
-    if (decoded.status != DecodeStatus::kKey) return Front::kNothing;
-    input_start += decoded.length;
-    key = decoded.key;
-    ++keys_since_read;
-    return Front::kKey;
+  const AnswersLeft left = TakeAnswersAt(input_start);
+  if (left.after_escape == Answer::kIncomplete) return Front::kNothing;
+  const unsigned char* bytes = input + input_start;
+  const std::size_t length = input_end - input_start;
+  if (left.at_start == Answer::kIncomplete) {
+    if (ReadAnswer(bytes, length, false).status == Answer::kIncomplete) return Front::kNothing;
+    rest_wait = std::max(MillisecondsUntilOverdue(), EscDelayMilliseconds());
+    return Front::kIncomplete;
   }
+  const Decoded decoded = DecodeKey(bytes, length, delay_passed);
+  if (decoded.status == DecodeStatus::kIncomplete) {
+    rest_wait = EscDelayMilliseconds();
+    return Front::kIncomplete;
+  }
+  if (decoded.status != DecodeStatus::kKey) return Front::kNothing;
+  input_start += decoded.length;
+  key = decoded.key;
+  ++keys_since_read;
+  return Front::kKey;
 }
 
 // Takes every whole answer out of the bytes waiting, keeping the keys around them in order.
@@ -199,14 +212,8 @@ void TakeOutAnswers() {
   std::size_t from = input_start;
   std::size_t to = input_start;
   while (from < input_end) {
-    const Answer answer = TakeAnswer(input + from, input_end - from);
-    if (answer.status == Answer::kWhole) {
-      from += answer.length;
-      continue;
-    }
-    const Answer::Status after_escape = TakeAnswerAfterEscape(from);
-    if (after_escape == Answer::kWhole) continue;
-    if (answer.status == Answer::kIncomplete || after_escape == Answer::kIncomplete) break;
+    const AnswersLeft left = TakeAnswersAt(from);
+    if (left.at_start == Answer::kIncomplete || left.after_escape == Answer::kIncomplete) break;
     const Decoded decoded = DecodeKey(input + from, input_end - from, false);
     if (decoded.status != DecodeStatus::kKey) break;
     std::memmove(input + to, input + from, decoded.length);
@@ -263,6 +270,18 @@ bool SkipPastedText() {
   return true;
 }
 
+// NextInput's own wait, at most once a call: up to the milliseconds for the terminal to send
+// something. False when nothing more is to be read now, with what to report: kNone when the
+// call was not to wait, has waited already or the time is up, or what ended the wait.
+bool WaitOnce(int milliseconds, bool& waited, Input& report) {
+  report = Input{InputEvent::kNone};
+  if (waited || milliseconds == 0) return false;
+  waited = true;
+  const Waited arrived = WaitForInput(milliseconds);
+  if (IsEvent(arrived)) report = Reported(arrived);
+  return arrived == Waited::kInput;
+}
+
 }  // namespace
 
 void SetSuspendByte(unsigned char byte) {
@@ -296,17 +315,13 @@ Input NextInput(int milliseconds) {
       pending_scan_code = -1;
       return Input{InputEvent::kKey, scan};
     }
+    Input result;
     if (!SkipPastedText()) {
       // The rest of a paste nobody reads is on its way: wait for it as for a key.
-      if (waited || milliseconds == 0) return Input{InputEvent::kNone};
-      const Waited arrived = WaitForInput(milliseconds);
-      waited = true;
-      if (IsEvent(arrived)) return Reported(arrived);
-      if (arrived == Waited::kNothing) return Input{InputEvent::kNone};
+      if (!WaitOnce(milliseconds, waited, result)) return result;
       continue;
     }
     TerminalKey key;
-    Input result;
     int rest_wait = 0;
     const Front front = TakeFront(false, key, rest_wait);
     if (front == Front::kKey) {
@@ -332,11 +347,7 @@ Input NextInput(int milliseconds) {
       keys_dropped = false;
       return Input{InputEvent::kDropped};
     }
-    if (waited || milliseconds == 0) return Input{InputEvent::kNone};
-    const Waited arrived = WaitForInput(milliseconds);
-    waited = true;
-    if (IsEvent(arrived)) return Reported(arrived);
-    if (arrived == Waited::kNothing) return Input{InputEvent::kNone};
+    if (!WaitOnce(milliseconds, waited, result)) return result;
   }
 }
 

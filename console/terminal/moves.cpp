@@ -19,6 +19,14 @@ void Consider(const Bytes& candidate, bool exists, Bytes& best, bool& found) {
   found = true;
 }
 
+// A relative move of `steps` in one direction: by its count, and for at most `most_single` steps
+// also by single steps.
+void ConsiderSteps(const char* by_count, const char* single, int steps, int most_single,
+                   Bytes& best, bool& found) {
+  Consider(Expand(by_count, steps), by_count, best, found);
+  if (steps <= most_single) Consider(Repeated(single, steps), single, best, found);
+}
+
 // The shortest way along the cursor's row to the column; false when there is none from there.
 bool HorizontalMove(const TerminalCursor& from, int column, Bytes& best) {
   bool found = false;
@@ -28,15 +36,10 @@ bool HorizontalMove(const TerminalCursor& from, int column, Bytes& best) {
     Consider(Expand(Capabilities.to_line_start), Capabilities.to_line_start, best, found);
   Consider(Expand(Capabilities.to_column, column), Capabilities.to_column, best, found);
   if (from.wrap_pending) return found;  // relative moves are not reliable from there
-  if (distance > 0) {
-    Consider(Expand(Capabilities.right, distance), Capabilities.right, best, found);
-    if (distance <= 4)
-      Consider(Repeated(Capabilities.right_one, distance), Capabilities.right_one, best, found);
-  } else if (distance < 0) {
-    Consider(Expand(Capabilities.left, -distance), Capabilities.left, best, found);
-    if (distance >= -4)
-      Consider(Repeated(Capabilities.left_one, -distance), Capabilities.left_one, best, found);
-  }
+  if (distance > 0)
+    ConsiderSteps(Capabilities.right, Capabilities.right_one, distance, 4, best, found);
+  else if (distance < 0)
+    ConsiderSteps(Capabilities.left, Capabilities.left_one, -distance, 4, best, found);
   return found;
 }
 
@@ -46,15 +49,10 @@ bool VerticalMove(const TerminalCursor& from, int row, Bytes& best) {
   const int distance = row - from.row;
   if (distance == 0) Consider(Bytes{}, true, best, found);
   Consider(Expand(Capabilities.to_row, row), Capabilities.to_row, best, found);
-  if (distance > 0) {
-    Consider(Expand(Capabilities.down, distance), Capabilities.down, best, found);
-    if (distance <= 8)
-      Consider(Repeated(Capabilities.down_one, distance), Capabilities.down_one, best, found);
-  } else if (distance < 0) {
-    Consider(Expand(Capabilities.up, -distance), Capabilities.up, best, found);
-    if (distance >= -8)
-      Consider(Repeated(Capabilities.up_one, -distance), Capabilities.up_one, best, found);
-  }
+  if (distance > 0)
+    ConsiderSteps(Capabilities.down, Capabilities.down_one, distance, 8, best, found);
+  else if (distance < 0)
+    ConsiderSteps(Capabilities.up, Capabilities.up_one, -distance, 8, best, found);
   return found;
 }
 

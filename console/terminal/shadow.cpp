@@ -14,7 +14,6 @@ struct ShownCell {
 struct Shadow {
   int columns = kMinimumColumns;
   int rows = kScreenRows;
-  int shown_rows = kScreenRows;                  // rows of the terminal that show the screen
   bool known = false;                            // false: every cell counts as changed
   ShownCell cells[kScreenRows][kScreenColumns];  // what the terminal shows, by its rows
 };
@@ -28,7 +27,7 @@ constexpr int kBottomBorderRow = kMinimumRows - 1;
 constexpr int kStatusLineRow = kScreenRows - 1;
 
 bool StatusLineOnLastRow() {
-  return Shown.shown_rows < kScreenRows;
+  return Shown.rows < kScreenRows;
 }
 
 bool TerminalShowsCell(int row, int column) {
@@ -43,7 +42,6 @@ bool TerminalShowsCell(int row, int column) {
 void SetTerminalSize(int columns, int rows) {
   Shown.columns = columns;
   Shown.rows = rows;
-  Shown.shown_rows = rows >= kScreenRows ? kScreenRows : kMinimumRows;
 }
 
 int TerminalColumns() {
@@ -59,7 +57,7 @@ bool TerminalFitsScreen() {
 }
 
 int ShownRows() {
-  return Shown.shown_rows;
+  return StatusLineOnLastRow() ? kMinimumRows : kScreenRows;
 }
 
 const ScreenCell& ModelCell(int row, int column) {
@@ -102,7 +100,7 @@ bool CellChanged(int row, int column) {
 }
 
 bool AnyCellChanged() {
-  for (int row = 0; row < Shown.shown_rows; ++row)
+  for (int row = 0; row < ShownRows(); ++row)
     for (int column = 0; column < kScreenColumns; ++column)
       if (CellChanged(row, column)) return true;
   return false;

@@ -1,7 +1,8 @@
 """What the terminal sends beside keys, through a pseudo-terminal read by pyte: pastes the
 terminal marks (bracketed paste), keys while the window is too small, the line feed of
-alacritty's keypad Enter, and a resize while the program is suspended. Each check keeps every byte the program wrote, for the sequences it
-must send, and pyte's screen, for what the user sees.
+alacritty's keypad Enter, and a resize while the program is suspended. Each check keeps every
+byte the program wrote, for the sequences it must send, and pyte's screen, for what the user
+sees.
 """
 
 import os

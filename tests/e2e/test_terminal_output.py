@@ -131,12 +131,10 @@ def check_shapes_where_the_entry_lacks_ss(binary):
             sent = p.read(until=STATUS_LINE, what="%s: the first screen" % what)
             if styled:
                 sent += p.key(ENTER, until=OVERWRITE, what="%s: overwrite as the cell opens" % what)
-            else:
-                sent += p.key(ENTER, quiet=QUIET)
-            if styled:
                 sent += p.key(INS, until=INSERT, what="%s: insert as a block" % what)
                 sent += p.key(INS, until=OVERWRITE, what="%s: overwrite as an underline" % what)
             else:
+                sent += p.key(ENTER, quiet=QUIET)
                 sent += p.key(INS, quiet=QUIET) + p.key(INS, quiet=QUIET)
             sent += p.key(F10, quiet=QUIET)
             end = p.key(ESC, quiet=1.0)  # to the end of the output, when the program has ended
