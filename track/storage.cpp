@@ -215,10 +215,12 @@ void SaveTrackFile() {
     // it is done, and must still say why the save failed.
     const std::string_view path = TextView(DiskFile.path);
     const ReportText place = FailedPlace(result.step, path, result.detail);
-    SetFatalReport(FatalErrorLine(result.outcome.code, TextView(place)),
-                   TextView(WriteFailureReason(result, path)));
+    const ReportText reason = WriteFailureReason(result, path);
+    SetFatalReport(FatalErrorLine(result.outcome.code, TextView(place)), TextView(reason));
     RescueUnsavedEdits();
-    FailWrite(result, TextView(DiskFile.path));
+    // The report set above, not worked out again: the rescue writes only beside the file, which
+    // changes none of the directories and links that the reason looked at.
+    FatalError(result.outcome.code, TextView(place), TextView(reason));
   }
   DiskFile.identity = result.identity;
   DiskFile.image = TrackTable;
