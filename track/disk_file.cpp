@@ -1,15 +1,11 @@
 #include "track/disk_file.h"
 
-#include <cstddef>
+#include <cstring>
 
 TrackFileOnDisk DiskFile;
 
 bool DiffersFromDisk(const TrackTableImage& table) {
-  const auto* ours = reinterpret_cast<const unsigned char*>(&table);
-  const auto* disk = reinterpret_cast<const unsigned char*>(&DiskFile.image);
-  for (std::size_t i = 0; i < kTrackFileSize; ++i)
-    if (ours[i] != disk[i]) return true;
-  return false;
+  return std::memcmp(&table, &DiskFile.image, kTrackFileSize) != 0;
 }
 
 bool TableHasUnsavedEdits() {

@@ -122,22 +122,17 @@ ReportText ShortFileReason(std::string_view path, std::int64_t size) {
   return ProblemLine(path, TextView(words));
 }
 
-// Reads the first 976 bytes of the open file into the copy of the disk, and only then into the
-// table.
+// Reads the first 976 bytes of the open file, whose identity its open put in the copy of the
+// disk, into that copy, and only then into the table.
 void LoadOpenedFile(FileHandle file) {
   const std::string_view path = TextView(DiskFile.path);
-  const char* step = "stat";
-  FileOutcome outcome = IdentifyFile(file, DiskFile.identity);
-  if (outcome.code == kFileOk) {
-    step = "read";
-    outcome = ReadFileStart(file, &DiskFile.image, kTrackFileSize);
-  }
+  const FileOutcome outcome = ReadFileStart(file, &DiskFile.image, kTrackFileSize);
   if (outcome.code != kFileOk) {
     CloseFile(file);
     const bool short_file = outcome.code == kReadFault && outcome.cause == 0 &&
                             DiskFile.identity.size < static_cast<std::int64_t>(kTrackFileSize);
     FailFileStep(
-        outcome, step, path, "",
+        outcome, "read", path, "",
         short_file ? ShortFileReason(path, DiskFile.identity.size) : ReasonLine(path, outcome));
   }
   Check(CloseFile(file), "close");
@@ -173,12 +168,13 @@ Opening OpenTrackFile() {
   const std::string_view path = TextView(DiskFile.path);
   FileHandle file;
   if (ViewOnly) {
-    Check(OpenFileForReading(path, file), "open");
+    Check(OpenFileForReading(path, file, &DiskFile.identity), "open");
     LoadOpenedFile(file);
     return Opening::kLoaded;
   }
-  const FileOutcome opened = CurrentFile.track_file_name.length > 0 ? OpenExistingFile(path, file)
-                                                                    : FileOutcome{kFileNotFound, 0};
+  const FileOutcome opened = CurrentFile.track_file_name.length > 0
+                                 ? OpenExistingFile(path, file, &DiskFile.identity)
+                                 : FileOutcome{kFileNotFound, 0};
   if (IsMissing(opened)) {
     CreateTrackFile();
     return Opening::kCreated;
@@ -215,10 +211,12 @@ void SaveTrackFile() {
     // it is done, and must still say why the save failed.
     const std::string_view path = TextView(DiskFile.path);
     const ReportText place = FailedPlace(result.step, path, result.detail);
-    SetFatalReport(FatalErrorLine(result.outcome.code, TextView(place)),
-                   TextView(WriteFailureReason(result, path)));
+    const ReportText reason = WriteFailureReason(result, path);
+    SetFatalReport(FatalErrorLine(result.outcome.code, TextView(place)), TextView(reason));
     RescueUnsavedEdits();
-    FailWrite(result, TextView(DiskFile.path));
+    // The report set above, not worked out again: the rescue writes only beside the file, which
+    // changes none of the directories and links that the reason looked at.
+    FatalError(result.outcome.code, TextView(place), TextView(reason));
   }
   DiskFile.identity = result.identity;
   DiskFile.image = TrackTable;

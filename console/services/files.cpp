@@ -39,9 +39,22 @@ int RefusalOf(const struct stat& status, bool writable) {
   return 0;
 }
 
+void TakeIdentity(const struct stat& status, FileIdentity& identity) {
+  identity.device = status.st_dev;
+  identity.inode = status.st_ino;
+  identity.size = status.st_size;
+  identity.modified_seconds = status.st_mtim.tv_sec;
+  identity.modified_nanoseconds = status.st_mtim.tv_nsec;
+  identity.permissions = status.st_mode & 07777;
+  identity.owner = status.st_uid;
+  identity.group = status.st_gid;
+}
+
 // Opens without blocking (a FIFO must not hang us) and refuses anything but a plain file; with
-// writable, also a plain file that no one may write.
-FileOutcome OpenPlainFile(std::string_view name, int flags, bool writable, FileHandle& file) {
+// writable, also a plain file that no one may write. identity, when given, receives the status
+// the check read.
+FileOutcome OpenPlainFile(std::string_view name, int flags, bool writable, FileHandle& file,
+                          FileIdentity* identity) {
   PathBuffer path;
   if (!CopyPath(name, path)) return UnusableNameFailure(name);
   const int descriptor = open(path.chars, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -58,6 +71,7 @@ FileOutcome OpenPlainFile(std::string_view name, int flags, bool writable, FileH
   }
   const int status_flags = fcntl(descriptor, F_GETFL);
   if (status_flags != -1) fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK);
+  if (identity != nullptr) TakeIdentity(status, *identity);
   file.descriptor = descriptor;
   return {};
 }
@@ -69,17 +83,6 @@ void IgnoreFileSizeSignal() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void TakeIdentity(const struct stat& status, FileIdentity& identity) {
-  identity.device = status.st_dev;
-  identity.inode = status.st_ino;
-  identity.size = status.st_size;
-  identity.modified_seconds = status.st_mtim.tv_sec;
-  identity.modified_nanoseconds = status.st_mtim.tv_nsec;
-  identity.permissions = status.st_mode & 07777;
-  identity.owner = status.st_uid;
-  identity.group = status.st_gid;
-}
-
 }  // namespace
 
 bool SameFileUnchanged(const FileIdentity& a, const FileIdentity& b) {
@@ -88,12 +91,12 @@ bool SameFileUnchanged(const FileIdentity& a, const FileIdentity& b) {
          a.modified_nanoseconds == b.modified_nanoseconds;
 }
 
-FileOutcome OpenExistingFile(std::string_view name, FileHandle& file) {
-  return OpenPlainFile(name, O_RDWR, true, file);
+FileOutcome OpenExistingFile(std::string_view name, FileHandle& file, FileIdentity* identity) {
+  return OpenPlainFile(name, O_RDWR, true, file, identity);
 }
 
-FileOutcome OpenFileForReading(std::string_view name, FileHandle& file) {
-  return OpenPlainFile(name, O_RDONLY, false, file);
+FileOutcome OpenFileForReading(std::string_view name, FileHandle& file, FileIdentity* identity) {
+  return OpenPlainFile(name, O_RDONLY, false, file, identity);
 }
 
 FileOutcome OpenTextForReading(std::string_view name, FileHandle& file) {

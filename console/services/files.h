@@ -36,12 +36,15 @@ bool SameFileUnchanged(const FileIdentity& a, const FileIdentity& b);
 // Opens an existing plain file for reading and writing. Anything that is not a plain file
 // (a directory, FIFO or device) is refused with kAccessDenied without being read or written, and
 // so is a plain file without any write permission bit: it is read-only for every user, root
-// included. Async-signal-safe.
-FileOutcome OpenExistingFile(std::string_view name, FileHandle& file);
+// included. identity, when given, receives the opened file's identity from the status the open
+// checks, so that the caller need not ask for it again (IdentifyFile). Async-signal-safe.
+FileOutcome OpenExistingFile(std::string_view name, FileHandle& file,
+                             FileIdentity* identity = nullptr);
 
 // Opens an existing plain file for reading only; other kinds are refused with kAccessDenied.
-// Async-signal-safe.
-FileOutcome OpenFileForReading(std::string_view name, FileHandle& file);
+// identity as for OpenExistingFile. Async-signal-safe.
+FileOutcome OpenFileForReading(std::string_view name, FileHandle& file,
+                               FileIdentity* identity = nullptr);
 
 // Opens a text to read from start to end: a plain file, or a FIFO or device, whose reads may
 // wait for their bytes as any reader's would; a directory is refused with kAccessDenied.

@@ -107,11 +107,8 @@ void SetFatalReport(const ReportText& line, std::string_view reason) {
 }
 
 void WriteReportLine(const ReportText& line) {
-  WriteReportLine(TextView(line));
-}
-
-void WriteReportLine(std::string_view line) {
-  WriteAll(STDERR_FILENO, line.data(), line.size());
+  const std::string_view text = TextView(line);
+  WriteAll(STDERR_FILENO, text.data(), text.size());
   WriteAll(STDERR_FILENO, "\n", 1);
 }
 

@@ -37,8 +37,6 @@ void ClearExitNotes();
 
 // Writes a line and a line feed to standard error with write(2) only. Async-signal-safe.
 void WriteReportLine(const ReportText& line);
-// The same for a line given as a view. Async-signal-safe.
-void WriteReportLine(std::string_view line);
 // Writes the fatal report, when there is one, and then the notes, to standard error with
 // write(2) only. Async-signal-safe.
 void WriteExitNotes();

@@ -86,9 +86,7 @@ pid_t TemporaryOwner(std::string_view entry, std::string_view mark) {
   const std::string_view process = number.substr(0, dash);
   if (!AllDigits(process) || process.size() > 9) return 0;
   if (dash != std::string_view::npos && !AllDigits(number.substr(dash + 1))) return 0;
-  pid_t owner = 0;
-  for (char c : process) owner = owner * 10 + (c - '0');
-  return owner;
+  return static_cast<pid_t>(NumberFromText(process));
 }
 
 bool ProcessIsGone(pid_t process) {

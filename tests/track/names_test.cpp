@@ -21,6 +21,24 @@
 
 namespace {
 
+// A given name and the parts SetTrackFileName takes from it.
+struct PathCase {
+  std::string given;
+  std::string directory;
+  std::string track_file_name;
+  std::string base_name;
+  std::uint16_t link_number;
+};
+
+void ExpectNameTakenApart(const PathCase& c) {
+  EXPECT_TRUE(SetTrackFileName(c.given)) << "given " << c.given;
+  EXPECT_EQ(TextView(CurrentFile.directory), c.directory) << "given " << c.given;
+  EXPECT_EQ(TextView(CurrentFile.track_file_name), c.track_file_name) << "given " << c.given;
+  EXPECT_EQ(TextView(CurrentFile.base_name), c.base_name) << "given " << c.given;
+  EXPECT_EQ(CurrentFile.link_number, c.link_number) << "given " << c.given;
+  EXPECT_EQ(TextView(TrackFilePath()), c.directory + c.track_file_name) << "given " << c.given;
+}
+
 struct NameCase {
   std::string given;
   std::string track_file_name;
@@ -51,25 +69,12 @@ TEST(TrackFileNameTest, GivenNamesTakeTheBaseAndLinkForm) {
       {"FOO.!-1", "FOO.!-1", "FOO", 65535},
       {"FOO.! 3", "FOO.! 3", "FOO", 3},
   };
-  for (const NameCase& c : cases) {
-    EXPECT_TRUE(SetTrackFileName(c.given)) << "given " << c.given;
-    EXPECT_EQ(TextView(CurrentFile.directory), "") << "given " << c.given;
-    EXPECT_EQ(TextView(CurrentFile.track_file_name), c.track_file_name) << "given " << c.given;
-    EXPECT_EQ(TextView(CurrentFile.base_name), c.base_name) << "given " << c.given;
-    EXPECT_EQ(CurrentFile.link_number, c.link_number) << "given " << c.given;
-  }
+  for (const NameCase& c : cases)
+    ExpectNameTakenApart(PathCase{c.given, "", c.track_file_name, c.base_name, c.link_number});
 }
 
 // A name is a path: the directory part stays as given, and the cut to 12 characters and the
 // BASE.!NN form apply to the last component alone.
-struct PathCase {
-  std::string given;
-  std::string directory;
-  std::string track_file_name;
-  std::string base_name;
-  std::uint16_t link_number;
-};
-
 TEST(TrackFileNameTest, TheDirectoryPartIsKeptAndTheNameRulesApplyToTheLastComponent) {
   const PathCase cases[] = {
       {"data/tracks/DEMO.!01", "data/tracks/", "DEMO.!01", "DEMO", 1},
@@ -88,14 +93,7 @@ TEST(TrackFileNameTest, TheDirectoryPartIsKeptAndTheNameRulesApplyToTheLastCompo
       {std::string(243 - 4, 'd') + "/../FOO.!02", std::string(243 - 4, 'd') + "/../", "FOO.!02",
        "FOO", 2},
   };
-  for (const PathCase& c : cases) {
-    EXPECT_TRUE(SetTrackFileName(c.given)) << "given " << c.given;
-    EXPECT_EQ(TextView(CurrentFile.directory), c.directory) << "given " << c.given;
-    EXPECT_EQ(TextView(CurrentFile.track_file_name), c.track_file_name) << "given " << c.given;
-    EXPECT_EQ(TextView(CurrentFile.base_name), c.base_name) << "given " << c.given;
-    EXPECT_EQ(CurrentFile.link_number, c.link_number) << "given " << c.given;
-    EXPECT_EQ(TextView(TrackFilePath()), c.directory + c.track_file_name) << "given " << c.given;
-  }
+  for (const PathCase& c : cases) ExpectNameTakenApart(c);
 }
 
 TEST(TrackFileNameTest, ADirectoryPartTooLongToHoldIsRefusedAndChangesNothing) {

@@ -33,24 +33,12 @@ std::string Bytes(const TrackTableImage& image) {
   return std::string(reinterpret_cast<const char*>(&image), sizeof image);
 }
 
-// A right text: the given first entry line, then entries 2 to 16 empty with MH 0.
-std::string WithFirstLine(const std::string& first) {
-  std::string text = first + "\n";
-  for (int n = 2; n <= 16; ++n) text += std::to_string(n) + "\t\t\t0\n";
-  return text;
-}
-
-// Entries 1 to 16 empty, with line number `line` (from 1) replaced by the given line, or the
-// line put before the others when `insert` is set.
-std::string WithLine(int line, const std::string& replacement, bool insert = false) {
+// Entries 1 to 16 empty with MH 0, with line number `line` (from 1) replaced by the given line;
+// WithLine(1, ...) is a right text when that line is a right first entry.
+std::string WithLine(int line, const std::string& replacement) {
   std::string text;
-  for (int n = 1; n <= 16; ++n) {
-    if (n == line) {
-      text += replacement + "\n";
-      if (!insert) continue;
-    }
-    text += std::to_string(n) + "\t\t\t0\n";
-  }
+  for (int n = 1; n <= 16; ++n)
+    text += n == line ? replacement + "\n" : std::to_string(n) + "\t\t\t0\n";
   return text;
 }
 
@@ -158,11 +146,11 @@ TEST(TextFormTest, EachByteIsWrittenAndReadInItsOneForm) {
     TrackTableImage image = ZeroImage();
     std::memcpy(image.entries[0].track_string, c.bytes.data(), c.bytes.size());
     const std::string line = "1\t" + c.text + "\t\t0";
-    EXPECT_EQ(DumpOf(image), WithFirstLine(line)) << "bytes of " << c.text;
+    EXPECT_EQ(DumpOf(image), WithLine(1, line)) << "bytes of " << c.text;
 
     TrackTableImage back;
     TextFormError error;
-    EXPECT_TRUE(ReadWholeTableText(WithFirstLine(line), back, error))
+    EXPECT_TRUE(ReadWholeTableText(WithLine(1, line), back, error))
         << c.text << ": " << error.column << ": " << TextView(error.message);
     EXPECT_EQ(Bytes(back), Bytes(image)) << "text " << c.text;
   }
@@ -177,7 +165,7 @@ TEST(TextFormTest, ReadingAlsoTakesOtherFormsOfTheSameBytes) {
   for (const EscapeCase& c : cases) {
     TrackTableImage back;
     TextFormError error;
-    ASSERT_TRUE(ReadWholeTableText(WithFirstLine("1\t" + c.text + "\t\t0"), back, error))
+    ASSERT_TRUE(ReadWholeTableText(WithLine(1, "1\t" + c.text + "\t\t0"), back, error))
         << c.text << ": " << TextView(error.message);
     EXPECT_EQ(
         std::string(reinterpret_cast<const char*>(back.entries[0].track_string), c.bytes.size()),
@@ -202,7 +190,7 @@ struct RightText {
 };
 
 TEST(TextFormTest, LineEndsCommentsAndEmptyLinesAreTaken) {
-  const std::string plain = WithFirstLine("1\tA\tB\t7");
+  const std::string plain = WithLine(1, "1\tA\tB\t7");
   std::string crlf;
   for (char c : plain) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   const RightText cases[] = {
