@@ -223,6 +223,15 @@ void DrawStatusText(const StatusText& text) {
   SetWindowRows(1, kScreenRows);
 }
 
+// A notice that names a file just written or created, which then holds the table: no mark.
+void DrawFileNotice(std::string_view lead, std::string_view file_name) {
+  Text<255> notice;
+  AppendText(notice, lead);
+  AppendText(notice, file_name);
+  DrawNotice(TextView(notice), false);
+  StatusLine.unsaved_edits = false;
+}
+
 }  // namespace
 
 PlaceWords WordsOf(Place place, bool view_only, bool unsaved_edits) {
@@ -269,19 +278,11 @@ void DrawNotice(std::string_view words, bool modified) {
 }
 
 void DrawSavedNotice(std::string_view file_name) {
-  Text<255> notice;
-  AppendText(notice, "Saved ");
-  AppendText(notice, file_name);
-  DrawNotice(TextView(notice), false);
-  StatusLine.unsaved_edits = false;
+  DrawFileNotice("Saved ", file_name);
 }
 
 void DrawNewFileNotice(std::string_view file_name) {
-  Text<255> notice;
-  AppendText(notice, "New file ");
-  AppendText(notice, file_name);
-  DrawNotice(TextView(notice), false);
-  StatusLine.unsaved_edits = false;
+  DrawFileNotice("New file ", file_name);
 }
 
 void DrawUnreadableNotice(std::string_view file_name, const FileOutcome& outcome, bool modified) {
