@@ -83,13 +83,19 @@ std::string_view FirstLine(std::string_view text) {
   return text.substr(0, blank == std::string_view::npos ? kTextWidth : blank);
 }
 
+// Takes the first line off the text, and the blanks after it; returns the line.
+std::string_view TakeFirstLine(std::string_view& text) {
+  const std::string_view line = FirstLine(text);
+  text.remove_prefix(line.size());
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return line;
+}
+
 // How many rows a key's text takes in the text column.
 int RowsOf(std::string_view text) {
   int rows = 0;
   do {
-    const std::string_view line = FirstLine(text);
-    text.remove_prefix(line.size());
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    TakeFirstLine(text);
     ++rows;
   } while (!text.empty());
   return rows;
@@ -103,11 +109,8 @@ int DrawKey(int row, int last_row, std::string_view keys, std::string_view text)
   WriteGlyphs(keys);
   SetForeground(kWhite);
   do {
-    const std::string_view line = FirstLine(text);
     GotoXY(kTextColumn, row++);
-    WriteGlyphs(line);
-    text.remove_prefix(line.size());
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    WriteGlyphs(TakeFirstLine(text));
   } while (!text.empty() && row <= last_row);
   return row;
 }
