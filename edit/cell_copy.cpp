@@ -21,20 +21,13 @@ Text<kWidestFieldWidth> TextOfCell(int column, int row) {
   return text;
 }
 
-// The clipboard gets the text as the cell shows it: a Reply String's 13 as «.
-void OfferAsShown(int column, const Text<kWidestFieldWidth>& text) {
-  Text<kWidestFieldWidth> shown;
-  for (const char c : TextView(text))
-    AppendChar(shown, CellGlyph(column, static_cast<unsigned char>(c)));
-  OfferToClipboard(TextView(shown));
-}
-
 }  // namespace
 
 void CopyCell(int column, int row) {
   CellCopy.text = TextOfCell(column, row);
   CellCopy.held = true;
-  OfferAsShown(column, CellCopy.text);
+  // The clipboard gets the text as the cell shows it: a Reply String's 13 as «.
+  OfferToClipboard(TextView(CellTextGlyphs(column, TextView(CellCopy.text))));
 }
 
 void CutCell(int column, int row) {

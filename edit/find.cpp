@@ -28,10 +28,7 @@ FoldedText Folded(std::string_view text) {
 FoldedText ShownText(const TrackTableImage& table, int index) {
   const int column = index % kGridColumns + 1;
   const CellText text = ShownCellText(table.entries[index / kGridColumns], column);
-  FoldedText shown;
-  for (const char c : TextView(text))
-    AppendChar(shown, Cp437UpperCase(CellGlyph(column, static_cast<unsigned char>(c))));
-  return shown;
+  return Folded(TextView(CellTextGlyphs(column, TextView(text))));
 }
 
 bool Holds(const TrackTableImage& table, int index, const FoldedText& wanted) {

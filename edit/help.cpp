@@ -42,19 +42,19 @@ constexpr int kStatusAndManualRows = static_cast<int>(std::size(kStatusAndManual
 
 std::string_view TitleOf(Place place) {
   switch (place) {
-    case Place::kCellEditor: return " Keys in a cell ";
-    case Place::kNamePrompt: return " Keys at the name prompt ";
-    case Place::kLinkPrompt: return " Keys at the link prompt ";
-    case Place::kFindPrompt: return " Keys at the find prompt ";
+    case Place::kCellEditor: return "Keys in a cell";
+    case Place::kNamePrompt: return "Keys at the name prompt";
+    case Place::kLinkPrompt: return "Keys at the link prompt";
+    case Place::kFindPrompt: return "Keys at the find prompt";
     case Place::kGrid: break;
   }
-  return ViewOnly ? " Keys in the grid of a file shown read-only " : " Keys in the grid ";
+  return ViewOnly ? "Keys in the grid of a file shown read-only" : "Keys in the grid";
 }
 
 constexpr unsigned char kHorizontal = 205, kVertical = 186;
 constexpr unsigned char kTopLeft = 201, kTopRight = 187, kBottomLeft = 200, kBottomRight = 188;
 
-// A line of the box's border with words in its middle.
+// A line of the box's border with words in its middle, a blank on either side of them.
 void BorderLine(int row, unsigned char left, unsigned char right, std::string_view words) {
   const int inside = kTableRightColumn - kTableLeftColumn - 1;
   SetForeground(kLightCyan);
@@ -64,8 +64,10 @@ void BorderLine(int row, unsigned char left, unsigned char right, std::string_vi
     WriteGlyph(kHorizontal);
   WriteGlyph(right);
   SetForeground(kYellow);
-  GotoXY(kTableLeftColumn + 1 + (inside - static_cast<int>(words.size())) / 2, row);
+  GotoXY(kTableLeftColumn + 1 + (inside - static_cast<int>(words.size()) - 2) / 2, row);
+  WriteGlyph(' ');
   WriteGlyphs(words);
+  WriteGlyph(' ');
 }
 
 void ClearInside(int row) {
@@ -83,13 +85,19 @@ std::string_view FirstLine(std::string_view text) {
   return text.substr(0, blank == std::string_view::npos ? kTextWidth : blank);
 }
 
+// Takes the first line off the text, and the blanks after it; returns the line.
+std::string_view TakeFirstLine(std::string_view& text) {
+  const std::string_view line = FirstLine(text);
+  text.remove_prefix(line.size());
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return line;
+}
+
 // How many rows a key's text takes in the text column.
 int RowsOf(std::string_view text) {
   int rows = 0;
   do {
-    const std::string_view line = FirstLine(text);
-    text.remove_prefix(line.size());
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    TakeFirstLine(text);
     ++rows;
   } while (!text.empty());
   return rows;
@@ -103,11 +111,8 @@ int DrawKey(int row, int last_row, std::string_view keys, std::string_view text)
   WriteGlyphs(keys);
   SetForeground(kWhite);
   do {
-    const std::string_view line = FirstLine(text);
     GotoXY(kTextColumn, row++);
-    WriteGlyphs(line);
-    text.remove_prefix(line.size());
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    WriteGlyphs(TakeFirstLine(text));
   } while (!text.empty() && row <= last_row);
   return row;
 }
@@ -144,17 +149,10 @@ HelpPages PagesOf(std::span<const PlaceKey> keys) {
 }
 
 std::string_view ClosingWords(const HelpPages& pages, int page) {
-  if (pages.count == 1) return " Any key closes the help ";
-  if (page == 0) return " Page Down: more  Any other key closes the help ";
-  if (page == pages.count - 1) return " Page Up: back  Any other key closes the help ";
-  return " Page Down: more  Page Up: back  Any other key closes ";
-}
-
-// The words without the blanks that set them off in the border.
-std::string_view Trimmed(std::string_view words) {
-  while (!words.empty() && words.front() == ' ') words.remove_prefix(1);
-  while (!words.empty() && words.back() == ' ') words.remove_suffix(1);
-  return words;
+  if (pages.count == 1) return "Any key closes the help";
+  if (page == 0) return "Page Down: more  Any other key closes the help";
+  if (page == pages.count - 1) return "Page Up: back  Any other key closes the help";
+  return "Page Down: more  Page Up: back  Any other key closes";
 }
 
 void DrawHelpPage(Place place, const HelpPages& pages, int page) {
@@ -199,7 +197,7 @@ void ShowHelp(Place place) {
     DrawHelpPage(place, pages, page);
     // The status line says it too: in a window of 24 rows it takes the place of the box's
     // bottom border, and the help's keys must not go unseen there.
-    DrawNotice(Trimmed(ClosingWords(pages, page)), status.mark_shown);
+    DrawNotice(ClosingWords(pages, page), status.mark_shown);
   }
   RestoreScreen(covered);
   StatusLine = status;

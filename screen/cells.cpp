@@ -8,6 +8,12 @@ unsigned char CellGlyph(int column, unsigned char byte) {
   return reply && byte == kCarriageReturn ? kCarriageReturnMark : byte;
 }
 
+CellText CellTextGlyphs(int column, std::string_view text) {
+  CellText glyphs;
+  for (const char c : text) AppendChar(glyphs, CellGlyph(column, static_cast<unsigned char>(c)));
+  return glyphs;
+}
+
 void DrawCellText(int column, std::string_view text) {
   for (char c : text) WriteGlyph(CellGlyph(column, static_cast<unsigned char>(c)));
 }

@@ -12,6 +12,11 @@
 // Reply String shows as 174, «, the way a typed Enter is stored.
 unsigned char CellGlyph(int column, unsigned char byte);
 
+// The glyphs a cell's text shows, byte for byte (CellGlyph): what the find searches and what a
+// copy offers to the clipboard. A text longer than the widest cell is cut there.
+using CellText = Text<kWidestFieldWidth>;
+CellText CellTextGlyphs(int column, std::string_view text);
+
 // Draws a cell's text at the cursor as glyphs (CellGlyph), never acting on control bytes.
 void DrawCellText(int column, std::string_view text);
 
@@ -22,7 +27,6 @@ void DrawShadedCell(int column, int row, std::string_view text);
 // The text the cell of the column (1-3) shows for the entry, as bytes that CellGlyph turns into
 // glyphs: a Track or Reply String's bytes up to its first zero byte; for MH the decimal digits of
 // its byte for 0-99, and an overflow mark for 100-255, which has no two-character form.
-using CellText = Text<kWidestFieldWidth>;
 CellText ShownCellText(const TrackEntry& entry, int column);
 
 // Draws the three cells of a row (1-16) as the TrackTable holds them, each shaded after its

@@ -28,16 +28,32 @@ constexpr PlaceKey kCellMoveKeys = {"Left  Right", "",
 constexpr PlaceKey kPromptMoveKeys = {"Left  Right", "",
                                       "move; Home, End: to the start, to the end"};
 constexpr PlaceKey kPromptInsKey = {"Ins", "", "overwrite or insert (insert at first)"};
+// Keys whose words are the same in view mode: the grid's moves, undo, find and copy, the cell
+// editor's typed Enter and Esc, and the link prompt's digits.
+constexpr PlaceKey kArrowKeys = {"Arrows", "", "move over the cells; they wrap at the edges"};
+constexpr PlaceKey kUndoRedoKeys = {"U  R", "", "undo, redo the last change of a cell or a move"};
+constexpr PlaceKey kFindKeys = {"/  Ctrl+F", "", "find a text: on in this link, then the family"};
+constexpr PlaceKey kFindAgainKey = {"F3", "", "find the same text again"};
+constexpr PlaceKey kCopyKeys = {"Ctrl+Ins  Alt+6", "",
+                                "copy the cell's text, to the clipboard too"};
+// \xAE is the glyph of a typed Enter (\u00AB), \x1B that of a typed Esc (\u2190).
+constexpr PlaceKey kStoredEnterKey = {"Enter", "as \xAE",
+                                      "stored in the text as \xAE (byte 174), a line break"};
+constexpr PlaceKey kStoredEscKey = {"Esc", "as \x1B", "stored in the text as \x1B (byte 27)"};
+constexpr PlaceKey kLinkDigitsKey = {
+    "Digits", "",
+    "the link's number; the one shown is this link's: Backspace it first (after 1, a typed 2 "
+    "gives 12)"};
 
 constexpr PlaceKey kGridKeys[] = {
-    {"Arrows", "", "move over the cells; they wrap at the edges"},
+    kArrowKeys,
     {"Enter", "edit", "edit the highlighted cell"},
     {"S", "save", "save the table to the file"},
     {"L", "link", "open another link: Backspace, new number, Enter"},
-    {"U  R", "", "undo, redo the last change of a cell or a move"},
-    {"/  Ctrl+F", "", "find a text: on in this link, then the family"},
-    {"F3", "", "find the same text again"},
-    {"Ctrl+Ins  Alt+6", "", "copy the cell's text, to the clipboard too"},
+    kUndoRedoKeys,
+    kFindKeys,
+    kFindAgainKey,
+    kCopyKeys,
     {"Ctrl+K", "", "cut: copy the cell, then empty it; Shift+Del too"},
     {"Ctrl+U", "", "paste the copy into the cell, over its text"},
     {"Ctrl+Up/Down", "", "move the entry up or down; the highlight follows"},
@@ -50,13 +66,13 @@ constexpr PlaceKey kGridKeys[] = {
 };
 // S is left out, and so are cut, paste and the moves, which view mode does not take even as tries.
 constexpr PlaceKey kViewGridKeys[] = {
-    {"Arrows", "", "move over the cells; they wrap at the edges"},
+    kArrowKeys,
     {"Enter", "edit", "edit a cell to try it out: nothing is saved"},
     {"L", "link", "show another link: Backspace, new number, Enter"},
-    {"U  R", "", "undo, redo the last change of a cell or a move"},
-    {"/  Ctrl+F", "", "find a text: on in this link, then the family"},
-    {"F3", "", "find the same text again"},
-    {"Ctrl+Ins  Alt+6", "", "copy the cell's text, to the clipboard too"},
+    kUndoRedoKeys,
+    kFindKeys,
+    kFindAgainKey,
+    kCopyKeys,
     {"F9", "open", "show another family"},
     {"F10", "quit", "quit"},
     {"Esc", "quit", "quit"},
@@ -64,7 +80,6 @@ constexpr PlaceKey kViewGridKeys[] = {
     kHelpKeys,
     kBreakAndSuspendKeys,
 };
-// \xAE is the glyph of a typed Enter (\u00AB), \x1B that of a typed Esc (\u2190).
 constexpr PlaceKey kCellEditorKeys[] = {
     {"Characters", "",
      "printable ASCII, over the text or inserted after Ins; others ring the bell (--import "
@@ -72,8 +87,8 @@ constexpr PlaceKey kCellEditorKeys[] = {
     {"F10", "keep", "keep the edit, into the table; Ctrl+A as well"},
     {"F9", "drop", "drop the edit; Ctrl+B as well"},
     {"Ins", "INS/OVR", "insert or overwrite; cursor and INS/OVR show which"},
-    {"Enter", "as \xAE", "stored in the text as \xAE (byte 174), a line break"},
-    {"Esc", "as \x1B", "stored in the text as \x1B (byte 27)"},
+    kStoredEnterKey,
+    kStoredEscKey,
     kCellMoveKeys,
     kDeleteKeys,
     kHelpKeys,
@@ -87,8 +102,8 @@ constexpr PlaceKey kViewCellEditorKeys[] = {
     {"F10", "keep", "keep the edit, to try it out; Ctrl+A as well"},
     {"F9", "drop", "drop the edit; Ctrl+B as well"},
     {"Ins", "", "insert or overwrite; cursor and INS/OVR show which"},
-    {"Enter", "as \xAE", "stored in the text as \xAE (byte 174), a line break"},
-    {"Esc", "as \x1B", "stored in the text as \x1B (byte 27)"},
+    kStoredEnterKey,
+    kStoredEscKey,
     kCellMoveKeys,
     kDeleteKeys,
     kHelpKeys,
@@ -120,9 +135,7 @@ constexpr PlaceKey kViewNamePromptKeys[] = {
     kBreakAndSuspendKeys,
 };
 constexpr PlaceKey kLinkPromptKeys[] = {
-    {"Digits", "",
-     "the link's number; the one shown is this link's: Backspace it first (after 1, a typed 2 "
-     "gives 12)"},
+    kLinkDigitsKey,
     {"Enter", "open/create",
      "open that link; a new number creates it; edits not saved are dropped"},
     {"Esc", "reload", "load this link again from the file; edits not saved are dropped"},
@@ -133,9 +146,7 @@ constexpr PlaceKey kLinkPromptKeys[] = {
     kBreakAndSuspendKeys,
 };
 constexpr PlaceKey kViewLinkPromptKeys[] = {
-    {"Digits", "",
-     "the link's number; the one shown is this link's: Backspace it first (after 1, a typed 2 "
-     "gives 12)"},
+    kLinkDigitsKey,
     {"Enter", "open", "show that link, when it can be read; edits tried out are dropped"},
     {"Esc", "reload", "show this link again as the file holds it; edits tried out are dropped"},
     kDeleteKeys,
@@ -212,6 +223,15 @@ void DrawStatusText(const StatusText& text) {
   SetWindowRows(1, kScreenRows);
 }
 
+// A notice that names a file just written or created, which then holds the table: no mark.
+void DrawFileNotice(std::string_view lead, std::string_view file_name) {
+  Text<255> notice;
+  AppendText(notice, lead);
+  AppendText(notice, file_name);
+  DrawNotice(TextView(notice), false);
+  StatusLine.unsaved_edits = false;
+}
+
 }  // namespace
 
 PlaceWords WordsOf(Place place, bool view_only, bool unsaved_edits) {
@@ -258,19 +278,11 @@ void DrawNotice(std::string_view words, bool modified) {
 }
 
 void DrawSavedNotice(std::string_view file_name) {
-  Text<255> notice;
-  AppendText(notice, "Saved ");
-  AppendText(notice, file_name);
-  DrawNotice(TextView(notice), false);
-  StatusLine.unsaved_edits = false;
+  DrawFileNotice("Saved ", file_name);
 }
 
 void DrawNewFileNotice(std::string_view file_name) {
-  Text<255> notice;
-  AppendText(notice, "New file ");
-  AppendText(notice, file_name);
-  DrawNotice(TextView(notice), false);
-  StatusLine.unsaved_edits = false;
+  DrawFileNotice("New file ", file_name);
 }
 
 void DrawUnreadableNotice(std::string_view file_name, const FileOutcome& outcome, bool modified) {

@@ -3,27 +3,18 @@
 #include "app/driver.h"
 
 #include <filesystem>
-#include <functional>
 
 #include "console/keys.h"
 #include "console/services/command_line.h"
+#include "tests/support/editing.h"
 #include "tests/support/harness.h"
 #include "tests/support/keys.h"
 
 namespace {
 
-// Runs the program like RunSession, with a hook called before each key is read.
-ProgramEnded RunHooked(const std::string& argument, const std::vector<int>& keys,
-                       std::function<void(int keys_read)> hook,
-                       const MemoryConsoleSetup& setup = {}) {
-  return RunSession(argument, keys, setup, std::move(hook));
-}
-
-std::string Glyphs(const ConsoleScreen& screen, int row, int first, int last) {
-  std::string bytes;
-  for (int column = first; column <= last; ++column)
-    bytes.push_back(static_cast<char>(screen.cells[row - 1][column - 1].glyph));
-  return Cp437ToUtf8(bytes);
+// A row's glyphs, columns first..last, in UTF-8.
+std::string RowShown(const ConsoleScreen& screen, int row, int first, int last) {
+  return Cp437ToUtf8(ScreenRowBytes(screen, row, first, last));
 }
 
 bool DirectoryIsEmpty() {
@@ -37,34 +28,34 @@ class PassesTest : public ScratchDirTest {};
 TEST_F(PassesTest, CommandLineNameServesTheFirstPassOnly) {
   std::vector<ConsoleScreen> screens;
   const ProgramEnded ended =
-      RunHooked("FOO", Script({Ext(kScanF9), Typed("BAR"), {kKeyEnter, kKeyEsc}}),
-                [&screens](int) { screens.push_back(Screen); });
+      RunSession("FOO", Script({Ext(kScanF9), Typed("BAR"), {kKeyEnter, kKeyEsc}}), {},
+                 [&screens](int) { screens.push_back(Screen); });
   EXPECT_EQ(ended.status, 0);
   EXPECT_TRUE(FileExists("FOO.!01"));
   EXPECT_TRUE(FileExists("BAR.!01"));
   ASSERT_EQ(screens.size(), 7u);
 
   // First pass: straight into the grid, the cursor hidden, the name in the header.
-  EXPECT_EQ(Glyphs(screens[0], 2, 21, 23), "FOO");
+  EXPECT_EQ(RowShown(screens[0], 2, 21, 23), "FOO");
   EXPECT_EQ(screens[0].cursor_shape & 0x2000, 0x2000);
 
   // After F9 the prompt offers an empty field at column 21 of row 2, with a visible cursor.
   const ConsoleScreen& prompt = screens[2];
-  EXPECT_EQ(Glyphs(prompt, 2, 21, 32), kEmptyNameField);
+  EXPECT_EQ(RowShown(prompt, 2, 21, 32), kEmptyNameField);
   EXPECT_EQ(prompt.cursor_column, 21);
   EXPECT_EQ(prompt.cursor_row, 2);
   EXPECT_EQ(prompt.cursor_shape, kConsoleStandardCursor);
-  EXPECT_EQ(Glyphs(prompt, 3, 21, 30), "          ") << "the header of the last pass was cleared";
+  EXPECT_EQ(RowShown(prompt, 3, 21, 30), "          ") << "the header of the last pass was cleared";
 }
 
 TEST_F(PassesTest, WithoutACommandLineTheFirstPassPrompts) {
   std::vector<ConsoleScreen> screens;
-  const ProgramEnded ended = RunHooked("", Script({Typed("FOO"), {kKeyEnter, kKeyEsc}}),
-                                       [&screens](int) { screens.push_back(Screen); });
+  const ProgramEnded ended = RunSession("", Script({Typed("FOO"), {kKeyEnter, kKeyEsc}}), {},
+                                        [&screens](int) { screens.push_back(Screen); });
   EXPECT_EQ(ended.status, 0);
   EXPECT_TRUE(FileExists("FOO.!01"));
   ASSERT_FALSE(screens.empty());
-  EXPECT_EQ(Glyphs(screens[0], 2, 21, 32), kEmptyNameField);
+  EXPECT_EQ(RowShown(screens[0], 2, 21, 32), kEmptyNameField);
   EXPECT_EQ(screens[0].cursor_shape, kConsoleStandardCursor);
 }
 
@@ -108,12 +99,10 @@ TEST_P(ProgramEndTest, EndsWithStatusZeroAndGivesTheTextModeBack) {
   MemoryConsoleSetup setup;
   setup.text_mode = start_mode;
   TextMode mode_while_running{0, 0};
-  const ProgramEnded ended = RunHooked(
-      ending.argument, ending.keys,
-      [&mode_while_running](int keys_read) {
+  const ProgramEnded ended =
+      RunSession(ending.argument, ending.keys, setup, [&mode_while_running](int keys_read) {
         if (keys_read == 0) mode_while_running = Screen.text_mode;
-      },
-      setup);
+      });
 
   EXPECT_EQ(ended.status, 0);
   EXPECT_EQ(mode_while_running.mode, kColourText80x25.mode);

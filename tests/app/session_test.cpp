@@ -1,5 +1,4 @@
 // A whole editing session from the command line to F10, checked by the files it leaves.
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,13 +13,6 @@
 namespace {
 
 class SessionTest : public ScratchDirTest {};
-
-std::set<std::string> DirectoryNames() {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator("."))
-    names.insert(entry.path().filename().string());
-  return names;
-}
 
 TEST_F(SessionTest, EditSaveSwitchLinkOpenAnotherFamilyAndQuit) {
   std::string foo = NewTrackImage();

@@ -4,8 +4,7 @@
 // cannot be read from the command line and other users' files.)
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,14 +44,6 @@ FileState StateOf(const std::string& path) {
   struct stat status {};
   stat(path.c_str(), &status);
   return FileState{ReadFileBytes(path), status.st_mtim};
-}
-
-std::vector<std::string> DirectoryNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator("."))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class ViewModeTest : public ScratchDirTest {
@@ -99,7 +90,7 @@ TEST_F(ViewModeTest, NoKeyWritesOrCreatesAFile) {
     EXPECT_EQ(ended.status, 0) << ended.message;
     EXPECT_EQ(Screen.bells, c.bells);
     EXPECT_TRUE(StateOf("FOO.!01") == before_) << "FOO.!01 was written";
-    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"FOO.!01"});
+    EXPECT_EQ(DirectoryNames(), std::set<std::string>{"FOO.!01"});
     EXPECT_EQ(ExitNotes(), "");
   }
 }
@@ -112,17 +103,15 @@ TEST_F(ViewModeTest, TheStatusLineSaysReadOnlyAndMarksEditsThatAreNotSaved) {
   const RecordedSession session = RecordSession("FOO", keys);
   ASSERT_EQ(session.before_key.size(), keys.size());
   auto marked = [](const std::string& words) { return ExpectedStatusLine(words, true); };
-  EXPECT_EQ(ScreenRowBytes(session.before_key[0], kStatusRow, 1, 78),
-            ExpectedStatusLine(kViewGridWords));
-  EXPECT_EQ(ScreenRowBytes(session.before_key[4], kStatusRow, 1, 78), marked(kViewGridWords))
-      << "after the edit";
-  EXPECT_EQ(ScreenRowBytes(session.before_key[5], kStatusRow, 1, 78),
+  EXPECT_EQ(StatusLineBytes(session.before_key[0]), ExpectedStatusLine(kViewGridWords));
+  EXPECT_EQ(StatusLineBytes(session.before_key[4]), marked(kViewGridWords)) << "after the edit";
+  EXPECT_EQ(StatusLineBytes(session.before_key[5]),
             marked("READ-ONLY: nothing is written (started with -R)"))
       << "after S";
-  EXPECT_EQ(ScreenRowBytes(session.before_key[6], kStatusRow, 1, 78),
+  EXPECT_EQ(StatusLineBytes(session.before_key[6]),
             marked("OVR  READ-ONLY  F10 keep  F9 drop  Enter as \xAE  Esc as \x1B"))
       << "in the cell editor";
-  EXPECT_EQ(ScreenRowBytes(session.before_key.back(), kStatusRow, 1, 78),
+  EXPECT_EQ(StatusLineBytes(session.before_key.back()),
             ExpectedStatusLine("READ-ONLY  Type a track file name  Enter open  Esc quit"))
       << "at the prompt after F9";
 }
@@ -170,13 +159,13 @@ TEST_F(ViewModeTest, ATypedNameThatCannotBeReadIsAskedForAgain) {
     EXPECT_EQ(ScreenRowBytes(again, kFileNameRow, kFileValueColumn, kFileValueColumn + 11),
               Glyphs("____________"));
   }
-  EXPECT_EQ(ScreenRowBytes(session.before_key[4], kStatusRow, 1, 78),
+  EXPECT_EQ(StatusLineBytes(session.before_key[4]),
             ExpectedStatusLine("NEW.!01: file not found; view mode creates nothing"));
-  EXPECT_EQ(ScreenRowBytes(session.before_key[8], kStatusRow, 1, 78),
+  EXPECT_EQ(StatusLineBytes(session.before_key[8]),
             ExpectedStatusLine("DIR.!01: access denied (is a directory)"));
   // The first key typed puts the prompt's words back, and is typed in the prompt's colours.
   const ConsoleScreen& typing = session.before_key[5];
-  EXPECT_EQ(ScreenRowBytes(typing, kStatusRow, 1, 78),
+  EXPECT_EQ(StatusLineBytes(typing),
             ExpectedStatusLine("READ-ONLY  Type a track file name  Enter open  Esc quit"));
   const ScreenCell& typed = typing.cells[kFileNameRow - 1][kFileValueColumn - 1];
   EXPECT_EQ(typed.glyph, 'd');
@@ -187,7 +176,7 @@ TEST_F(ViewModeTest, ATypedNameThatCannotBeReadIsAskedForAgain) {
   EXPECT_EQ(ScreenRowBytes(session.before_key.back(), CellScreenRow(1), CellScreenColumn(1), 15),
             "alpha");
   EXPECT_EQ(session.ended.status, 0);
-  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"DIR.!01", "FOO.!01"}));
+  EXPECT_EQ(DirectoryNames(), (std::set<std::string>{"DIR.!01", "FOO.!01"}));
 }
 
 // What a signal or a crash would do with the edited table: in view mode, nothing.
@@ -203,7 +192,7 @@ TEST_F(ViewModeTest, EditsAreNeverRescued) {
   EXPECT_TRUE(unsaved);
   EXPECT_FALSE(rescued);
   EXPECT_EQ(ExitNotes(), "");
-  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"FOO.!01"});
+  EXPECT_EQ(DirectoryNames(), std::set<std::string>{"FOO.!01"});
 }
 
 }  // namespace

@@ -36,16 +36,6 @@ std::string FooImage() {
   return image;
 }
 
-std::string WithField(std::string image, int entry, int field, const std::string& text) {
-  PutField(image, entry, field, text);
-  return image;
-}
-
-std::string WithMH(std::string image, int entry, unsigned char mh) {
-  PutMH(image, entry, mh);
-  return image;
-}
-
 // The image with the two entries' 61 bytes changed places.
 std::string Swapped(std::string image, int a, int b) {
   const std::size_t size = 61;

@@ -194,8 +194,7 @@ TEST_F(GridTest, TheClockFollowsTheTimeAtEachKey) {
         if (keys_read == 2) SetClock(Date{2024, 2, 1}, TimeOfDay{13, 5});
       });
   EXPECT_EQ(ScreenRowBytes(session.before_key[0], 3, 39, 46), "11:30 am");
-  EXPECT_EQ(ScreenRowBytes(session.before_key[4], 3, 39, 46),
-            " 1:05 pm" == std::string() ? "" : "1:05 pm ");
+  EXPECT_EQ(ScreenRowBytes(session.before_key[4], 3, 39, 46), "1:05 pm ");
 }
 
 // A paste in the grid puts its first line of text into the highlighted cell, as one change that

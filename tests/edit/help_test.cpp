@@ -28,13 +28,6 @@ std::string FooImage() {
   return image;
 }
 
-std::set<std::string> DirectoryNames() {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator("."))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
 // The first difference between two screens, in what a user sees: a cell's glyph or colours, the
 // cursor's place or shape. Empty when they look the same.
 std::string ScreenDifference(const ConsoleScreen& before, const ConsoleScreen& after) {

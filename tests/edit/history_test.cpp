@@ -31,11 +31,6 @@ std::string FooImage() {
   return image;
 }
 
-std::string With(std::string image, int entry, int field, const std::string& text) {
-  PutField(image, entry, field, text);
-  return image;
-}
-
 class UndoTest : public ScratchDirTest {
  protected:
   void SetUp() override {
@@ -46,7 +41,7 @@ class UndoTest : public ScratchDirTest {
 
 // The cell editor starts after the text, so the characters of an EditKeys are appended.
 TEST_F(UndoTest, UndoAndRedoOverEditsReachTheFileAsTheTableNowStands) {
-  const std::string one_x = With(FooImage(), 1, 1, "oneX");
+  const std::string one_x = WithField(FooImage(), 1, 1, "oneX");
   const struct {
     const char* name;
     std::vector<int> keys;  // F10 follows: save and quit
@@ -61,20 +56,21 @@ TEST_F(UndoTest, UndoAndRedoOverEditsReachTheFileAsTheTableNowStands) {
        Script({EditKeys({'X'}), kRight, EditKeys({'!'}), {'U', 'u', 'u'}}), FooImage(), 1},
       {"both redone in order",
        Script({EditKeys({'X'}), kRight, EditKeys({'!'}), {'U', 'U', 'r', 'r', 'r'}}),
-       With(one_x, 1, 2, "re\rply!"), 1},
+       WithField(one_x, 1, 2, "re\rply!"), 1},
       {"the same cell twice, undone once", Script({EditKeys({'X'}), EditKeys({'Y'}), {'U'}}), one_x,
        0},
       {"R with nothing undone rings", Script({EditKeys({'X'}), {'R'}}), one_x, 1},
       {"R and U on a table never edited ring", {'R', 'U'}, FooImage(), 2},
       {"a new edit drops what could be redone",
-       Script({EditKeys({'X'}), {'U'}, EditKeys({'Z'}), {'R'}}), With(FooImage(), 1, 1, "oneZ"), 1},
+       Script({EditKeys({'X'}), {'U'}, EditKeys({'Z'}), {'R'}}),
+       WithField(FooImage(), 1, 1, "oneZ"), 1},
       {"the bytes after a zero come back", Script({kDown, EditKeys({'E'}), {'U'}}), FooImage(), 0},
       {"an MH above 99 comes back",
        Script({kUp, kLeft, EditKeys(Script({kHome, {'0', '7'}})), {'U'}}), FooImage(), 0},
       {"an edit that changes nothing is no change to undo",
        Script({EditKeys({'X', kKeyBackspace}), {'U'}}), FooImage(), 1},
-      {"u and r typed in a cell are text", EditKeys({'u', 'r'}), With(FooImage(), 1, 1, "oneur"),
-       0},
+      {"u and r typed in a cell are text", EditKeys({'u', 'r'}),
+       WithField(FooImage(), 1, 1, "oneur"), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,7 +100,7 @@ TEST_F(UndoTest, TheHighlightMovesToTheCellUndoneOrRedone) {
 
 // S keeps the history; the mark says whether the table differs from the file, after each key.
 TEST_F(UndoTest, TheMarkFollowsTheTableThroughSavesAndUndos) {
-  const std::string one_x = With(FooImage(), 1, 1, "oneX");
+  const std::string one_x = WithField(FooImage(), 1, 1, "oneX");
   const struct {
     std::vector<int> key;
     bool mark;         // after the key
@@ -170,7 +166,7 @@ TEST_F(UndoTest, TheRescueHoldsTheTableAsUndoLeftIt) {
 
 // Loading a table drops what could be undone: U then rings and changes nothing.
 TEST_F(UndoTest, ALoadDropsTheHistory) {
-  const std::string one_x = With(FooImage(), 1, 1, "oneX");
+  const std::string one_x = WithField(FooImage(), 1, 1, "oneX");
   const struct {
     const char* name;
     std::vector<int> keys;  // U follows, then F10
@@ -208,7 +204,7 @@ TEST_F(UndoTest, AFullHistoryDropsTheOldestChange) {
   const ProgramEnded ended = RunSession("FOO", keys);
   EXPECT_EQ(ended.status, 0) << ended.message;
   EXPECT_EQ(Screen.bells, 1);
-  EXPECT_EQ(ReadFileBytes("FOO.!01"), With(FooImage(), 1, 1, "ona"));
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), WithField(FooImage(), 1, 1, "ona"));
 }
 
 // In view mode edits are only tried out; undo takes them back on screen, and nothing is written.

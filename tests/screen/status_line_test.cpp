@@ -23,10 +23,6 @@ std::string FooImage() {
   return image;
 }
 
-std::string StatusBytes(const ConsoleScreen& screen) {
-  return ScreenRowBytes(screen, kStatusRow, 1, 78);
-}
-
 std::string WithMark(const std::string& words) {
   return ExpectedStatusLine(words, true);
 }
@@ -86,7 +82,7 @@ TEST_F(StatusLineTest, TheMarkShowsExactlyWhileTheTableHoldsUnsavedEdits) {
       SCOPED_TRACE("after step " + std::to_string(i + 1));
       const ConsoleScreen& screen = session.before_key[checks[i]];
       EXPECT_EQ(MarkShown(screen), c.steps[i].marked);
-      EXPECT_EQ(StatusBytes(screen), ExpectedStatusLine(c.steps[i].words, c.steps[i].marked));
+      EXPECT_EQ(StatusLineBytes(screen), ExpectedStatusLine(c.steps[i].words, c.steps[i].marked));
     }
     EXPECT_EQ(session.ended.status, 0);
   }
@@ -99,18 +95,19 @@ TEST_F(StatusLineTest, TheCellEditorNamesItsOwnKeysWhileItRuns) {
       Script({EditKeys(Typed("Z")), {kKeyEnter, 'Y'}, kF9, {kKeyEnter, 'Q'}, kF10, {kKeyEsc}});
   const RecordedSession session = RecordSession("FOO", keys);
   ASSERT_EQ(session.before_key.size(), keys.size());
-  EXPECT_EQ(StatusBytes(session.before_key[0]), ExpectedStatusLine(kGridWords));
-  EXPECT_EQ(StatusBytes(session.before_key[1]), ExpectedStatusLine(kCellEditorWords))
+  EXPECT_EQ(StatusLineBytes(session.before_key[0]), ExpectedStatusLine(kGridWords));
+  EXPECT_EQ(StatusLineBytes(session.before_key[1]), ExpectedStatusLine(kCellEditorWords))
       << "on the first key typed";
-  EXPECT_EQ(StatusBytes(session.before_key[4]), WithMark(kGridWords)) << "after F10 in the cell";
-  EXPECT_EQ(StatusBytes(session.before_key[5]), WithMark(kCellEditorWords));
-  EXPECT_EQ(StatusBytes(session.before_key[6]), WithMark(kCellEditorWords)) << "after Y";
-  EXPECT_EQ(StatusBytes(session.before_key[8]), WithMark(kGridWords)) << "after F9 in the cell";
-  EXPECT_EQ(StatusBytes(session.before_key[9]), WithMark(kCellEditorWords));
-  EXPECT_EQ(StatusBytes(session.before_key.back()), WithMark(kGridWords)) << "after F10";
+  EXPECT_EQ(StatusLineBytes(session.before_key[4]), WithMark(kGridWords))
+      << "after F10 in the cell";
+  EXPECT_EQ(StatusLineBytes(session.before_key[5]), WithMark(kCellEditorWords));
+  EXPECT_EQ(StatusLineBytes(session.before_key[6]), WithMark(kCellEditorWords)) << "after Y";
+  EXPECT_EQ(StatusLineBytes(session.before_key[8]), WithMark(kGridWords)) << "after F9 in the cell";
+  EXPECT_EQ(StatusLineBytes(session.before_key[9]), WithMark(kCellEditorWords));
+  EXPECT_EQ(StatusLineBytes(session.before_key.back()), WithMark(kGridWords)) << "after F10";
   // The glyphs of a typed Enter and Esc, in the status line's colours.
   const ConsoleScreen& editing = session.before_key[1];
-  const std::string shown = StatusBytes(editing);
+  const std::string shown = StatusLineBytes(editing);
   EXPECT_NE(shown.find("Enter as \xAE"), std::string::npos);
   EXPECT_NE(shown.find("Esc as \x1B"), std::string::npos);
   for (int column = 1; column <= kScreenColumns; ++column) {

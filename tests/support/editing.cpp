@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 
 #include "console/memory/memory.h"
@@ -42,6 +43,10 @@ std::string ExpectedStatusLine(const std::string& words, bool marked) {
   return line;
 }
 
+std::string StatusLineBytes(const ConsoleScreen& screen) {
+  return ScreenRowBytes(screen, kStatusRow, 1, 78);
+}
+
 bool MarkShown(const ConsoleScreen& screen) {
   return screen.cells[kStatusRow - 1][kModifiedMarkColumn - 1].glyph == kModifiedMark;
 }
@@ -61,6 +66,16 @@ std::string TableBytes() {
 void SetTableBytes(const std::string& image) {
   ASSERT_EQ(image.size(), sizeof TrackTable);
   std::memcpy(&TrackTable, image.data(), sizeof TrackTable);
+}
+
+std::string WithField(std::string image, int entry, int field, const std::string& text) {
+  PutField(image, entry, field, text);
+  return image;
+}
+
+std::string WithMH(std::string image, int entry, unsigned char mh) {
+  PutMH(image, entry, mh);
+  return image;
 }
 
 std::string CellGlyphs(int column, int row) {
@@ -105,6 +120,13 @@ std::string ScreenRowBytes(const ConsoleScreen& screen, int row, int first, int 
   for (int column = first; column <= last; ++column)
     bytes.push_back(static_cast<char>(screen.cells[row - 1][column - 1].glyph));
   return bytes;
+}
+
+std::set<std::string> DirectoryNames() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    names.insert(entry.path().filename().string());
+  return names;
 }
 
 RecordedSession RecordSession(const std::string& argument, const std::vector<int>& keys,

@@ -1,10 +1,12 @@
 // Helpers for the editing tests: expected cell contents written as readable patterns, the edit
-// buffers and the table as byte strings, and finding the highlighted grid cell.
+// buffers and the table as byte strings, finding the highlighted grid cell, and the names a run
+// leaves in the working directory.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,10 @@ std::string SavedBufferBytes();
 std::string TableBytes();
 void SetTableBytes(const std::string& image);
 
+// A copy of a 976-byte image with one field changed (PutField, PutMH of harness.h).
+std::string WithField(std::string image, int entry, int field, const std::string& text);
+std::string WithMH(std::string image, int entry, unsigned char mh);
+
 // The glyphs of a grid cell (column 1-3, row 1-16) over its whole width.
 std::string CellGlyphs(int column, int row);
 
@@ -42,6 +48,8 @@ GridCell HighlightedCell(const ConsoleScreen& screen = Screen);
 // The status line's columns 1-78 as a test expects them: " Quorvax v" and the build's version, the
 // mark or a blank, a blank, then the words; blanks fill the rest.
 std::string ExpectedStatusLine(const std::string& words, bool marked = false);
+// The status line's columns 1-78 as the screen shows them, to compare with ExpectedStatusLine.
+std::string StatusLineBytes(const ConsoleScreen& screen);
 // Whether the status line shows the mark of edits not yet saved.
 bool MarkShown(const ConsoleScreen& screen);
 // The words of the status lines: the grid's, the grid's in view mode, the cell editor's, the name
@@ -51,6 +59,9 @@ extern const std::string kGridWords, kViewGridWords, kCellEditorWords, kNameProm
 // The glyphs of a screen row, columns first..last.
 std::string ScreenRowBytes(const ConsoleScreen& screen, int row, int first = 1,
                            int last = kScreenColumns);
+
+// The names of the working directory's entries.
+std::set<std::string> DirectoryNames();
 
 // A whole-program run with a copy of the screen as it was before each key was read:
 // before_key[i] is the screen that key i (0-based, counting both codes of an extended key) met.
