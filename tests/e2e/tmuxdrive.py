@@ -23,7 +23,7 @@ import sgr
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 # The e2e tests take these as t.*, beside the driver's own helpers.
 from checks import (Failure, Scratch, expect, read_file, sole_argument,  # noqa: E402,F401
-                    strace_usable, track_table, write_file)
+                    strace_usable, track_strings, track_table, write_file)
 from checks import run_checks as run_each  # noqa: E402
 
 _session_counter = 0

@@ -83,6 +83,11 @@ def track_table(entries=None):
     return data
 
 
+def track_strings(data):
+    """The Track Strings of the 16 entries of a track file's bytes, each up to its first zero."""
+    return [data[61 * i:61 * i + 20].split(b"\0")[0] for i in range(16)]
+
+
 def strace_usable():
     """True when strace is installed and may trace a child here (a container may forbid
     ptrace): the checks that need it skip otherwise."""
