@@ -224,7 +224,8 @@ std::string Tail(std::size_t size) {
 }
 
 const std::vector<int> kEditHi = EditKeys(Typed("Hi"));
-constexpr int kSaveAt = 5;  // the key after the five codes of kEditHi
+constexpr int kSaveAt = 5;  // the key after the five codes of kEditHi: the S
+const std::vector<int> kEditHiAndSave = Script({kEditHi, {'S'}});
 
 void WriteOwnedByNobody(const std::string& path, const std::string& bytes, mode_t mode) {
   WriteFileBytes(path, bytes);
@@ -285,6 +286,23 @@ std::string ReadOnlyAtSaveReason(const std::string& name) {
   return "quorvax: " + name + (geteuid() == 0 ? ": read-only file" : ": permission denied");
 }
 
+// The reason for a file deleted before S.
+std::string GoneReason(const std::string& name) {
+  return "quorvax: " + name + ": no longer there; a save never creates it";
+}
+
+// The reason for a file that another program wrote or replaced before S.
+std::string ChangedOnDiskReason(const std::string& name) {
+  return "quorvax: " + name + ": changed on disk since it was loaded or saved; not written over";
+}
+
+// The note of a rescue that holds the table alone, without the file's bytes after it.
+std::string TableAloneNote(const std::string& name) {
+  std::string note = RescueNote(name);
+  note.insert(note.size() - 1, " (the table alone: the file's bytes after it could not be copied)");
+  return note;
+}
+
 std::string LostNote(const std::string& name) {
   return "quorvax: unsaved edits of " + name +
          " are lost: no rescue file could be written beside it\n";
@@ -336,6 +354,48 @@ void FillUp(const std::string& path) {
   close(file);
 }
 
+// FOO.!01: the sample, then 64 MiB and one byte of data.
+void WriteSampleAndMoreThan64MiB(RowState&) {
+  WriteFileBytes("FOO.!01", SampleImage());
+  const int file = open("FOO.!01", O_WRONLY | O_APPEND);
+  const std::string block(1 << 20, 'd');
+  for (int i = 0; i < 64; ++i)
+    if (write(file, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+      ADD_FAILURE() << "could not write the tail";
+  if (write(file, "d", 1) != 1) ADD_FAILURE() << "could not write the tail";
+  close(file);
+}
+
+// FOO.!01: the sample, then 33 MiB of data, a hole of 1 MiB less 976 bytes, 33 MiB of data.
+void WriteSampleAndTwoStretchesOf33MiB(RowState&) {
+  WriteFileBytes("FOO.!01", SampleImage());
+  const int file = open("FOO.!01", O_WRONLY);
+  const std::string block(1 << 20, 'd');
+  for (const off_t start : {off_t{976}, off_t{34} << 20})
+    for (off_t mib = 0; mib < 33; ++mib)
+      if (pwrite(file, block.data(), block.size(), start + (mib << 20)) !=
+          static_cast<ssize_t>(block.size()))
+        ADD_FAILURE() << "could not write the tail";
+  close(file);
+}
+
+// A file with more after its table than a rescue copies (64 MiB in all), as prepare writes it,
+// made read-only before S: the rescue holds the table alone, and is written at once.
+FaultRow TableAloneAtOnceRow(const char* fault, std::function<void(RowState&)> prepare) {
+  return {.fault = fault,
+          .prepare = std::move(prepare),
+          .argument = "FOO",
+          .keys = kEditHiAndSave,
+          .act_at = kSaveAt,
+          .act = [] { chmod("FOO.!01", 0444); },
+          .max_seconds = kPromptSeconds,
+          .status = 5,
+          .report = "Runtime error 005 at open FOO.!01.",
+          .reason = ReadOnlyAtSaveReason("FOO.!01"),
+          .files = {{"FOO~.!01", SampleEdited()}},
+          .notes = TableAloneNote("FOO.!01")};
+}
+
 std::vector<FaultRow> FaultRows() {
   const std::string sample = SampleImage();
   const std::string long_file = SampleImage() + Tail(100000 - 976);
@@ -366,7 +426,7 @@ std::vector<FaultRow> FaultRows() {
       {.fault = "another user's file, in view mode: edited, S and F10",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}, Ext(kScanF10)}),
+       .keys = Script({kEditHi, {'S'}, kF10}),
        .as_nobody = true,
        .view = true,
        .status = 0,
@@ -374,7 +434,7 @@ std::vector<FaultRow> FaultRows() {
       {.fault = "a read-only file of the user's own, in view mode: edited, S and F10",
        .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0444); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'s'}, Ext(kScanF10)}),
+       .keys = Script({kEditHi, {'s'}, kF10}),
        .as_nobody = true,
        .view = true,
        .status = 0,
@@ -478,24 +538,24 @@ std::vector<FaultRow> FaultRows() {
       {.fault = "a file of 976 bytes, edited and saved",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
-       .keys = Script({kEditHi, Ext(kScanF10)}),
+       .keys = Script({kEditHi, kF10}),
        .status = 0,
        .files = {{"FOO.!01", SampleEdited()}}},
       {.fault = "a file of 100,000 bytes, edited and saved",
        .prepare = [long_file](RowState&) { WriteFileBytes("FOO.!01", long_file); },
        .argument = "FOO",
-       .keys = Script({kEditHi, Ext(kScanF10)}),
+       .keys = Script({kEditHi, kF10}),
        .status = 0,
        .files = {{"FOO.!01", SampleEdited() + long_file.substr(976)}}},
       {.fault = "the file deleted before S",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act = [] { unlink("FOO.!01"); },
        .status = 2,
        .report = "Runtime error 002 at open FOO.!01.",
-       .reason = "quorvax: FOO.!01: no longer there; a save never creates it",
+       .reason = GoneReason("FOO.!01"),
        .files = {{"FOO.!01", std::nullopt}, {"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "the file deleted before S, nothing edited",
@@ -506,12 +566,12 @@ std::vector<FaultRow> FaultRows() {
        .act = [] { unlink("FOO.!01"); },
        .status = 2,
        .report = "Runtime error 002 at open FOO.!01.",
-       .reason = "quorvax: FOO.!01: no longer there; a save never creates it",
+       .reason = GoneReason("FOO.!01"),
        .files = {{"FOO.!01", std::nullopt}, {"FOO~.!01", std::nullopt}}},
       {.fault = "the file replaced by a directory before S",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act =
            [] {
@@ -527,7 +587,7 @@ std::vector<FaultRow> FaultRows() {
       {.fault = "the file replaced by a FIFO before S",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act =
            [] {
@@ -543,7 +603,7 @@ std::vector<FaultRow> FaultRows() {
       {.fault = "the file replaced by a link to a device before S",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act =
            [] {
@@ -569,7 +629,7 @@ std::vector<FaultRow> FaultRows() {
       {.fault = "the file made read-only before S, as an ordinary user",
        .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0644); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act = [] { chmod("FOO.!01", 0444); },
        .as_nobody = true,
@@ -584,13 +644,13 @@ std::vector<FaultRow> FaultRows() {
       {.fault = "another user's 0600 file deleted before S, as root",
        .prepare = [sample](RowState&) { WriteOwnedByNobody("FOO.!01", sample, 0600); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act = [] { unlink("FOO.!01"); },
        .as_root = true,
        .status = 2,
        .report = "Runtime error 002 at open FOO.!01.",
-       .reason = "quorvax: FOO.!01: no longer there; a save never creates it",
+       .reason = GoneReason("FOO.!01"),
        .files = {{"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01"),
        .check = [](RowState&) { return ExpectRescueOwnedAs(kNobody, kNobody, 0600); }},
@@ -601,13 +661,13 @@ std::vector<FaultRow> FaultRows() {
              chmod("FOO.!01", 0666);
            },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act = [] { unlink("FOO.!01"); },
        .as_nobody = true,
        .status = 2,
        .report = "Runtime error 002 at open FOO.!01.",
-       .reason = "quorvax: FOO.!01: no longer there; a save never creates it",
+       .reason = GoneReason("FOO.!01"),
        .files = {{"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01"),
        .check = [](RowState&) { return ExpectRescueOwnedAs(kNobody, kNobody, 0606); }},
@@ -622,7 +682,7 @@ std::vector<FaultRow> FaultRows() {
       {.fault = "the file made read-only before S, as root",
        .prepare = [long_file](RowState&) { WriteFileBytes("FOO.!01", long_file); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act = [] { chmod("FOO.!01", 0444); },
        .as_root = true,
@@ -641,7 +701,7 @@ std::vector<FaultRow> FaultRows() {
       {.fault = "a short write while saving",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .file_size_limit = 500,
        .status = 101,
        .report = "Runtime error 101 at write FOO.!01.",
@@ -652,7 +712,7 @@ std::vector<FaultRow> FaultRows() {
       {.fault = "a short write while saving a longer file",
        .prepare = [long_file](RowState&) { WriteFileBytes("FOO.!01", long_file); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .file_size_limit = 500,
        .status = 101,
        .report = "Runtime error 101 at write FOO.!01.",
@@ -694,7 +754,7 @@ std::vector<FaultRow> FaultRows() {
              ASSERT_EQ(symlink("real/TRACKS", "FOO.!01"), 0);
            },
        .argument = "FOO",
-       .keys = Script({kEditHi, Ext(kScanF10)}),
+       .keys = Script({kEditHi, kF10}),
        .status = 0,
        .files = {{"real/TRACKS", SampleEdited()}}},
       {.fault = "the file replaced by a rename before S",
@@ -704,24 +764,24 @@ std::vector<FaultRow> FaultRows() {
              WriteFileBytes("OTHER", NewTrackImage());
            },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act = [] { rename("OTHER", "FOO.!01"); },
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01 (changed on disk).",
-       .reason = "quorvax: FOO.!01: changed on disk since it was loaded or saved; not written over",
+       .reason = ChangedOnDiskReason("FOO.!01"),
        // The tail belongs to a file that is gone: the rescue holds the table alone.
        .files = {{"FOO.!01", NewTrackImage()}, {"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "the file saved by another instance before S",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act = [] { WriteFileBytes("FOO.!01", NewTrackImage()); },
        .status = 5,
        .report = "Runtime error 005 at open FOO.!01 (changed on disk).",
-       .reason = "quorvax: FOO.!01: changed on disk since it was loaded or saved; not written over",
+       .reason = ChangedOnDiskReason("FOO.!01"),
        .files = {{"FOO.!01", NewTrackImage()}, {"FOO~.!01", SampleEdited()}},
        .notes = RescueNote("FOO.!01")},
       {.fault = "the file deleted before S, its twin of another case kept",
@@ -731,12 +791,12 @@ std::vector<FaultRow> FaultRows() {
              WriteFileBytes("DEMO.!01", NewTrackImage());
            },
        .argument = "demo.!01",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act = [] { unlink("demo.!01"); },
        .status = 2,
        .report = "Runtime error 002 at open demo.!01.",
-       .reason = "quorvax: demo.!01: no longer there; a save never creates it",
+       .reason = GoneReason("demo.!01"),
        .files = {{"DEMO.!01", NewTrackImage()},
                  {"demo.!01", std::nullopt},
                  {"demo~.!01", SampleEdited()}},
@@ -771,15 +831,14 @@ std::vector<FaultRow> FaultRows() {
              if (state.skip.empty()) WriteFileBytes("small/FOO.!01", sample + Tail(5000));
            },
        .argument = "small/FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act = [] { chmod("small/FOO.!01", 0444); },
        .status = 5,
        .report = "Runtime error 005 at open small/FOO.!01.",
        .reason = "quorvax: small/FOO.!01: read-only file",
        .files = {{"small/FOO.!01", sample + Tail(5000)}, {"small/FOO~.!01", SampleEdited()}},
-       .notes = "quorvax: unsaved edits of small/FOO.!01 written to small/FOO~.!01 (the table "
-                "alone: the file's bytes after it could not be copied)\n",
+       .notes = TableAloneNote("small/FOO.!01"),
        .check = [](RowState&) -> std::string {
          for (const auto& entry : std::filesystem::directory_iterator(kSmall)) {
            const std::string name = entry.path().filename().string();
@@ -788,77 +847,34 @@ std::vector<FaultRow> FaultRows() {
          return "";
        }},
       // More data after the table than a rescue copies (64 MiB): the table alone, at once.
-      {.fault = "more than 64 MiB after the table in the rescue",
-       .prepare =
-           [sample](RowState&) {
-             WriteFileBytes("FOO.!01", sample);
-             const int file = open("FOO.!01", O_WRONLY | O_APPEND);
-             const std::string block(1 << 20, 'd');
-             for (int i = 0; i < 64; ++i)
-               if (write(file, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
-                 ADD_FAILURE() << "could not write the tail";
-             if (write(file, "d", 1) != 1) ADD_FAILURE() << "could not write the tail";
-             close(file);
-           },
-       .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
-       .act_at = kSaveAt,
-       .act = [] { chmod("FOO.!01", 0444); },
-       .max_seconds = kPromptSeconds,
-       .status = 5,
-       .report = "Runtime error 005 at open FOO.!01.",
-       .reason = ReadOnlyAtSaveReason("FOO.!01"),
-       .files = {{"FOO~.!01", SampleEdited()}},
-       .notes = "quorvax: unsaved edits of FOO.!01 written to FOO~.!01 (the table alone: the "
-                "file's bytes after it could not be copied)\n"},
+      TableAloneAtOnceRow("more than 64 MiB after the table in the rescue",
+                          WriteSampleAndMoreThan64MiB),
       // The bound is on all the data copied, not on each stretch: two stretches of 33 MiB
       // with a hole between them are more than a rescue copies.
-      {.fault = "two stretches of 33 MiB after the table in the rescue",
-       .prepare =
-           [sample](RowState&) {
-             WriteFileBytes("FOO.!01", sample);
-             const int file = open("FOO.!01", O_WRONLY);
-             const std::string block(1 << 20, 'd');
-             for (const off_t start : {off_t{976}, off_t{34} << 20})
-               for (off_t mib = 0; mib < 33; ++mib)
-                 if (pwrite(file, block.data(), block.size(), start + (mib << 20)) !=
-                     static_cast<ssize_t>(block.size()))
-                   ADD_FAILURE() << "could not write the tail";
-             close(file);
-           },
-       .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
-       .act_at = kSaveAt,
-       .act = [] { chmod("FOO.!01", 0444); },
-       .max_seconds = kPromptSeconds,
-       .status = 5,
-       .report = "Runtime error 005 at open FOO.!01.",
-       .reason = ReadOnlyAtSaveReason("FOO.!01"),
-       .files = {{"FOO~.!01", SampleEdited()}},
-       .notes = "quorvax: unsaved edits of FOO.!01 written to FOO~.!01 (the table alone: the "
-                "file's bytes after it could not be copied)\n"},
+      TableAloneAtOnceRow("two stretches of 33 MiB after the table in the rescue",
+                          WriteSampleAndTwoStretchesOf33MiB),
       // The rescue names run out at BASE~.EXT.999: the last free one is used, and with none
       // free the edits are lost, said so, and nothing is left behind.
       {.fault = "every rescue name but the last taken",
        .prepare = [sample](RowState&) { TakeRescueNames(sample, 999); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act = [] { unlink("FOO.!01"); },
        .status = 2,
        .report = "Runtime error 002 at open FOO.!01.",
-       .reason = "quorvax: FOO.!01: no longer there; a save never creates it",
+       .reason = GoneReason("FOO.!01"),
        .files = {{"FOO~.!01.998", "taken"}, {"FOO~.!01.999", SampleEdited()}},
        .notes = "quorvax: unsaved edits of FOO.!01 written to FOO~.!01.999\n"},
       {.fault = "every rescue name taken",
        .prepare = [sample](RowState&) { TakeRescueNames(sample, 1000); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act = [] { unlink("FOO.!01"); },
        .status = 2,
        .report = "Runtime error 002 at open FOO.!01.",
-       .reason = "quorvax: FOO.!01: no longer there; a save never creates it",
+       .reason = GoneReason("FOO.!01"),
        .files = {{"FOO~.!01.999", "taken"}, {"FOO~.!01.1000", std::nullopt}},
        .notes = LostNote("FOO.!01"),
        .check = [](RowState&) -> std::string {
@@ -896,7 +912,7 @@ std::vector<FaultRow> FaultRows() {
       {.fault = "too many open files before S",
        .prepare = [sample](RowState&) { WriteFileBytes("FOO.!01", sample); },
        .argument = "FOO",
-       .keys = Script({kEditHi, {'S'}}),
+       .keys = kEditHiAndSave,
        .act_at = kSaveAt,
        .act = [] { SetLimit(RLIMIT_NOFILE, LowestFreeDescriptor()); },
        .status = 4,
@@ -1112,11 +1128,6 @@ std::string TableWriteDescriptor(const std::string& line) {
 
 const std::string kTypeHiAndSave = "\rHi\x01S";
 
-std::string WithHi(std::string image) {
-  PutField(image, 1, 1, "Hi");
-  return image;
-}
-
 TEST_F(FaultMatrixTest, EverySaveIsSyncedBeforeTheFileIsClosed) {
   if (access(QUORVAX_BINARY, X_OK) != 0) GTEST_SKIP() << QUORVAX_BINARY << " is not built";
   if (!StraceCanTrace())
@@ -1126,7 +1137,7 @@ TEST_F(FaultMatrixTest, EverySaveIsSyncedBeforeTheFileIsClosed) {
       "FOO", {"strace", "-f", "-o", "trace", "-e", "trace=pwrite64,fsync,close"},
       kTypeHiAndSave + "S\x02");
   EXPECT_EQ(end.status, 0) << end.output;
-  EXPECT_EQ(ReadFileBytes("FOO.!01"), WithHi(SampleImage()));
+  EXPECT_EQ(ReadFileBytes("FOO.!01"), SampleEdited());
 
   // Each write of the table at offset 0 is followed, on its descriptor, by a successful fsync
   // before the close; both presses of S write.
@@ -1184,7 +1195,7 @@ TEST_F(FaultMatrixTest, AFailedSyncIsAFailedWrite) {
     EXPECT_NE(end.output.find(c.report), std::string::npos) << end.output;
     if (c.file_there) {
       EXPECT_EQ(ReadFileBytes("FOO.!01"), SampleImage() + c.tail);
-      EXPECT_EQ(ReadFileBytes("FOO~.!01"), WithHi(SampleImage()) + c.tail);
+      EXPECT_EQ(ReadFileBytes("FOO~.!01"), SampleEdited() + c.tail);
       EXPECT_NE(end.output.find(c.notes), std::string::npos) << end.output;
     } else {
       EXPECT_FALSE(FileExists("FOO.!01"));

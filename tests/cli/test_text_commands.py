@@ -15,7 +15,7 @@ import sys
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from checks import (Failure, Scratch, expect, read_file, run_checks,  # noqa: E402
-                    sole_argument, track_table, write_file)
+                    sole_argument, strace_usable, track_table, write_file)
 
 TABLE = 976
 BINARY = None
@@ -235,11 +235,6 @@ def check_import_writes_like_a_save():
                "a file of 976 bytes: %d, %r" % (result.returncode, exact[:8]))
 
 
-def strace_can_trace():
-    return subprocess.run(["strace", "-o", "/dev/null", "true"], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0
-
-
 def without_leak_check():
     """The environment for a sanitizer build under ptrace, where the leak check cannot run."""
     options = os.environ.get("ASAN_OPTIONS")
@@ -300,7 +295,7 @@ def check_import_failures():
         expect(file_state(path("SELF.!01")) == kept, "standard input as the track file: changed")
 
         # A sync that fails: the message names the step, and the old bytes are put back.
-        if shutil.which("strace") is not None and strace_can_trace():
+        if strace_usable():
             write_file(path("SYNC.!01"), bytes(range(256)) * 4)
             kept = read_file(path("SYNC.!01"))
             result = quorvax(["--import", "t.txt", "SYNC.!01"], cwd,

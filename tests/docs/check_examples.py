@@ -8,20 +8,19 @@ the page must still show them.
     python3 tests/docs/check_examples.py build/quorvax .
 """
 
-import fcntl
 import os
-import pty
-import select
-import shutil
-import struct
 import subprocess
 import sys
-import tempfile
-import termios
-import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from checks import Scratch, track_table, write_file  # noqa: E402
+import pty_program  # noqa: E402
 
 SHORT = bytes(100)
-NEW_TABLE = b"".join(bytes(60) + b"\x01" for _ in range(16))
+NEW_TABLE = track_table()
 # A text whose line 7 holds an unknown escape at column 23.
 BAD_TEXT = b"#\n" * 6 + b"1\tABCDEFGHIJKLMNOPQRST\\q\t\t1\n"
 
@@ -81,31 +80,10 @@ def on_terminal(binary, args, cwd):
     """Runs the program on a pseudo-terminal of 80 x 25 and returns what it wrote on standard
     error, which is kept apart from the terminal."""
     read_end, write_end = os.pipe()
-    pid, fd = pty.fork()
-    if pid == 0:
-        try:
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            os.dup2(write_end, 2)
-            os.chdir(cwd)
-            env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-            os.execve(binary, [binary] + args, env)
-        finally:
-            os._exit(127)
-    os.close(write_end)
-    deadline = time.time() + 10
-    finished = False
-    while time.time() < deadline and not finished:
-        ready, _, _ = select.select([fd], [], [], 0.05)
-        if ready:
-            try:
-                os.read(fd, 65536)  # the screen, drained so the program never waits on it
-            except OSError:
-                pass
-        finished = os.waitpid(pid, os.WNOHANG)[0] == pid
-    if not finished:
-        os.kill(pid, 9)
-        os.waitpid(pid, 0)
-    os.close(fd)
+    env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    with pty_program.Program([binary] + args, cwd, env, stderr=write_end) as program:
+        os.close(write_end)
+        program.wait_exit(timeout=10)  # reads the screen meanwhile: the program never waits on it
     with os.fdopen(read_end, "rb") as f:
         return f.read().decode("utf-8", "replace")
 
@@ -130,18 +108,14 @@ def check(binary, source, example):
     for line in example.lines:
         if line not in text:
             return "%s no longer shows %r" % (example.page, line)
-    cwd = tempfile.mkdtemp(prefix="quorvax-docs-")
-    try:
+    with Scratch() as cwd:
         for name, data in example.files.items():
-            with open(os.path.join(cwd, name), "wb") as f:
-                f.write(data)
+            write_file(os.path.join(cwd, name), data)
         for name in example.read_only:
             os.chmod(os.path.join(cwd, name), 0o444)
         for name in example.directories:
             os.mkdir(os.path.join(cwd, name))
         printed = run(binary, example, cwd).split("\n")
-    finally:
-        shutil.rmtree(cwd, ignore_errors=True)
     got = printed[example.after:example.after + len(example.lines)]
     if got != example.lines:
         return "quorvax %s prints %r; %s shows %r" % (" ".join(example.args), got, example.page,

@@ -59,16 +59,19 @@ def kill_and_reap(pid):
 
 
 class Program:
-    """argv in `cwd` with exactly the environment `env`, on a pty of `columns` x `rows`. What
+    """argv in `cwd` with exactly the environment `env`, on a pty of `columns` x `rows`; its
+    standard error goes to the descriptor `stderr` when one is given, else to the pty. What
     pump() reads is kept whole in `output` and fed to `stream` (emulator.attach's) when there is
     one. `status` is the exit status once wait_exit() has seen the end. A check that closes `fd`
     itself sets `fd` to None."""
 
-    def __init__(self, argv, cwd, env, columns=80, rows=25, stream=None):
+    def __init__(self, argv, cwd, env, columns=80, rows=25, stream=None, stderr=None):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             try:
                 set_size(0, columns, rows)
+                if stderr is not None:
+                    os.dup2(stderr, 2)
                 os.chdir(cwd)
                 os.execve(argv[0], argv, env)
             finally:

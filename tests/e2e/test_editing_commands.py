@@ -27,11 +27,6 @@ TERMS = ["xterm-256color", "rxvt-unicode-256color", "st-256color", "mlterm", "xt
          "alacritty", "tmux-256color", "screen-256color", "linux"]
 
 
-def track_strings(path):
-    data = t.read_file(path)
-    return [data[61 * i:61 * i + 20].split(b"\0")[0] for i in range(16)]
-
-
 def check_key_forms(binary, term, form):
     with t.Scratch() as cwd:
         t.write_file(os.path.join(cwd, "KEYS.!01"),
@@ -65,7 +60,7 @@ def check_key_forms(binary, term, form):
             s.wait_for(lambda: "Saved KEYS.!01" in s.lines()[24], "the saved notice")
             s.keys("Escape")
             t.expect(s.exit_status() == 0, "the program did not end with 0")
-        strings = track_strings(os.path.join(cwd, "KEYS.!01"))
+        strings = t.track_strings(t.read_file(os.path.join(cwd, "KEYS.!01")))
         t.expect(strings[:4] == [b"one", b"two", b"", b""],
                  "%s, form %d: the file holds %r" % (term, form, strings[:4]))
 

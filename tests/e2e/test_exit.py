@@ -53,8 +53,7 @@ def check_fatal_error(binary):
     """A file of 975 bytes: the one Runtime error line on the normal screen, status 100."""
     with t.Scratch() as cwd:
         path = os.path.join(cwd, "SHORT.!01")
-        with open(path, "wb") as f:
-            f.write(b"\x01" * 975)
+        t.write_file(path, b"\x01" * 975)
         with t.Session(binary, ["SHORT"], cwd=cwd) as s:
             status = s.exit_status()
             t.expect(status == 100, "exit status %d for a short file" % status)
@@ -71,8 +70,7 @@ def check_fatal_error_to_stderr(binary):
     clean."""
     with t.Scratch() as cwd:
         path = os.path.join(cwd, "SHORT.!01")
-        with open(path, "wb") as f:
-            f.write(b"\x01" * 975)
+        t.write_file(path, b"\x01" * 975)
         shell = ["-c", 'exec "$0" SHORT 2>err', binary]
         with t.Session("sh", shell, cwd=cwd) as s:
             status = s.exit_status()
@@ -80,8 +78,7 @@ def check_fatal_error_to_stderr(binary):
             check_terminal_back(s, "a fatal error")
             t.expect(not any("Runtime error" in line for line in s.lines()),
                      "the report is on the screen:\n" + s.dump())
-        with open(os.path.join(cwd, "err"), "rb") as f:
-            report = f.read()
+        report = t.read_file(os.path.join(cwd, "err"))
         expected = (b"Runtime error 100 at read SHORT.!01.\n"
                     b"quorvax: SHORT.!01: 975 bytes; a track file has 976\n")
         t.expect(report == expected, "standard error holds %r" % report)
@@ -101,7 +98,7 @@ def check_failed_save_to_stderr(binary):
             t.expect(status == 5, "exit status %d for a failed save" % status)
             check_terminal_back(s, "a failed save")
         expected = ("Runtime error 005 at open RO.!01.\nquorvax: RO.!01: %s\n%s\n"
-                    % (t.read_only_reason(), rescue_note("RO.!01")))
+                    % (t.read_only_reason(), t.rescue_note("RO.!01")))
         err = t.read_file(os.path.join(cwd, "err"))
         t.expect(err == expected.encode(), "standard error holds %r" % err)
 
@@ -144,14 +141,13 @@ def check_window_closed_mid_edit(binary):
             t.wait_cell(s, 2, 1, "typed")
             pid = s.program_pid()
             s.tmux("kill-server", check=False)
-            s.wait_for(lambda: not os.path.exists("/proc/%d" % pid) or
-                       process_state(pid) == "Z", "the program ended")
+            s.wait_for(lambda: t.process_state(pid) in (None, "Z"), "the program ended")
         before = t.read_file(os.path.join(cwd, "OPEN.!01"))
         t.expect(before[20:25] == bytes(5), "the file was saved")
         rescued = t.read_file(os.path.join(cwd, "OPEN~.!01"))
         t.expect(rescued == before[:20] + b"typed" + before[25:],
                  "the rescue holds %r" % rescued[:64])
-        note = (rescue_note("OPEN.!01") + " (with the edit still open in the Reply String of "
+        note = (t.rescue_note("OPEN.!01") + " (with the edit still open in the Reply String of "
                 "entry 1, as if it had been kept)\n")
         err = t.read_file(os.path.join(cwd, "err"))
         t.expect(err == note.encode(), "standard error holds %r" % err)
@@ -169,27 +165,17 @@ def without_core(binary, args):
     return "prlimit", ["--core=0", binary] + args
 
 
-def rescue_name(name):
-    """The rescue of BASE.EXT: BASE~.EXT, outside the family."""
-    base, dot, extension = name.partition(".")
-    return base + "~" + dot + extension
-
-
-def rescue_note(name):
-    return "quorvax: unsaved edits of %s written to %s" % (name, rescue_name(name))
-
-
 def check_rescued(s, cwd, name, before, what, rescued=None, note=None):
     """NAME untouched; its rescue the table with the edit (or rescued); the note (or note) on
     the pane, where a long one wraps onto the next row."""
     path = os.path.join(cwd, name)
     t.expect(t.read_file(path) == before, "%s changed %s" % (what, name))
-    rescue = os.path.join(cwd, rescue_name(name))
+    rescue = os.path.join(cwd, t.rescue_name(name))
     t.expect(os.path.exists(rescue), "no rescue after %s: %s" % (what, os.listdir(cwd)))
     rescued = rescued if rescued is not None else b"unsaved" + before[7:]
     t.expect(t.read_file(rescue) == rescued,
              "the rescue after %s holds %r" % (what, t.read_file(rescue)[:80]))
-    note = note if note is not None else rescue_note(name)
+    note = note if note is not None else t.rescue_note(name)
     t.expect(note in "".join(s.lines()), "no rescue note after %s:\n%s" % (what, s.dump()))
 
 
@@ -240,8 +226,8 @@ def check_crash_signals(binary):
             t.expect(status == 128 + number, "status %d after %s" % (status, name))
             check_terminal_back(s, name)
             rescued = b"unsaved" + before[7:61] + b"open" + before[65:]
-            note = rescue_note("CRASH.!01") + (" (with the edit still open in the Track String "
-                                                "of entry 2, as if it had been kept)")
+            note = t.rescue_note("CRASH.!01") + (" (with the edit still open in the Track "
+                                                  "String of entry 2, as if it had been kept)")
             check_rescued(s, cwd, "CRASH.!01", before, name, rescued, note)
 
 
@@ -257,8 +243,7 @@ def check_rescue_keeps_the_tail(binary):
         name = signal.Signals(number).name
         with t.Scratch() as cwd:
             path = os.path.join(cwd, "TAIL.!01")
-            with open(path, "wb") as f:
-                f.write(bytes(table) + tail)
+            t.write_file(path, bytes(table) + tail)
             shell = ["-c", 'exec prlimit --core=0 "$0" TAIL 2>err', binary]
             with t.Session("sh", shell, cwd=cwd) as s:
                 t.wait_grid(s)
@@ -274,10 +259,10 @@ def check_rescue_keeps_the_tail(binary):
                 check_terminal_back(s, name)
             edited = b"fir$!" + bytes(table[5:])
             t.expect(t.read_file(path) == bytes(table) + tail, "%s changed TAIL.!01" % name)
-            t.expect(t.read_file(os.path.join(cwd, rescue_name("TAIL.!01"))) == edited + tail,
+            t.expect(t.read_file(os.path.join(cwd, t.rescue_name("TAIL.!01"))) == edited + tail,
                      "TAIL~.!01 after %s is not the table and the tail" % name)
             err = t.read_file(os.path.join(cwd, "err"))
-            t.expect(err == (rescue_note("TAIL.!01") + "\n").encode(),
+            t.expect(err == (t.rescue_note("TAIL.!01") + "\n").encode(),
                      "stderr after %s holds %r" % (name, err))
 
 
@@ -323,11 +308,6 @@ def check_no_rescue_without_unsaved_edits(binary):
                      "%s: a rescue note:\n%s" % (what, s.dump()))
 
 
-def process_state(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        return f.read().rsplit(")", 1)[1].split()[0]
-
-
 def check_stop_and_continue(binary):
     """SIGTSTP, and SIGSTOP then SIGCONT: the program goes on with its screen repainted whole."""
     with t.Scratch() as cwd, t.Session(binary, ["STOP"], cwd=cwd) as s:
@@ -344,7 +324,7 @@ def check_stop_and_continue(binary):
         s.wait_for(lambda: s.lines() == whole, "the screen back after SIGTSTP")
 
         os.kill(pid, signal.SIGSTOP)
-        s.wait_for(lambda: process_state(pid) == "T", "the program stopped")
+        s.wait_for(lambda: t.process_state(pid) == "T", "the program stopped")
         s.keys("-R")  # the pane's terminal is reset and cleared while the program is stopped
         s.wait_for(lambda: s.lines() != whole, "the pane cleared")
         os.kill(pid, signal.SIGCONT)
@@ -361,19 +341,15 @@ def check_stop_and_continue(binary):
 def check_stop_under_job_control(binary):
     """Under an interactive shell SIGTSTP really stops: the shell's screen and prompt come
     back, and fg brings the program back with its screen."""
-    with t.Scratch() as cwd, t.Session("/bin/bash", ["--norc", "--noprofile", "-i"], cwd=cwd,
-                                       env={"PS1": "PROMPT$ ", "HISTFILE": "/dev/null"}) as s:
-        s.wait_text(1, 1, "PROMPT$")
+    with t.Scratch() as cwd, job_control_shell(cwd) as s:
         s.text("echo BEFORE; %s JOB; echo STATUS $?" % binary)
         s.keys("Enter")
         t.wait_grid(s)
         s.wait_stable()
         whole = s.lines()
-        shell = s.program_pid()
-        with open("/proc/%d/task/%d/children" % (shell, shell)) as f:
-            pid = int(f.read().split()[0])
+        pid = job_pid(s)
         os.kill(pid, signal.SIGTSTP)
-        s.wait_for(lambda: process_state(pid) == "T", "the program stopped")
+        s.wait_for(lambda: t.process_state(pid) == "T", "the program stopped")
         s.wait_for(lambda: any("Stopped" in line for line in s.lines()), "the shell's report")
         check_screen_back(s, "SIGTSTP")
         t.expect(s.lines()[1].rstrip() == "BEFORE", "the shell's screen is not back")
@@ -397,15 +373,19 @@ def job_control_shell(cwd):
     """An interactive bash in the pane, with job control, waiting at its prompt."""
     s = t.Session("/bin/bash", ["--norc", "--noprofile", "-i"], cwd=cwd,
                   env={"PS1": "PROMPT$ ", "HISTFILE": "/dev/null"})
-    s.wait_text(1, 1, "PROMPT$")
+    try:
+        s.wait_text(1, 1, "PROMPT$")
+    except BaseException:
+        s.kill()
+        raise
     return s
 
 
 def job_pid(s):
     """The process id of the job the pane's shell runs."""
-    shell = s.program_pid()
-    with open("/proc/%d/task/%d/children" % (shell, shell)) as f:
-        return int(f.read().split()[0])
+    pid = t.first_child(s.program_pid())
+    t.expect(pid is not None, "the shell runs no job:\n" + s.dump())
+    return pid
 
 
 def stopped_reports(s):
@@ -423,7 +403,7 @@ def suspend_and_resume(s, pid, key, where):
     screen, cursor = s.lines(), seen_cursor()
     reports = stopped_reports(s)
     s.keys(key)
-    s.wait_for(lambda: process_state(pid) == "T", "the program stopped in " + where)
+    s.wait_for(lambda: t.process_state(pid) == "T", "the program stopped in " + where)
     s.wait_for(lambda: stopped_reports(s) > reports, "the shell's report in " + where)
     check_screen_back(s, "the suspend key in " + where)
     s.text("fg")

@@ -37,10 +37,7 @@ def capability(term, name):
 
 
 def track_string(path, entry):
-    with open(path, "rb") as f:
-        data = f.read()
-    field = data[61 * (entry - 1):61 * (entry - 1) + 20]
-    return field.split(b"\0")[0]
+    return t.track_strings(t.read_file(path))[entry - 1]
 
 
 def check_entry(binary, term):

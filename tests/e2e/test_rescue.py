@@ -24,11 +24,7 @@ RESCUE = "KILL~.!01"  # outside the family KILL: the family count never sees it
 
 
 def table_bytes():
-    table = bytearray(TABLE)
-    table[0:5] = b"first"
-    for entry in range(16):
-        table[entry * 61 + 60] = 1
-    return bytes(table)
+    return t.track_table({1: (b"first", b"", 1)})
 
 
 def edited(table):
@@ -56,24 +52,15 @@ def start_with_edit(binary, cwd):
     return s
 
 
-def process_state(pid):
-    """The state letter of /proc/PID/stat ("Z" for a zombie), or None once it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except OSError:
-        return None
-
-
 def wait_ended(pid, timeout=60.0):
     """True once the process has ended: gone, or a zombie its parent (or tracer) has not yet
     reaped; its files are closed either way. A SIGKILL takes effect only once a call that cannot
     be interrupted returns (an fsync, a read the disk must serve), which on a busy machine can
     take many seconds: the bound is for a program that never ends, not for a slow disk."""
     deadline = time.time() + timeout
-    while process_state(pid) not in (None, "Z") and time.time() < deadline:
+    while t.process_state(pid) not in (None, "Z") and time.time() < deadline:
         time.sleep(0.005)
-    return process_state(pid) in (None, "Z")
+    return t.process_state(pid) in (None, "Z")
 
 
 def check_left_whole(cwd, original, what):
@@ -90,17 +77,29 @@ def check_left_whole(cwd, original, what):
     return True
 
 
-def strace_usable():
-    return subprocess.run(["strace", "-o", "/dev/null", "true"], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0
-
-
 def attach_strace(pid, options):
     """strace attached to the program; returns once it has said so."""
     tracer = subprocess.Popen(["strace", "-p", str(pid)] + options, stderr=subprocess.PIPE)
     line = tracer.stderr.readline()
     t.expect(b"attached" in line, "strace did not attach: %r" % line)
     return tracer
+
+
+def trace_of_term(s, cwd, options, what):
+    """SIGTERM to the session's program under strace with the options; the trace, once the
+    program has ended. It is written beside cwd, which so holds only the program's files."""
+    trace = os.path.join(cwd, "..", os.path.basename(cwd) + ".trace")
+    pid = s.program_pid()
+    tracer = attach_strace(pid, ["-o", trace] + options)
+    try:
+        os.kill(pid, signal.SIGTERM)
+        t.expect(s.exit_status() == 128 + signal.SIGTERM, "%s did not end by SIGTERM" % what)
+        tracer.wait(timeout=10)
+        with open(trace) as f:
+            return f.read()
+    finally:
+        with contextlib.suppress(FileNotFoundError):
+            os.unlink(trace)
 
 
 # A line of `strace -n`: "[ 257] openat(...) = 3".
@@ -112,16 +111,8 @@ def rescue_calls(binary, pieces):
     nth counts the calls of that name since strace attached, from 1."""
     with t.Scratch() as cwd:
         write_track_file(os.path.join(cwd, NAME), pieces)
-        trace = os.path.join(cwd, "..", os.path.basename(cwd) + ".trace")
         with start_with_edit(binary, cwd) as s:
-            pid = s.program_pid()
-            tracer = attach_strace(pid, ["-n", "-o", trace])
-            os.kill(pid, signal.SIGTERM)
-            t.expect(s.exit_status() == 128 + signal.SIGTERM, "the dry run did not end by SIGTERM")
-            tracer.wait(timeout=10)
-        with open(trace) as f:
-            lines = f.read().split("\n")
-        os.unlink(trace)
+            lines = trace_of_term(s, cwd, ["-n"], "the dry run").split("\n")
     calls, seen, after_signal = [], {}, False
     for line in lines:
         if "--- SIGTERM" in line:
@@ -180,7 +171,7 @@ KILL_PIECES = [(TABLE, bytes(range(256)) * 400), (2 << 20, b"end" * 1000)]
 def check_kill_at_each_call(binary):
     """A SIGKILL at each system call from SIGTERM to the end: no rescue or a whole one; the
     calls after the rescue is named all find it."""
-    if not strace_usable():
+    if not t.strace_usable():
         print("skip check_kill_at_each_call: strace cannot trace here")
         return
     calls = rescue_calls(binary, KILL_PIECES)
@@ -297,7 +288,7 @@ def check_rescue_without_unnamed_files(binary):
     """Where the file system cannot make unnamed files (O_TMPFILE fails with EOPNOTSUPP, as on
     FAT), the rescue is written under a hidden temporary name and renamed: a whole rescue, its
     note, and no hidden file left behind."""
-    if not strace_usable():
+    if not t.strace_usable():
         print("skip check_rescue_without_unnamed_files: strace cannot trace here")
         return
     # Which of the openat calls after the signal makes the unnamed file.
@@ -307,18 +298,11 @@ def check_rescue_without_unnamed_files(binary):
     with t.Scratch() as cwd:
         write_track_file(os.path.join(cwd, NAME), KILL_PIECES)
         original = t.read_file(os.path.join(cwd, NAME))
-        trace = os.path.join(cwd, "..", os.path.basename(cwd) + ".trace")
         with start_with_edit(binary, cwd) as s:
-            pid = s.program_pid()
-            tracer = attach_strace(pid, ["-o", trace, "-e", "trace=openat,renameat2", "-e",
-                                         "inject=openat:error=EOPNOTSUPP:when=%d" % nth])
-            os.kill(pid, signal.SIGTERM)
-            t.expect(s.exit_status() == 128 + signal.SIGTERM, "not ended by SIGTERM")
-            tracer.wait(timeout=10)
-            t.expect(rescue_note(NAME) in "".join(s.lines()), "no rescue note:\n" + s.dump())
-        with open(trace) as f:
-            traced = f.read()
-        os.unlink(trace)
+            traced = trace_of_term(s, cwd, ["-e", "trace=openat,renameat2", "-e",
+                                            "inject=openat:error=EOPNOTSUPP:when=%d" % nth],
+                                   "the program without unnamed files")
+            t.expect(t.rescue_note(NAME) in "".join(s.lines()), "no rescue note:\n" + s.dump())
         t.expect("EOPNOTSUPP (Operation not supported) (INJECTED)" in traced,
                  "the unnamed file was not refused:\n" + traced)
         t.expect(re.search(r"renameat2\(.*\.%s\.\d+\.part.*= 0" % re.escape(RESCUE), traced),
@@ -326,25 +310,13 @@ def check_rescue_without_unnamed_files(binary):
         t.expect(check_left_whole(cwd, original, "no unnamed files"), "no rescue")
 
 
-def rescue_note(name):
-    return "quorvax: unsaved edits of %s written to %s" % (name, name.replace(".", "~.", 1))
-
-
 def rescue_opens(binary):
     """The openat calls the program makes from SIGTERM to its end, as strace shows them."""
     with t.Scratch() as cwd:
         write_track_file(os.path.join(cwd, NAME), KILL_PIECES)
-        trace = os.path.join(cwd, "..", os.path.basename(cwd) + ".trace")
         with start_with_edit(binary, cwd) as s:
-            pid = s.program_pid()
-            tracer = attach_strace(pid, ["-o", trace, "-e", "trace=openat"])
-            os.kill(pid, signal.SIGTERM)
-            t.expect(s.exit_status() == 128 + signal.SIGTERM, "the dry run did not end by SIGTERM")
-            tracer.wait(timeout=10)
-        with open(trace) as f:
-            lines = [line for line in f.read().split("\n") if line.startswith("openat(")]
-        os.unlink(trace)
-    return lines
+            traced = trace_of_term(s, cwd, ["-e", "trace=openat"], "the dry run")
+    return [line for line in traced.split("\n") if line.startswith("openat(")]
 
 
 def waiting_call(pid, baseline, what):
@@ -380,10 +352,11 @@ def check_two_copies_saving_at_once(binary):
     after its check while the second presses S. The second must not save over the first (and
     then lose its edit to the first's write): it ends with the changed-on-disk error and a
     whole rescue of its edit, and the first saves."""
-    if not strace_usable():
+    if not t.strace_usable():
         print("skip check_two_copies_saving_at_once: strace cannot trace here")
         return
-    name, rescue = "TWO.!01", "TWO~.!01"
+    name = "TWO.!01"
+    rescue = t.rescue_name(name)
     with t.Scratch() as cwd:
         path = os.path.join(cwd, name)
         write_track_file(path, [])
@@ -404,7 +377,7 @@ def check_two_copies_saving_at_once(binary):
             lines = [line.rstrip() for line in second.lines()]
             t.expect("Runtime error 005 at open %s (changed on disk)." % name in lines,
                      "no changed-on-disk error:\n" + second.dump())
-            t.expect("quorvax: unsaved edits of %s written to %s" % (name, rescue) in lines,
+            t.expect(t.rescue_note(name) in lines,
                      "no rescue note:\n" + second.dump())
             first.keys("Escape")
             t.expect(first.exit_status() == 0, "the first copy did not end with 0")
@@ -419,7 +392,7 @@ def check_signal_during_a_failed_saves_rescue(binary):
     waits until the rescue is whole and its note taken, then ends the program: status 143,
     a whole rescue, and the failed save's report, its reason and the rescue's note on standard
     error."""
-    if not strace_usable():
+    if not t.strace_usable():
         print("skip check_signal_during_a_failed_saves_rescue: strace cannot trace here")
         return
     with t.Scratch() as cwd:
@@ -442,9 +415,8 @@ def check_signal_during_a_failed_saves_rescue(binary):
         os.unlink(os.path.join(cwd, "err"))
         t.expect(check_left_whole(cwd, original, "SIGTERM during a failed save's rescue"),
                  "no rescue after SIGTERM during a failed save's rescue")
-        expected = ("Runtime error 005 at open %s.\nquorvax: %s: %s\n"
-                    "quorvax: unsaved edits of %s written to %s\n"
-                    % (NAME, NAME, t.read_only_reason(), NAME, RESCUE))
+        expected = ("Runtime error 005 at open %s.\nquorvax: %s: %s\n%s\n"
+                    % (NAME, NAME, t.read_only_reason(), t.rescue_note(NAME)))
         t.expect(err == expected.encode(), "standard error holds %r" % err)
 
 

@@ -23,7 +23,7 @@ import sgr
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 # The e2e tests take these as t.*, beside the driver's own helpers.
 from checks import (Failure, Scratch, expect, read_file, sole_argument,  # noqa: E402,F401
-                    track_table, write_file)
+                    strace_usable, track_strings, track_table, write_file)
 from checks import run_checks as run_each  # noqa: E402
 
 _session_counter = 0
@@ -220,13 +220,7 @@ class Session:
 
     def program_pid(self):
         """The program's process id (the child of the wrapper shell), or None once it ended."""
-        shell = self.display("#{pane_pid}")
-        try:
-            with open("/proc/%s/task/%s/children" % (shell, shell)) as f:
-                children = f.read().split()
-        except OSError:
-            return None
-        return int(children[0]) if children else None
+        return first_child(self.display("#{pane_pid}"))
 
     def ended(self):
         return os.path.exists(os.path.join(self.state, "status"))
@@ -290,6 +284,27 @@ class Session:
             return "(no screen: %s)" % error
         numbered = ["%2d|%s|" % (i + 1, line) for i, line in enumerate(lines)]
         return "\n".join(numbered) + "\ncursor %s" % (cursor,)
+
+
+# -- processes --------------------------------------------------------------------------------
+
+def first_child(pid):
+    """The process id of the first child of the process, or None when it has none (or is gone)."""
+    try:
+        with open("/proc/%s/task/%s/children" % (pid, pid)) as f:
+            children = f.read().split()
+    except OSError:
+        return None
+    return int(children[0]) if children else None
+
+
+def process_state(pid):
+    """The state letter of /proc/PID/stat ("T" stopped, "Z" a zombie), or None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return None
 
 
 # -- the program's screen ---------------------------------------------------------------------
@@ -372,6 +387,17 @@ def wait_grid(session, timeout=10.0):
     """Waits for the grid editor of a freshly opened file: the frame and a highlighted cell."""
     session.wait_text(6, 7, "Num", timeout)
     session.wait_for(lambda: highlighted_cell(session) is not None, "the highlighted cell", timeout)
+
+
+def rescue_name(name):
+    """The rescue of BASE.EXT: BASE~.EXT, outside the family."""
+    base, dot, extension = name.partition(".")
+    return base + "~" + dot + extension
+
+
+def rescue_note(name):
+    """The note of a rescue of the file's unsaved edits, without its line break."""
+    return "quorvax: unsaved edits of %s written to %s" % (name, rescue_name(name))
 
 
 def read_only_reason():

@@ -6,7 +6,10 @@ Usage: test_skipped_tests.py SKIPPED_TESTS_PY"""
 import os
 import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import Scratch, expect, run_checks, sole_argument, write_file  # noqa: E402
 
 SCRIPT = None
 
@@ -66,37 +69,41 @@ Why tests were skipped:
 """
 
 
-def run(path):
+def run(cwd, cases=None):
+    """skipped_tests.py on a JUnit file of the cases in cwd, or on a missing one for None."""
+    path = os.path.join(cwd, "ctest-results.xml")
+    if cases is not None:
+        write_file(path, junit(cases).encode())
     return subprocess.run([sys.executable, SCRIPT, path], capture_output=True, text=True,
                           timeout=30)
 
 
+def check_skipped_tests_and_their_reasons():
+    with Scratch() as cwd:
+        result = run(cwd, SKIPPED + RAN)
+    expect(result.returncode == 0 and result.stdout == EXPECTED,
+           "%d\n%s%s" % (result.returncode, result.stdout, result.stderr))
+
+
+def check_no_test_skipped():
+    with Scratch() as cwd:
+        result = run(cwd, RAN)
+    expect(result.returncode == 0 and result.stdout == "",
+           "%d %r" % (result.returncode, result.stdout))
+
+
+def check_no_results():
+    """ctest stopped before writing its results: nothing to say, and no failure of its own."""
+    with Scratch() as cwd:
+        result = run(cwd)
+    expect(result.returncode == 0 and result.stdout == "",
+           "%d %r" % (result.returncode, result.stdout))
+
+
 def main():
     global SCRIPT
-    SCRIPT = sys.argv[1]
-    failed = []
-    with tempfile.TemporaryDirectory(prefix="quorvax-skipped-") as folder:
-        results = os.path.join(folder, "ctest-results.xml")
-        with open(results, "w", encoding="utf-8") as f:
-            f.write(junit(SKIPPED + RAN))
-        result = run(results)
-        if result.returncode != 0 or result.stdout != EXPECTED:
-            failed.append("the skipped tests: %d\n%s%s" % (result.returncode, result.stdout,
-                                                          result.stderr))
-        with open(results, "w", encoding="utf-8") as f:
-            f.write(junit(RAN))
-        result = run(results)
-        if result.returncode != 0 or result.stdout != "":
-            failed.append("no test skipped: %d %r" % (result.returncode, result.stdout))
-        # ctest stopped before writing its results: nothing to say, and no failure of its own.
-        result = run(os.path.join(folder, "missing.xml"))
-        if result.returncode != 0 or result.stdout != "":
-            failed.append("no results: %d %r" % (result.returncode, result.stdout))
-    for failure in failed:
-        print("FAIL %s" % failure)
-    if not failed:
-        print("ok   skipped tests and their reasons")
-    sys.exit(1 if failed else 0)
+    SCRIPT = sole_argument("SKIPPED_TESTS_PY")
+    run_checks([check_skipped_tests_and_their_reasons, check_no_test_skipped, check_no_results])
 
 
 if __name__ == "__main__":

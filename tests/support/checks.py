@@ -1,6 +1,7 @@
 """What the Python test scripts share, whatever they drive (the binary in tmux or on a pty, the
 binary without a terminal, the scripts of scripts/): the failure a check raises, the run of a
-script's checks, scratch directories, and the bytes of files and of track tables.
+script's checks, scratch directories, the bytes of files and of track tables, and whether strace
+can trace here.
 
 A script outside this folder puts it on its path first:
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -8,6 +9,7 @@ A script outside this folder puts it on its path first:
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -79,3 +81,16 @@ def track_table(entries=None):
         track, reply, mh = (entries or {}).get(n, (b"", b"", 1))
         data += track.ljust(20, b"\0") + reply.ljust(40, b"\0") + bytes([mh])
     return data
+
+
+def track_strings(data):
+    """The Track Strings of the 16 entries of a track file's bytes, each up to its first zero."""
+    return [data[61 * i:61 * i + 20].split(b"\0")[0] for i in range(16)]
+
+
+def strace_usable():
+    """True when strace is installed and may trace a child here (a container may forbid
+    ptrace): the checks that need it skip otherwise."""
+    return shutil.which("strace") is not None and subprocess.run(
+        ["strace", "-o", "/dev/null", "true"], stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL).returncode == 0
