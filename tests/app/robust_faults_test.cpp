@@ -1068,6 +1068,13 @@ TerminalEnd RunBinaryOnTerminal(const std::string& argument,
     kill(child, SIGKILL);
     waitpid(child, &wait_status, 0);
   }
+  // The last bytes may have come between the last poll and the exit: read the terminal to its
+  // end (this side holds the slave open, so an empty read never comes; no data for 20 ms does).
+  for (pollfd ready{master, POLLIN, 0}; poll(&ready, 1, 20) > 0;) {
+    const ssize_t count = read(master, chunk, sizeof chunk);
+    if (count <= 0) break;
+    end.output.append(chunk, static_cast<std::size_t>(count));
+  }
   end.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   end.modes_read = tcgetattr(slave, &end.modes) == 0;
   close(slave);
