@@ -64,10 +64,9 @@ bool WriteNotATrackFile(std::string_view name, const FileOutcome& outcome, int& 
   std::size_t count = 0;
   bool short_file = false;
   FileHandle file;
-  if (code == kReadFault && OpenFileForReading(name, file).code == kFileOk) {
-    FileIdentity identity;
-    short_file = IdentifyFile(file, identity).code == kFileOk &&
-                 identity.size < static_cast<std::int64_t>(kTrackFileSize) &&
+  FileIdentity identity;
+  if (code == kReadFault && OpenFileForReading(name, file, &identity).code == kFileOk) {
+    short_file = identity.size < static_cast<std::int64_t>(kTrackFileSize) &&
                  ReadFileAt(file, 0, bytes, sizeof bytes, count).code == kFileOk &&
                  count < kTrackFileSize;
     CloseFile(file);
@@ -105,10 +104,9 @@ bool TrackFileIsTheText(FileHandle text, std::string_view track_name) {
   FileIdentity track_identity;
   FileHandle track;
   if (IdentifyFile(text, text_identity).code != kFileOk) return false;
-  if (OpenFileForReading(track_name, track).code != kFileOk) return false;
-  const bool identified = IdentifyFile(track, track_identity).code == kFileOk;
+  if (OpenFileForReading(track_name, track, &track_identity).code != kFileOk) return false;
   CloseFile(track);
-  return identified && text_identity.device == track_identity.device &&
+  return text_identity.device == track_identity.device &&
          text_identity.inode == track_identity.inode;
 }
 

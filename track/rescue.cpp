@@ -151,10 +151,10 @@ TailCopy CopyLoadedTail(FileHandle rescue, CopyBudget budget) {
   const std::int64_t size = DiskFile.identity.size;
   if (size <= static_cast<std::int64_t>(kTrackFileSize)) return TailCopy::kCopied;
   FileHandle loaded;
-  if (OpenFileForReading(TextView(DiskFile.path), loaded).code != kFileOk)
-    return TailCopy::kNotLoaded;
   FileIdentity now;
-  if (IdentifyFile(loaded, now).code != kFileOk || !SameFileUnchanged(now, DiskFile.identity)) {
+  if (OpenFileForReading(TextView(DiskFile.path), loaded, &now).code != kFileOk)
+    return TailCopy::kNotLoaded;
+  if (!SameFileUnchanged(now, DiskFile.identity)) {
     CloseFile(loaded);
     return TailCopy::kNotLoaded;
   }

@@ -69,11 +69,7 @@ bool NameOnDisk(std::string_view name, Text<255>& found) {
 
 bool StartDirectorySearch(DirectorySearch& search, std::string_view directory) {
   PathBuffer path;
-  if (directory.empty()) {
-    path.chars[0] = '.';
-  } else if (!CopyPath(directory, path)) {
-    return false;
-  }
+  if (!CopyDirectoryPath(directory, path)) return false;
   search.descriptor = open(path.chars, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   search.filled = search.next = 0;
   search.name = "";

@@ -12,6 +12,13 @@ bool CopyPath(std::string_view name, PathBuffer& path) {
   return true;
 }
 
+bool CopyDirectoryPath(std::string_view directory, PathBuffer& path) {
+  if (!directory.empty()) return CopyPath(directory, path);
+  path.chars[0] = '.';
+  path.chars[1] = '\0';
+  return true;
+}
+
 std::string_view DirectoryOfPath(std::string_view name) {
   const std::size_t slash = name.rfind('/');
   if (slash == std::string_view::npos) return {};

@@ -17,6 +17,9 @@ bool CopyPath(std::string_view name, PathBuffer& path);
 // The name without its last "/" and what follows it; "/" for a name right under the root, ""
 // for a name without a "/". Async-signal-safe.
 std::string_view DirectoryOfPath(std::string_view name);
+// As CopyPath, for a directory as DirectoryOfPath gives it: the empty text is ".", the current
+// directory. Async-signal-safe.
+bool CopyDirectoryPath(std::string_view directory, PathBuffer& path);
 // What follows the last "/" of the name; the whole name when it has none. Async-signal-safe.
 std::string_view LeafOfPath(std::string_view name);
 

@@ -147,11 +147,7 @@ FileOutcome CreateUnnamedFile(std::string_view beside, std::uint32_t permissions
   const auto mode = static_cast<mode_t>(permissions & 0666);
   const std::string_view directory = DirectoryOfPath(beside);
   PathBuffer path;
-  if (directory.empty()) {
-    path.chars[0] = '.';
-  } else if (!CopyPath(directory, path)) {
-    return UnusableNameFailure(directory);
-  }
+  if (!CopyDirectoryPath(directory, path)) return UnusableNameFailure(directory);
   if (anonymous) {
     const int descriptor = open(path.chars, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (descriptor >= 0) {

@@ -46,11 +46,12 @@ void StopProgramHere();
 //   track/disk_file.h                   DiffersFromDisk
 //   track/table.h                       FieldNumbered, FieldName
 //   console/services/unnamed_file.h     CreateUnnamedFile, NameUnnamedFile, CloseUnnamedFile
-//   console/services/files.h            OpenFileForReading, IdentifyFile, SameFileUnchanged,
+//   console/services/files.h            OpenFileForReading, SameFileUnchanged,
 //                                       NextDataStretch, ReadFileAt, WriteFileAt, SetFileLength,
 //                                       SyncFile, CloseFile, TakeOwnerOf
 //   console/services/file_errors.h      NameTaken, OpenFailure, UnusableNameFailure
-//   console/services/paths.h            CopyPath, DirectoryOfPath, LeafOfPath, DirectoryExists
+//   console/services/paths.h            CopyPath, CopyDirectoryPath, DirectoryOfPath, LeafOfPath,
+//                                       DirectoryExists
 //   console/services/held_signals.h     HoldAllSignals, ReleaseSignals
 //   console/services/monotonic_clock.h  MonotonicSeconds
 //   console/services/report.h           AppendVisible, AddExitNote, WriteReportLine,
