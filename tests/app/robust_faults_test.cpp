@@ -217,12 +217,6 @@ std::string SampleEdited() {
   return image;
 }
 
-std::string Tail(std::size_t size) {
-  std::string tail(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) tail[i] = static_cast<char>((i * 131 + 7) % 256);
-  return tail;
-}
-
 const std::vector<int> kEditHi = EditKeys(Typed("Hi"));
 constexpr int kSaveAt = 5;  // the key after the five codes of kEditHi: the S
 const std::vector<int> kEditHiAndSave = Script({kEditHi, {'S'}});
@@ -398,7 +392,7 @@ FaultRow TableAloneAtOnceRow(const char* fault, std::function<void(RowState&)> p
 
 std::vector<FaultRow> FaultRows() {
   const std::string sample = SampleImage();
-  const std::string long_file = SampleImage() + Tail(100000 - 976);
+  const std::string long_file = SampleImage() + TailBytes(100000 - 976);
   const std::string fifo_bytes = "pending";
   return {
       {.fault = "a name in a missing directory",
@@ -828,7 +822,7 @@ std::vector<FaultRow> FaultRows() {
        .prepare =
            [sample](RowState& state) {
              MountSmall(state, "size=12k");
-             if (state.skip.empty()) WriteFileBytes("small/FOO.!01", sample + Tail(5000));
+             if (state.skip.empty()) WriteFileBytes("small/FOO.!01", sample + TailBytes(5000));
            },
        .argument = "small/FOO",
        .keys = kEditHiAndSave,
@@ -837,7 +831,7 @@ std::vector<FaultRow> FaultRows() {
        .status = 5,
        .report = "Runtime error 005 at open small/FOO.!01.",
        .reason = "quorvax: small/FOO.!01: read-only file",
-       .files = {{"small/FOO.!01", sample + Tail(5000)}, {"small/FOO~.!01", SampleEdited()}},
+       .files = {{"small/FOO.!01", sample + TailBytes(5000)}, {"small/FOO~.!01", SampleEdited()}},
        .notes = TableAloneNote("small/FOO.!01"),
        .check = [](RowState&) -> std::string {
          for (const auto& entry : std::filesystem::directory_iterator(kSmall)) {
@@ -1189,7 +1183,7 @@ TEST_F(FaultMatrixTest, AFailedSyncIsAFailedWrite) {
       // loaded, so the rescue keeps its bytes after the table.
       {"saving a file with bytes after its table", true, kTypeHiAndSave,
        "Runtime error 101 at sync FOO.!01.",
-       "quorvax: unsaved edits of FOO.!01 written to FOO~.!01", Tail(3000)},
+       "quorvax: unsaved edits of FOO.!01 written to FOO~.!01", TailBytes(3000)},
   };
   for (const FailedSyncCase& c : cases) {
     SCOPED_TRACE(c.when);

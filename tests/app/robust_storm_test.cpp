@@ -246,8 +246,7 @@ TEST_F(KeyStormTest, InvariantsHoldAfterEveryKeyOfEverySeed) {
   const int seeds = SeedCount();
   for (int seed = 1; seed <= seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    for (const auto& entry : std::filesystem::directory_iterator(dir_))
-      std::filesystem::remove_all(entry.path());
+    EmptyScratchDir();
     WriteFileBytes("STORM.!01", StartImage());
     KeyStorm storm(static_cast<unsigned>(seed));
     watch::WatchedSession session;

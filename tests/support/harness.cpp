@@ -28,6 +28,17 @@ void ScratchDirTest::TearDown() {
   std::filesystem::remove_all(dir_, ignored);
 }
 
+std::string TailBytes(std::size_t size) {
+  std::string tail(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) tail[i] = static_cast<char>((i * 131 + 7) % 256);
+  return tail;
+}
+
+void ScratchDirTest::EmptyScratchDir() {
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    std::filesystem::remove_all(entry.path());
+}
+
 ProgramEnded RunSession(const std::string& argument, const std::vector<int>& keys,
                         const MemoryConsoleSetup& setup,
                         std::function<void(int keys_read)> before_key) {

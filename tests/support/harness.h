@@ -17,6 +17,8 @@ class ScratchDirTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Removes every entry of the directory, for a test that runs its cases one after another.
+  void EmptyScratchDir();
   std::string dir_;
   std::string old_cwd_;
 };
@@ -32,6 +34,8 @@ ProgramEnded RunSession(const std::string& argument, const std::vector<int>& key
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// Bytes that differ from place to place, for the part of a file after its table.
+std::string TailBytes(std::size_t size);
 
 // A 976-byte image with 16 empty entries and MH 1, as a newly created file.
 std::string NewTrackImage();

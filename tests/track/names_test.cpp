@@ -482,8 +482,7 @@ TEST_F(LetterCaseTest, OtherCaseIsFoundOnlyWithoutAnExactMatch) {
     Text<255> found;
     EXPECT_TRUE(NameOnDisk(c.name, found));
     EXPECT_EQ(TextView(found), c.found) << "name " << c.name;
-    for (const auto& entry : std::filesystem::directory_iterator("."))
-      std::filesystem::remove_all(entry.path());
+    EmptyScratchDir();
   }
 }
 
@@ -558,8 +557,7 @@ TEST_F(LetterCaseTest, TheHeaderNamesEachLinkAsItsFileIsNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.given) + " with " + std::to_string(c.keys.size()) + " keys");
-    for (const auto& entry : std::filesystem::directory_iterator("."))
-      std::filesystem::remove(entry.path());
+    EmptyScratchDir();
     WriteFileBytes("Demo.!01", NewTrackImage());
     WriteFileBytes("DEMO.!02", NewTrackImage());
     std::string header;

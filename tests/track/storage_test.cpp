@@ -139,13 +139,6 @@ std::function<void(int)> BeforeTheSave(std::function<void()> act, int key = kSav
   };
 }
 
-// Bytes that differ from place to place, for the part of a file after its table.
-std::string TailBytes(std::size_t size) {
-  std::string tail(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) tail[i] = static_cast<char>((i * 131 + 7) % 256);
-  return tail;
-}
-
 class TrackStorageTest : public ScratchDirTest {};
 
 TEST_F(TrackStorageTest, NewNameCreatesTheEmptyFileAtOnceAndShowsIt) {
@@ -488,8 +481,7 @@ std::string HiddenTemporaryOfAKilledRescue() {
 TEST_F(TrackStorageTest, APassRemovesTheHiddenTemporariesOfKilledRescues) {
   for (const bool view : {false, true}) {
     SCOPED_TRACE(view ? "in view mode" : "editing");
-    for (const auto& entry : std::filesystem::directory_iterator("."))
-      std::filesystem::remove_all(entry.path());
+    EmptyScratchDir();
     WriteFileBytes("FOO.!01", FilledImage());
     const std::string stale = HiddenTemporaryOfAKilledRescue();
     ASSERT_FALSE(stale.empty());
@@ -771,8 +763,7 @@ TEST_F(TrackStorageTest, WriteTableImageWritesOverTheStartOrCreatesTheFile) {
   };
   for (const ImageWriteCase& c : cases) {
     SCOPED_TRACE(c.label);
-    for (const auto& entry : std::filesystem::directory_iterator("."))
-      std::filesystem::remove_all(entry.path());
+    EmptyScratchDir();
     c.prepare();
     const ImageWriteResult result = WriteTableImage(c.name, image, nullptr);
     EXPECT_EQ(result.outcome.code, c.code);
