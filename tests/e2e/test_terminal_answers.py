@@ -12,8 +12,6 @@ style (DECRQSS), when, and in how many pieces; and how fast it reads.
 """
 
 import os
-import shutil
-import subprocess
 import sys
 import time
 
@@ -241,8 +239,7 @@ def calls_per_key(trace):
 def check_one_wait_one_read_one_write_per_key(binary):
     """A single key, on a terminal that answers and on one that never does, costs one ppoll
     (which waited for it), one read and one write of its update."""
-    if shutil.which("strace") is None or subprocess.run(
-            ["strace", "-o", "/dev/null", "true"], capture_output=True).returncode != 0:
+    if not t.strace_usable():
         print("skipped: strace (Debian package strace) is not installed or may not trace here")
         return
     for answers in (True, False):
