@@ -9,6 +9,7 @@ test's code (a failed exec ends it with 127), and close() ends and reaps whateve
 import fcntl
 import os
 import pty
+import re
 import select
 import signal
 import struct
@@ -22,6 +23,9 @@ EMULATOR_MARKS = ("TMUX", "STY", "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "ALAC
                   "KONSOLE_VERSION", "WT_SESSION")
 # What a user sets for the program: the Esc delay and monochrome.
 USER_SETTINGS = ("ESCDELAY", "NO_COLOR")
+# The end of the first screen: the grid's keys on the status line, or for a file the program has
+# just created, its name there.
+STATUS_LINE = re.compile(rb"Esc quit|New file \w+\.!\d\d")
 
 
 def environment(drop, values, drop_locale=False):

@@ -2,7 +2,6 @@
 or gets a long paste. Each runs the program on a pseudo-terminal of its own."""
 
 import os
-import re
 import select
 import sys
 import time
@@ -11,9 +10,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import pty_program  # noqa: E402
 import tmuxdrive as t  # noqa: E402
 
-# The end of the first screen: the grid's keys on the status line, or for a file the program has
-# just created, its name there.
-STATUS_LINE = re.compile(rb"Esc quit|New file \w+\.!\d\d")
+STATUS_LINE = pty_program.STATUS_LINE
 
 
 class PtyProgram(pty_program.Program):

@@ -20,9 +20,7 @@ import tmuxdrive as t  # noqa: E402
 ENTER, INS, F10, ESC = b"\r", b"\x1b[2~", b"\x1b[21~", b"\x1b"
 HIDE, SHOW = b"\x1b[?25l", b"\x1b[?25h"
 LEAVE = b"\x1b[?1049l"  # the alternate screen left: the last thing the program sends
-# The end of the first screen: the grid's keys on the status line, or for a file the program has
-# just created, its name there.
-STATUS_LINE = re.compile(rb"Esc quit|New file \w+\.!\d\d")
+STATUS_LINE = pty_program.STATUS_LINE
 SHADE = "\u2591".encode()
 QUIET = 0.1  # seconds of silence that show nothing more is coming
 
